@@ -1,0 +1,3 @@
+#include "challenge/default_set.h"
+
+#include <gtest/gtest.h>

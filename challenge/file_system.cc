@@ -1,0 +1,177 @@
+#include "challenge/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace quib {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+namespace {
+
+Status FromErrno(int error) { return Status::Error(error, ErrnoText(error)); }
+Status LastError() { return FromErrno(errno); }
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status Size(std::uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return LastError();
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t* got) override {
+    *got = 0;
+    while (*got < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + *got, out.size() - *got,
+                                static_cast<off_t>(offset + *got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return LastError();
+      if (n == 0) break;
+      *got += static_cast<std::size_t>(n);
+    }
+    return Status::Ok();
+  }
+
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                 std::size_t* put) override {
+    *put = 0;
+    while (*put < data.size()) {
+      const ssize_t n = ::pwrite(fd_, data.data() + *put, data.size() - *put,
+                                 static_cast<off_t>(offset + *put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return LastError();
+      if (n == 0) break;
+      *put += static_cast<std::size_t>(n);
+    }
+    return Status::Ok();
+  }
+
+  Status Truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (::fsync(fd_) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return LastError();
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) override {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return LastError();
+    *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
+
+  Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
+                         std::unique_ptr<File>* file) override {
+    std::vector<char> name(prefix.begin(), prefix.end());
+    for (char c : std::string_view(".XXXXXX")) name.push_back(c);
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return LastError();
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+      const Status status = LastError();
+      ::close(fd);
+      ::unlink(name.data());
+      return status;
+    }
+    *path = name.data();
+    *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
+
+  Status Stat(const std::string& path, FileInfo* info) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return LastError();
+    info->is_regular = S_ISREG(st.st_mode);
+    info->is_directory = S_ISDIR(st.st_mode);
+    info->mode = st.st_mode & 07777;
+    info->size = static_cast<std::uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status ReadLink(const std::string& path, std::string* target) override {
+    std::vector<char> buffer(4096);
+    for (;;) {
+      const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+      if (n < 0) return LastError();
+      if (static_cast<std::size_t>(n) < buffer.size()) {
+        target->assign(buffer.data(), static_cast<std::size_t>(n));
+        return Status::Ok();
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status SyncDirectory(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    Status status = Status::Ok();
+    if (::fsync(fd) != 0 && errno != EINVAL) status = LastError();
+    ::close(fd);
+    return status;
+  }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+Status OpenExistingFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file,
+                        bool* missing) {
+  *missing = false;
+  Status status = fs.OpenExisting(path, file);
+  if (status.code == ENOENT) {
+    FileInfo directory;
+    *missing = fs.Stat(DirectoryOf(path), &directory).ok() && directory.is_directory;
+  }
+  return status;
+}
+
+}  // namespace quib

@@ -1,0 +1,286 @@
+#include "challenge/memory_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace quib {
+namespace {
+
+Status Fail(int error) { return Status::Error(error, ErrnoText(error)); }
+
+}  // namespace
+
+const char* FileOpName(FileOp op) {
+  switch (op) {
+    case FileOp::kOpen: return "open";
+    case FileOp::kCreate: return "create";
+    case FileOp::kStat: return "stat";
+    case FileOp::kReadLink: return "readlink";
+    case FileOp::kRename: return "rename";
+    case FileOp::kRemove: return "remove";
+    case FileOp::kSyncDirectory: return "syncdir";
+    case FileOp::kSize: return "size";
+    case FileOp::kRead: return "read";
+    case FileOp::kWrite: return "write";
+    case FileOp::kTruncate: return "truncate";
+    case FileOp::kSync: return "sync";
+    case FileOp::kClose: return "close";
+  }
+  return "?";
+}
+
+class MemoryFile final : public File {
+ public:
+  MemoryFile(MemoryFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+
+  Status Size(std::uint64_t* size) override {
+    MemoryFileSystem::Node* node = Node(FileOp::kSize);
+    if (Status s = status_; !s.ok()) return s;
+    *size = node->data.size();
+    return Status::Ok();
+  }
+
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t* got) override {
+    *got = 0;
+    MemoryFileSystem::Node* node = Node(FileOp::kRead, offset, out.size());
+    if (!status_.ok()) return status_;
+    if (offset < node->data.size()) {
+      *got = std::min({out.size(), node->data.size() - static_cast<std::size_t>(offset),
+                       fs_->max_transfer});
+      std::copy_n(node->data.begin() + static_cast<std::ptrdiff_t>(offset), *got, out.begin());
+    }
+    return Status::Ok();
+  }
+
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                 std::size_t* put) override {
+    *put = 0;
+    MemoryFileSystem::Node* node = Node(FileOp::kWrite, offset, data.size());
+    if (!status_.ok()) return status_;
+    const std::size_t end = static_cast<std::size_t>(offset) + data.size();
+    const std::size_t growth = end > node->data.size() ? end - node->data.size() : 0;
+    const std::size_t used = fs_->UsedBytes();
+    const std::size_t room = used >= fs_->capacity ? 0 : fs_->capacity - used;
+    std::size_t n = std::min(data.size(), fs_->max_transfer);
+    if (growth > room) {
+      const std::size_t fits = node->data.size() + room > offset
+                                   ? node->data.size() + room - static_cast<std::size_t>(offset)
+                                   : 0;
+      n = std::min(n, fits);
+      if (n == 0) return Fail(ENOSPC);
+    }
+    if (node->data.size() < offset + n) node->data.resize(static_cast<std::size_t>(offset) + n);
+    std::copy_n(data.begin(), n, node->data.begin() + static_cast<std::ptrdiff_t>(offset));
+    *put = n;
+    return Status::Ok();
+  }
+
+  Status Truncate(std::uint64_t size) override {
+    MemoryFileSystem::Node* node = Node(FileOp::kTruncate, size, 0);
+    if (!status_.ok()) return status_;
+    node->data.resize(static_cast<std::size_t>(size));
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    Node(FileOp::kSync);
+    return status_;
+  }
+
+  Status Close() override {
+    Node(FileOp::kClose);
+    closed_ = true;
+    return status_;
+  }
+
+ private:
+  // Logs and checks one operation; status_ holds its outcome.
+  MemoryFileSystem::Node* Node(FileOp op, std::uint64_t a = 0, std::size_t b = 0) {
+    std::string line = std::string(FileOpName(op)) + " " + path_;
+    if (op == FileOp::kRead || op == FileOp::kWrite || op == FileOp::kTruncate) {
+      line += " " + std::to_string(a);
+      if (op != FileOp::kTruncate) line += " " + std::to_string(b);
+    }
+    fs_->log.push_back(line);
+    status_ = closed_ ? Fail(EBADF) : fs_->Check(op, path_);
+    if (!status_.ok()) return nullptr;
+    auto it = fs_->nodes_.find(path_);
+    if (it == fs_->nodes_.end()) {
+      // The file was removed or renamed while open: it lives on unnamed, as on POSIX.
+      it = fs_->nodes_.emplace("\x01" + path_, MemoryFileSystem::Node{}).first;
+      path_ = it->first;
+    }
+    return &it->second;
+  }
+
+  MemoryFileSystem* fs_;
+  std::string path_;
+  Status status_;
+  bool closed_ = false;
+};
+
+void MemoryFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> data,
+                               unsigned mode) {
+  nodes_[path] = Node{std::move(data), mode, false, {}};
+}
+
+void MemoryFileSystem::AddDirectory(const std::string& path, unsigned mode) {
+  nodes_[path] = Node{{}, mode, true, {}};
+}
+
+void MemoryFileSystem::AddLink(const std::string& path, const std::string& target) {
+  nodes_[path] = Node{{}, 0777, false, target};
+}
+
+bool MemoryFileSystem::Exists(const std::string& path) const { return nodes_.contains(path); }
+
+const MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path) const {
+  const auto it = nodes_.find(path);
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::uint8_t> MemoryFileSystem::Contents(const std::string& path) const {
+  const Node* node = Find(path);
+  return node ? node->data : std::vector<std::uint8_t>{};
+}
+
+std::vector<std::string> MemoryFileSystem::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, node] : nodes_) {
+    if (path.empty() || path[0] != '\x01') paths.push_back(path);
+  }
+  return paths;
+}
+
+Status MemoryFileSystem::Check(FileOp op, const std::string& path) {
+  if (fault) {
+    if (const int error = fault(op, path); error != 0) return Fail(error);
+  }
+  return Status::Ok();
+}
+
+MemoryFileSystem::Node* MemoryFileSystem::Resolve(const std::string& path, std::string* resolved,
+                                                  int* error) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    const auto it = nodes_.find(current);
+    if (it == nodes_.end()) {
+      *error = ENOENT;
+      return nullptr;
+    }
+    if (it->second.link.empty()) {
+      *resolved = current;
+      return &it->second;
+    }
+    const std::string& target = it->second.link;
+    current = (target[0] == '/' || DirectoryOf(current) == ".")
+                  ? target
+                  : DirectoryOf(current) + "/" + target;
+  }
+  *error = ELOOP;
+  return nullptr;
+}
+
+bool MemoryFileSystem::DirectoryExists(const std::string& path) const {
+  if (path == "." || path == "/") return true;
+  const Node* node = Find(path);
+  return node && node->directory;
+}
+
+bool MemoryFileSystem::DirectoryWritable(const std::string& path) const {
+  if (path == "." || path == "/") return true;
+  const Node* node = Find(path);
+  return node && (!enforce_permissions || (node->mode & 0200));
+}
+
+std::size_t MemoryFileSystem::UsedBytes() const {
+  std::size_t used = 0;
+  for (const auto& [path, node] : nodes_) used += node.data.size();
+  return used;
+}
+
+Status MemoryFileSystem::OpenExisting(const std::string& path, std::unique_ptr<File>* file) {
+  log.push_back("open " + path);
+  if (Status s = Check(FileOp::kOpen, path); !s.ok()) return s;
+  std::string resolved;
+  int error = 0;
+  Node* node = Resolve(path, &resolved, &error);
+  if (!node) return Fail(error);
+  if (node->directory) return Fail(EISDIR);
+  if (enforce_permissions && !(node->mode & 0200)) return Fail(EACCES);
+  *file = std::make_unique<MemoryFile>(this, resolved);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::CreateTemporary(const std::string& prefix, unsigned mode,
+                                         std::string* path, std::unique_ptr<File>* file) {
+  const std::string name = prefix + ".tmp" + std::to_string(++temporary_counter_);
+  log.push_back("create " + name);
+  if (Status s = Check(FileOp::kCreate, name); !s.ok()) return s;
+  const std::string directory = DirectoryOf(name);
+  if (!DirectoryExists(directory)) return Fail(ENOENT);
+  if (!DirectoryWritable(directory)) return Fail(EACCES);
+  if (nodes_.contains(name)) return Fail(EEXIST);
+  nodes_[name] = Node{{}, mode, false, {}};
+  *path = name;
+  *file = std::make_unique<MemoryFile>(this, name);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::Stat(const std::string& path, FileInfo* info) {
+  log.push_back("stat " + path);
+  if (Status s = Check(FileOp::kStat, path); !s.ok()) return s;
+  if (path == "." || path == "/") {
+    *info = FileInfo{false, true, 0755, 0};
+    return Status::Ok();
+  }
+  std::string resolved;
+  int error = 0;
+  const Node* node = Resolve(path, &resolved, &error);
+  if (!node) return Fail(error);
+  info->is_regular = !node->directory;
+  info->is_directory = node->directory;
+  info->mode = node->mode;
+  info->size = node->data.size();
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::ReadLink(const std::string& path, std::string* target) {
+  log.push_back("readlink " + path);
+  if (Status s = Check(FileOp::kReadLink, path); !s.ok()) return s;
+  const Node* node = Find(path);
+  if (!node) return Fail(ENOENT);
+  if (node->link.empty()) return Fail(EINVAL);
+  *target = node->link;
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  log.push_back("rename " + from + " " + to);
+  if (Status s = Check(FileOp::kRename, from); !s.ok()) return s;
+  const auto it = nodes_.find(from);
+  if (it == nodes_.end()) return Fail(ENOENT);
+  if (!DirectoryWritable(DirectoryOf(from)) || !DirectoryWritable(DirectoryOf(to))) {
+    return Fail(EACCES);
+  }
+  Node node = std::move(it->second);
+  nodes_.erase(it);
+  nodes_[to] = std::move(node);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::Remove(const std::string& path) {
+  log.push_back("remove " + path);
+  if (Status s = Check(FileOp::kRemove, path); !s.ok()) return s;
+  if (nodes_.erase(path) == 0) return Fail(ENOENT);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::SyncDirectory(const std::string& path) {
+  log.push_back("syncdir " + path);
+  if (Status s = Check(FileOp::kSyncDirectory, path); !s.ok()) return s;
+  if (!DirectoryExists(path)) return Fail(ENOENT);
+  return Status::Ok();
+}
+
+}  // namespace quib

@@ -1,0 +1,79 @@
+// An in-memory file system for tests and fuzzing: files, directories and symbolic links held in
+// a map, every operation logged, and any operation made to fail or fall short on demand.
+#ifndef QUIB_CHALLENGE_MEMORY_FILE_SYSTEM_H_
+#define QUIB_CHALLENGE_MEMORY_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "challenge/file_system.h"
+
+namespace quib {
+
+enum class FileOp {
+  kOpen, kCreate, kStat, kReadLink, kRename, kRemove, kSyncDirectory,  // on paths
+  kSize, kRead, kWrite, kTruncate, kSync, kClose,                      // on open files
+};
+const char* FileOpName(FileOp op);
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  struct Node {
+    std::vector<std::uint8_t> data;
+    unsigned mode = 0644;
+    bool directory = false;
+    std::string link;  // non-empty: a symbolic link to this path
+  };
+
+  // The tree. "." always exists; a path's directory is the part before its last '/'.
+  void AddFile(const std::string& path, std::vector<std::uint8_t> data, unsigned mode = 0644);
+  void AddDirectory(const std::string& path, unsigned mode = 0755);
+  void AddLink(const std::string& path, const std::string& target);
+  bool Exists(const std::string& path) const;  // without following links
+  const Node* Find(const std::string& path) const;
+  std::vector<std::uint8_t> Contents(const std::string& path) const;  // empty when missing
+  std::vector<std::string> Paths() const;
+
+  // Called before every operation with the operation and the path it is on (an open file's
+  // path for file operations); a non-zero result fails the operation with that errno.
+  std::function<int(FileOp, const std::string&)> fault;
+  // Most bytes one ReadAt or WriteAt moves; a larger request falls short without error.
+  std::size_t max_transfer = std::numeric_limits<std::size_t>::max();
+  // Total bytes all files may hold; a write past it writes what fits and then fails ENOSPC.
+  std::size_t capacity = std::numeric_limits<std::size_t>::max();
+  // Permission checks as for an unprivileged user: no write bit, no writing.
+  bool enforce_permissions = true;
+  // One line per operation, e.g. "write camp.chl 0 15105".
+  std::vector<std::string> log;
+
+  Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) override;
+  Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
+                         std::unique_ptr<File>* file) override;
+  Status Stat(const std::string& path, FileInfo* info) override;
+  Status ReadLink(const std::string& path, std::string* target) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status Remove(const std::string& path) override;
+  Status SyncDirectory(const std::string& path) override;
+
+ private:
+  friend class MemoryFile;
+  Status Check(FileOp op, const std::string& path);
+  // Follows links; nullptr with *error set when the path or a link target is missing.
+  Node* Resolve(const std::string& path, std::string* resolved, int* error);
+  bool DirectoryExists(const std::string& path) const;
+  bool DirectoryWritable(const std::string& path) const;
+  std::size_t UsedBytes() const;
+
+  std::map<std::string, Node> nodes_;
+  int temporary_counter_ = 0;
+};
+
+}  // namespace quib
+
+#endif  // QUIB_CHALLENGE_MEMORY_FILE_SYSTEM_H_

@@ -1,0 +1,3 @@
+#include "challenge/memory_file_system.h"
+
+#include <gtest/gtest.h>

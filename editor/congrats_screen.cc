@@ -1,0 +1,7 @@
+#include "editor/screens.h"
+
+namespace quib {
+
+void EditCongratsText(Editor&) {}
+
+}  // namespace quib

@@ -1,0 +1,7 @@
+#include "editor/screens.h"
+
+namespace quib {
+
+void EditCpuTeam(Editor&) {}
+
+}  // namespace quib

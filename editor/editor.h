@@ -1,0 +1,30 @@
+// The editor's whole state, one struct passed by reference to every screen: the campaign being
+// edited, the file it came from, the current mission, the quit flag and the I/O seams.
+#ifndef QUIB_EDITOR_EDITOR_H_
+#define QUIB_EDITOR_EDITOR_H_
+
+#include <cstdint>
+#include <string>
+
+#include "challenge/challenge_set.h"
+#include "challenge/file_system.h"
+#include "editor/console.h"
+
+namespace quib {
+
+struct Editor {
+  Editor(Console& console, FileSystem& fs) : console(console), fs(fs) {}
+
+  ChallengeSet challenge_set;
+  std::string challenge_file;        // the command-line argument as typed
+  std::int16_t current_mission = 1;  // 1..25
+  bool quit_flag = false;
+  std::string message;               // one line the main menu shows once (a failed save)
+
+  Console& console;
+  FileSystem& fs;
+};
+
+}  // namespace quib
+
+#endif  // QUIB_EDITOR_EDITOR_H_

@@ -1,0 +1,174 @@
+#include "editor/frame.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "challenge/default_set.h"
+#include "challenge/file_system.h"
+#include "editor/save_file.h"
+#include "editor/screens.h"
+
+namespace quib {
+namespace {
+
+struct MenuLine {
+  int column;
+  int row;
+  const char* text;
+};
+
+constexpr MenuLine kMainMenu[] = {
+    {29, 5, "1. Edit Level Texts"},
+    {29, 7, "2. Edit Computer Team Details"},
+    {29, 9, "3. Edit General Options"},
+    {29, 11, "4. Edit Weapons"},
+    {29, 13, "5. Edit Congrations Screen"},
+    {29, 15, "6. Change Mission"},
+    {29, 18, "S. Save & Quit"},
+    {29, 20, "Q. Quit"},
+    {5, 23, "Enter Option : "},
+};
+
+// Where the main menu shows the line of a failed save.
+constexpr int kMessageColumn = 5;
+constexpr int kMessageRow = 22;
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+}  // namespace
+
+void DrawHeader(Editor& editor) {
+  Console& console = editor.console;
+  console.Clear();
+  WriteAt(console, 30, 1, "Quibstrike");
+  WriteAt(console, 26, 2, "Custom Challenge Mode Editor");
+  WriteAt(console, 31, 24, "Current Mission : " + std::to_string(editor.current_mission));
+}
+
+void WriteAt(Console& console, int column, int row, std::string_view text) {
+  console.MoveTo(column, row);
+  console.Write(text);
+  console.EndLine();
+}
+
+void PlacePromptCursor(Console& console) { console.MoveTo(20, 23); }
+
+void SwallowExtendedKey(Console& console, std::uint8_t key) {
+  if (key == kKeyExtended) console.ReadKey();
+}
+
+std::uint8_t UpperKey(std::uint8_t key) {
+  return (key >= 'a' && key <= 'z') ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
+}
+
+Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
+  if (args.size() != 1) return Status::Error(1, "Usage : quibtask [filename]\n\n");
+  editor.challenge_file = args[0];
+  editor.current_mission = 1;
+  editor.quit_flag = false;
+  const std::string name = Quoted(editor.challenge_file);
+
+  std::unique_ptr<File> file;
+  bool missing = false;
+  Status status = OpenExistingFile(editor.fs, editor.challenge_file, &file, &missing);
+  if (missing) {
+    FillDefaultChallengeSet(editor.challenge_set);
+    return Status::Ok();
+  }
+  if (!status.ok()) {
+    return Status::Error(kErrorNotOpen, "cannot open " + name + " for reading and writing: " +
+                                            status.message + " (error " +
+                                            std::to_string(kErrorNotOpen) + ")");
+  }
+  auto fail = [&](const char* what, Status s) {
+    file->Close();
+    return Status::Error(s.code, "cannot " + std::string(what) + " " + name + ": " + s.message +
+                                     " (error " + std::to_string(s.code) + ")");
+  };
+  std::uint64_t size = 0;
+  if (status = file->Size(&size); !status.ok()) return fail("get the size of", status);
+  if (size / kChallengeSetSize != 1) {
+    file->Close();
+    return Status::Error(1, "Invalid challenge mode\n");
+  }
+  std::size_t got = 0;
+  if (status = file->ReadAt(0, editor.challenge_set.bytes, &got); !status.ok()) {
+    return fail("read", status);
+  }
+  if (got != kChallengeSetSize) {
+    return fail("read", Status::Error(kErrorShortRead, "the file ended early"));
+  }
+  if (status = file->Close(); !status.ok()) {
+    return Status::Error(status.code, "cannot close " + name + ": " + status.message +
+                                          " (error " + std::to_string(status.code) + ")");
+  }
+  return Status::Ok();
+}
+
+void MainMenu(Editor& editor) {
+  Console& console = editor.console;
+  DrawHeader(editor);
+  for (const MenuLine& line : kMainMenu) WriteAt(console, line.column, line.row, line.text);
+  if (!editor.message.empty()) {
+    WriteAt(console, kMessageColumn, kMessageRow,
+            std::string_view(editor.message).substr(0, kScreenColumns - kMessageColumn + 1));
+  }
+  PlacePromptCursor(console);
+
+  std::uint8_t key = console.ReadKey();
+  SwallowExtendedKey(console, key);
+  key = UpperKey(key);
+  console.WriteChar(key);
+  editor.message.clear();
+
+  switch (key) {
+    case '1': EditMissionText(editor); break;
+    case '2': EditCpuTeam(editor); break;
+    case '3': EditGeneralOptions(editor); break;
+    case '4': EditWeapons(editor); break;
+    case '5': EditCongratsText(editor); break;
+    case '6': ChangeMission(editor); break;
+    case 'S': SaveAndQuit(editor); break;
+    case 'Q':
+    case kKeyEsc: editor.quit_flag = true; break;
+    default: break;
+  }
+}
+
+void ChangeMission(Editor& editor) {
+  Console& console = editor.console;
+  bool done = false;
+  while (!done) {
+    console.MoveTo(49, 24);
+    console.Write("  ");
+    console.MoveTo(49, 24);
+    console.WriteInt(editor.current_mission);
+
+    const std::uint8_t key = console.ReadKey();
+    if (key == kKeyExtended) {
+      const std::uint8_t scan = console.ReadKey();
+      if (scan == kScanUp) ++editor.current_mission;
+      if (scan == kScanDown) --editor.current_mission;
+    } else if (key == kKeyEnter) {
+      done = true;
+    }
+    if (editor.current_mission > kMissions) editor.current_mission = 1;
+    if (editor.current_mission < 1) editor.current_mission = kMissions;
+  }
+}
+
+void SaveAndQuit(Editor& editor) {
+  const Status status = SaveChallengeFile(editor.fs, editor.challenge_file, editor.challenge_set);
+  if (!status.ok()) {
+    editor.message = status.message;
+    return;
+  }
+  editor.quit_flag = true;
+}
+
+void RunEditor(Editor& editor) {
+  while (!editor.quit_flag) MainMenu(editor);
+  editor.console.Clear();
+}
+
+}  // namespace quib

@@ -1,0 +1,3 @@
+#include "editor/frame.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "editor/memory_console.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,7 @@
+#include "editor/screens.h"
+
+namespace quib {
+
+void EditMissionText(Editor&) {}
+
+}  // namespace quib

@@ -1,0 +1,7 @@
+#include "editor/screens.h"
+
+namespace quib {
+
+void EditGeneralOptions(Editor&) {}
+
+}  // namespace quib
