@@ -1,0 +1,56 @@
+#include "challenge/text_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quib {
+namespace {
+
+// Each field of the three tables must name the same bytes as the record's own accessors, in
+// every mission; a wrong offset or width here would edit the neighbouring field.
+TEST(TextFieldsTest, FieldsAreTheRecordsFields) {
+  ChallengeSet set;
+  for (int mission : {1, 2, 25}) {
+    struct Case {
+      const TextScreen& screen;
+      std::string name;
+      ConstBytes expected;
+    };
+    const ChallengeSet& s = set;
+    std::vector<Case> cases = {
+        {kMissionTextScreen, "Password", Password(s, mission)},
+        {kMissionTextScreen, "Landscape", Landscape(s, mission)},
+        {kCpuTeamScreen, "SampleBank", TeamFieldBytes(s, mission, TeamField::SampleBank)},
+        {kCpuTeamScreen, "TeamName", TeamFieldBytes(s, mission, TeamField::TeamName)},
+        {kCpuTeamScreen, "Captain", TeamFieldBytes(s, mission, TeamField::Captain)},
+        {kCpuTeamScreen, "Member2", TeamFieldBytes(s, mission, TeamField::Member2)},
+        {kCpuTeamScreen, "Member3", TeamFieldBytes(s, mission, TeamField::Member3)},
+        {kCpuTeamScreen, "Member4", TeamFieldBytes(s, mission, TeamField::Member4)},
+    };
+    for (int line = 1; line <= 9; ++line) {
+      cases.push_back({kMissionTextScreen, "Lines " + std::to_string(line),
+                       MissionLine(s, mission, line)});
+    }
+    for (int line = 1; line <= 10; ++line) {
+      cases.push_back({kCongratsScreen, "Lines " + std::to_string(line), CongratsLine(s, line)});
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE("mission " + std::to_string(mission) + " " + c.name);
+      const TextField* found = nullptr;
+      for (const TextField& field : c.screen.fields) {
+        if (c.name == field.name) found = &field;
+      }
+      ASSERT_NE(found, nullptr);
+      const ConstBytes block = TextBlockBytes(s, c.screen.block, mission);
+      ASSERT_EQ(block.size(), c.screen.block_size);
+      const ConstBytes bytes = FieldBytes(block, *found);
+      EXPECT_EQ(bytes.data(), c.expected.data());
+      EXPECT_EQ(bytes.size(), c.expected.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quib
