@@ -1,0 +1,59 @@
+#include "editor/line_editor.h"
+
+#include <algorithm>
+#include <array>
+
+#include "editor/frame.h"
+
+namespace quib {
+namespace {
+
+constexpr std::size_t kMaxField = 255;
+
+}  // namespace
+
+bool IsAllowedChar(std::uint8_t code) {
+  return (code >= 0x20 && code <= 0x22) || code == 0x25 || (code >= 0x27 && code <= 0x2B) ||
+         (code >= 0x2D && code <= 0x3A) || code == 0x3D || (code >= 0x3F && code <= 0x5A) ||
+         code == 0x5F || (code >= 0x61 && code <= 0x7A);
+}
+
+std::string EditLine(Console& console, std::int16_t max_length, std::int16_t column_base,
+                     std::uint8_t row, ConstBytes initial_text) {
+  // A field shorter than max_length is read as if padded with spaces; nothing longer than the
+  // longest field is ever edited.
+  const int length = std::clamp<int>(max_length, 0, static_cast<int>(kMaxField));
+  std::array<std::uint8_t, kMaxField> field;
+  field.fill(' ');
+  std::copy_n(initial_text.begin(), std::min<std::size_t>(initial_text.size(), length),
+              field.begin());
+
+  // Positions p..length hold spaces at all times; p == length + 1 means the field is full.
+  int p = length;
+  while (p >= 1 && field[p - 1] == ' ') --p;
+  ++p;
+
+  std::uint8_t key = 0;
+  do {
+    console.MoveTo(column_base + p, row);
+    key = console.ReadKey();
+    SwallowExtendedKey(console, key);
+    if (p <= length && IsAllowedChar(key)) {
+      field[p - 1] = key;
+      console.MoveTo(column_base + p, row);
+      console.WriteChar(key);
+      ++p;
+    } else if (key == kKeyBackspace && p >= 2) {
+      --p;
+      field[p - 1] = ' ';
+      console.MoveTo(column_base + p, row);
+      console.WriteChar(' ');
+    }
+  } while (key != kKeyEnter);
+
+  std::string result(static_cast<std::size_t>(length), ' ');
+  for (int i = 0; i < length; ++i) result[i] = static_cast<char>(UpperKey(field[i]));
+  return result;
+}
+
+}  // namespace quib
