@@ -1,0 +1,158 @@
+#include "builder/patch.h"
+
+#include <memory>
+#include <span>
+
+namespace quib {
+namespace {
+
+constexpr char kEndOfLine[] = "\r\n";
+
+// The map reads the file from its first byte to its last and writes every piece inside the
+// executable; together the pieces take each byte of the three regions once.
+constexpr bool MapReadsFileInOrder() {
+  std::size_t next = 0;
+  for (const PatchPiece& piece : kPatchMap) {
+    if (piece.source != next || piece.count == 0) return false;
+    next += piece.count;
+  }
+  return next == kChallengeSetSize;
+}
+constexpr bool MapStaysInsideExecutable() {
+  for (const PatchPiece& piece : kPatchMap) {
+    if (piece.destination + piece.count > kGameExecutableSize) return false;
+  }
+  return true;
+}
+constexpr bool MapPiecesDoNotOverlap() {
+  for (std::size_t i = 0; i < kPatchMap.size(); ++i) {
+    for (std::size_t j = i + 1; j < kPatchMap.size(); ++j) {
+      const PatchPiece& a = kPatchMap[i];
+      const PatchPiece& b = kPatchMap[j];
+      if (a.destination < b.destination + b.count && b.destination < a.destination + a.count) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(MapReadsFileInOrder());
+static_assert(MapStaysInsideExecutable());
+static_assert(MapPiecesDoNotOverlap());
+
+// "cannot <what> '<name>'<how>: <reason> (error <code>)"
+Status FileError(int code, const std::string& what, const std::string& name,
+                 const std::string& reason, const std::string& how = "") {
+  return Status::Error(code, "cannot " + what + " '" + name + "'" + how + ": " + reason +
+                                 " (error " + std::to_string(code) + ")");
+}
+Status FileError(const std::string& what, const std::string& name, const Status& status) {
+  return FileError(status.code, what, name, status.message);
+}
+
+// Prints a refusal's line; the run ends with status 1.
+Status Refuse(std::ostream& out, const std::string& line) {
+  out << line << kEndOfLine;
+  return Status::Error(1, line);
+}
+
+// The file check: opens name as an existing file for reading and writing and wants it to be
+// exactly size bytes long. A missing file or a wrong size is refused with its line; any other
+// failure to open is the file-not-open stop, reported with the system's reason.
+Status OpenChecked(FileSystem& fs, const std::string& name, std::uint64_t size,
+                   const std::string& missing_line, const std::string& invalid_line,
+                   std::ostream& out, std::unique_ptr<File>* file) {
+  bool missing = false;
+  const Status opened = OpenExistingFile(fs, name, file, &missing);
+  if (missing) return Refuse(out, missing_line);
+  if (!opened.ok()) {
+    return FileError(kErrorNotOpen, "open", name, opened.message, " for reading and writing");
+  }
+  std::uint64_t actual = 0;
+  if (Status s = (*file)->Size(&actual); !s.ok()) return FileError("get the size of", name, s);
+  if (actual != size) {
+    (*file)->Close();  // nothing was written; a failure here changes nothing
+    return Refuse(out, invalid_line);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  for (const std::string& arg : args) {
+    std::string word;
+    for (const char c : arg) {
+      if (static_cast<unsigned char>(c) <= 32) {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) words.push_back(word);
+  }
+  return words;
+}
+
+Status WritePatch(File& exe, const std::string& exe_name, const ChallengeSet& set) {
+  const std::span<const std::uint8_t> bytes(set.bytes);
+  for (const PatchPiece& piece : kPatchMap) {
+    const std::string at = " at offset " + std::to_string(piece.destination);
+    std::size_t put = 0;
+    const Status s = exe.WriteAt(piece.destination, bytes.subspan(piece.source, piece.count), &put);
+    if (!s.ok()) return FileError(s.code, "write", exe_name, s.message, at);
+    if (put != piece.count) {
+      return FileError(kErrorShortWrite, "write", exe_name,
+                       "wrote " + std::to_string(put) + " of " + std::to_string(piece.count) +
+                           " bytes",
+                       at);
+    }
+  }
+  if (Status s = exe.Sync(); !s.ok()) return FileError("flush to disk", exe_name, s);
+  return Status::Ok();
+}
+
+Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out) {
+  const std::vector<std::string> words = CommandWords(args);
+  if (words.size() != 1) return Refuse(out, "Usage : quibpatch [filename]");
+  const std::string& name = words[0];
+
+  std::unique_ptr<File> challenge;
+  if (Status s = OpenChecked(fs, name, kChallengeSetSize, "file " + name + " not found",
+                             "Invalid .chl file", out, &challenge);
+      !s.ok()) {
+    return s;
+  }
+  std::unique_ptr<File> exe;
+  if (Status s = OpenChecked(fs, kGameExecutable, kGameExecutableSize, "qbst.exe not found",
+                             "Invalid qbst.exe", out, &exe);
+      !s.ok()) {
+    challenge->Close();  // only read so far
+    return s;
+  }
+
+  // The whole campaign is read before the executable is touched, so that a failing read can
+  // no longer leave it half patched.
+  ChallengeSet set;
+  std::size_t got = 0;
+  if (Status s = challenge->ReadAt(0, set.bytes, &got); !s.ok()) {
+    return FileError("read", name, s);
+  }
+  if (got != kChallengeSetSize) {
+    return FileError(kErrorShortRead, "read", name,
+                     "read " + std::to_string(got) + " of " +
+                         std::to_string(kChallengeSetSize) + " bytes");
+  }
+
+  out << "Challenge Mode Builder " << kEndOfLine << "Varnick - February 1997" << kEndOfLine;
+  out.flush();
+  if (Status s = WritePatch(*exe, kGameExecutable, set); !s.ok()) return s;
+  if (Status s = challenge->Close(); !s.ok()) return FileError("close", name, s);
+  if (Status s = exe->Close(); !s.ok()) return FileError("close", kGameExecutable, s);
+  out << kEndOfLine << "All Done!" << kEndOfLine;
+  return Status::Ok();
+}
+
+}  // namespace quib
