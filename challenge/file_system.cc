@@ -68,6 +68,11 @@ class PosixFile final : public File {
     return Status::Ok();
   }
 
+  Status ChangeOwner(unsigned uid, unsigned gid) override {
+    if (::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) return LastError();
+    return Status::Ok();
+  }
+
   Status Close() override {
     const int fd = fd_;
     fd_ = -1;
@@ -113,6 +118,8 @@ class PosixFileSystem final : public FileSystem {
     info->is_directory = S_ISDIR(st.st_mode);
     info->mode = st.st_mode & 07777;
     info->size = static_cast<std::uint64_t>(st.st_size);
+    info->uid = st.st_uid;
+    info->gid = st.st_gid;
     return Status::Ok();
   }
 
@@ -146,6 +153,12 @@ class PosixFileSystem final : public FileSystem {
     if (::fsync(fd) != 0 && errno != EINVAL) status = LastError();
     ::close(fd);
     return status;
+  }
+
+  unsigned NewFileMode() override {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned>(mask);
   }
 };
 

@@ -26,6 +26,12 @@ class File {
                          std::size_t* put) = 0;
   virtual Status Truncate(std::uint64_t size) = 0;
   virtual Status Sync() = 0;
+  // Gives the file this owner and group (fchown); a layer without owners accepts any.
+  virtual Status ChangeOwner(unsigned uid, unsigned gid) {
+    (void)uid;
+    (void)gid;
+    return Status::Ok();
+  }
   // Releases the file; must be called once, and the File is unusable afterwards.
   virtual Status Close() = 0;
 };
@@ -35,6 +41,8 @@ struct FileInfo {
   bool is_directory = false;
   unsigned mode = 0;  // permission bits
   std::uint64_t size = 0;
+  unsigned uid = 0;  // owner and group
+  unsigned gid = 0;
 };
 
 class FileSystem {
@@ -54,6 +62,8 @@ class FileSystem {
   virtual Status Remove(const std::string& path) = 0;
   // Makes a rename inside the directory durable.
   virtual Status SyncDirectory(const std::string& path) = 0;
+  // The permission bits a newly created file gets (0666 less the process's umask).
+  virtual unsigned NewFileMode() { return 0644; }
 };
 
 // The process's real file system.

@@ -25,6 +25,7 @@ const char* FileOpName(FileOp op) {
     case FileOp::kTruncate: return "truncate";
     case FileOp::kSync: return "sync";
     case FileOp::kClose: return "close";
+    case FileOp::kChangeOwner: return "chown";
   }
   return "?";
 }
@@ -84,6 +85,11 @@ class MemoryFile final : public File {
 
   Status Sync() override {
     Node(FileOp::kSync);
+    return status_;
+  }
+
+  Status ChangeOwner(unsigned, unsigned) override {
+    Node(FileOp::kChangeOwner);
     return status_;
   }
 

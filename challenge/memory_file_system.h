@@ -18,7 +18,7 @@ namespace quib {
 
 enum class FileOp {
   kOpen, kCreate, kStat, kReadLink, kRename, kRemove, kSyncDirectory,  // on paths
-  kSize, kRead, kWrite, kTruncate, kSync, kClose,                      // on open files
+  kSize, kRead, kWrite, kTruncate, kSync, kClose, kChangeOwner,        // on open files
 };
 const char* FileOpName(FileOp op);
 
