@@ -35,6 +35,17 @@ constexpr int kMessageRow = 22;
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// The message as one line from kMessageColumn to column 80: a longer one loses its middle, so
+// that its start (what failed) and its end (the reason and the number) both stay in sight.
+std::string FitLine(const std::string& message) {
+  constexpr std::size_t kWidth = kScreenColumns - kMessageColumn + 1;
+  if (message.size() <= kWidth) return message;
+  constexpr char kGap[] = "...";
+  constexpr std::size_t kHead = (kWidth - (sizeof kGap - 1)) / 2;
+  constexpr std::size_t kTail = kWidth - (sizeof kGap - 1) - kHead;
+  return message.substr(0, kHead) + kGap + message.substr(message.size() - kTail);
+}
+
 }  // namespace
 
 void DrawHeader(Editor& editor) {
@@ -91,12 +102,15 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
     file->Close();
     return Status::Error(1, "Invalid challenge mode\n");
   }
-  std::size_t got = 0;
-  if (status = file->ReadAt(0, editor.challenge_set.bytes, &got); !status.ok()) {
-    return fail("read", status);
-  }
-  if (got != kChallengeSetSize) {
-    return fail("read", Status::Error(kErrorShortRead, "the file ended early"));
+  // A read may deliver less than asked; only one that delivers nothing means the file ended.
+  Bytes image = editor.challenge_set.bytes;
+  for (std::size_t done = 0; done < image.size();) {
+    std::size_t got = 0;
+    if (status = file->ReadAt(done, image.subspan(done), &got); !status.ok()) {
+      return fail("read", status);
+    }
+    if (got == 0) return fail("read", Status::Error(kErrorShortRead, "the file ended early"));
+    done += got;
   }
   if (status = file->Close(); !status.ok()) {
     return Status::Error(status.code, "cannot close " + name + ": " + status.message +
@@ -110,8 +124,7 @@ void MainMenu(Editor& editor) {
   DrawHeader(editor);
   for (const MenuLine& line : kMainMenu) WriteAt(console, line.column, line.row, line.text);
   if (!editor.message.empty()) {
-    WriteAt(console, kMessageColumn, kMessageRow,
-            std::string_view(editor.message).substr(0, kScreenColumns - kMessageColumn + 1));
+    WriteAt(console, kMessageColumn, kMessageRow, FitLine(editor.message));
   }
   PlacePromptCursor(console);
 
