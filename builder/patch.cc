@@ -110,7 +110,9 @@ Status WritePatch(File& exe, const std::string& exe_name, const ChallengeSet& se
                        at);
     }
   }
-  if (Status s = exe.Sync(); !s.ok()) return FileError("flush to disk", exe_name, s);
+  if (Status s = exe.Sync(); !s.ok()) {
+    return FileError(s.code, "flush", exe_name, s.message, " to disk");
+  }
   return Status::Ok();
 }
 
