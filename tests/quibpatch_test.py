@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""quibpatch run as a process in a temporary folder.
+
+Usage: quibpatch_test.py QUIBPATCH [--install CMAKE BUILD_DIR]
+
+The second form also installs the build into a scratch prefix and checks that both programs
+land in its bin/.
+"""
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+QUIBPATCH = None
+INSTALL = None  # (cmake, build_dir)
+
+CHL_SIZE = 15105
+EXE_SIZE = 491805
+BANNER = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n"
+CLOSING = b"\r\nAll Done!\r\n"
+USAGE = b"Usage : quibpatch [filename]\r\n"
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def destination(b):
+    """Where byte b of a challenge file belongs in qbst.exe: Congrats at 411861, Texts at 415688,
+    294-byte mission blocks from 483164 of slots 1..15 (60 bytes), CpuTeam (98), slots 16..49."""
+    if b < 7425:
+        return 415688 + b
+    if b < 9875:
+        m, k = divmod(b - 7425, 98)
+        return 483164 + 294 * m + 60 + k
+    if b < 14775:
+        m, k = divmod(b - 9875, 196)
+        return 483164 + 294 * m + (k if k < 60 else k + 98)
+    return 411861 + (b - 14775)
+
+
+def patched(exe, chl):
+    out = bytearray(exe)
+    for b, value in enumerate(chl):
+        out[destination(b)] = value
+    return bytes(out)
+
+
+def random_bytes(n, seed):
+    return random.Random(seed).randbytes(n)
+
+
+class QuibpatchTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quibpatch-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def put(self, name, data, mode=0o644):
+        if os.path.exists(self.path(name)):
+            os.remove(self.path(name))
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        os.chmod(self.path(name), mode)
+
+    def get(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_patch(self, *args, prefix=()):
+        result = subprocess.run([*prefix, QUIBPATCH, *args], cwd=self.dir, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=30)
+        return result.returncode, result.stdout, result.stderr
+
+    def as_unprivileged(self):
+        """The command prefix under which file modes apply: none for a normal user, setpriv to
+        nobody for root (the folder is opened to everyone for that)."""
+        if os.geteuid() != 0:
+            return ()
+        if shutil.which("setpriv") is None:
+            self.skipTest("running as root and setpriv is not installed: a read-only file "
+                          "cannot be tested")
+        os.chmod(self.dir, 0o777)
+        return tuple(NOBODY)
+
+    def test_refusals_print_one_line_and_write_nothing(self):
+        cases = [
+            # what, args, challenge size (None: no file), qbst.exe size, stdout
+            ("no word", [], CHL_SIZE, EXE_SIZE, USAGE),
+            ("two words", ["camp.chl", "camp.chl"], CHL_SIZE, EXE_SIZE, USAGE),
+            ("two words in one argument", ["camp.chl x"], CHL_SIZE, EXE_SIZE, USAGE),
+            ("an empty argument", [""], CHL_SIZE, EXE_SIZE, USAGE),
+            ("missing challenge file", ["Other.CHL"], CHL_SIZE, EXE_SIZE,
+             b"file Other.CHL not found\r\n"),
+            ("challenge file of 15104 bytes", ["camp.chl"], CHL_SIZE - 1, EXE_SIZE,
+             b"Invalid .chl file\r\n"),
+            ("challenge file of 15106 bytes", ["camp.chl"], CHL_SIZE + 1, EXE_SIZE,
+             b"Invalid .chl file\r\n"),
+            ("empty challenge file", ["camp.chl"], 0, EXE_SIZE, b"Invalid .chl file\r\n"),
+            ("no qbst.exe", ["camp.chl"], CHL_SIZE, None, b"qbst.exe not found\r\n"),
+            ("qbst.exe of 491804 bytes", ["camp.chl"], CHL_SIZE, EXE_SIZE - 1,
+             b"Invalid qbst.exe\r\n"),
+            ("qbst.exe of 491806 bytes", ["camp.chl"], CHL_SIZE, EXE_SIZE + 1,
+             b"Invalid qbst.exe\r\n"),
+        ]
+        for what, args, chl_size, exe_size, line in cases:
+            with self.subTest(what):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                chl = random_bytes(chl_size, 1)
+                self.put("camp.chl", chl)
+                exe = None
+                if exe_size is not None:
+                    exe = random_bytes(exe_size, 2)
+                    self.put("qbst.exe", exe)
+                status, out, err = self.run_patch(*args)
+                self.assertEqual((status, out, err), (1, line, b""))
+                self.assertEqual(self.get("camp.chl"), chl)
+                if exe is not None:
+                    self.assertEqual(self.get("qbst.exe"), exe)
+                expected_files = ["camp.chl"] + (["qbst.exe"] if exe is not None else [])
+                self.assertEqual(sorted(os.listdir(self.dir)), expected_files)
+
+    def test_installs_by_the_map_and_leaves_the_rest(self):
+        chl = random_bytes(CHL_SIZE, 3)
+        exe = random_bytes(EXE_SIZE, 4)
+        self.put("camp.chl", chl)
+        self.put("qbst.exe", exe)
+        status, out, err = self.run_patch("camp.chl")
+        self.assertEqual((status, out, err), (0, BANNER + CLOSING, b""))
+        after = self.get("qbst.exe")
+        self.assertEqual(len(after), EXE_SIZE)
+        # The spots that pin the map, then the whole file.
+        for b, at in [(0, 415688), (7425, 483224), (9875, 483164), (9935, 483322),
+                      (15104, 412190)]:
+            self.assertEqual(after[at], chl[b], f"byte {b} at {at}")
+        self.assertEqual(after[:411861], exe[:411861])
+        self.assertEqual(after[412191:415688], exe[412191:415688])
+        self.assertEqual(after[423113:483164], exe[423113:483164])
+        self.assertEqual(after[490514:], exe[490514:])
+        self.assertEqual(after, patched(exe, chl))
+        self.assertEqual(self.get("camp.chl"), chl)
+
+    def test_second_run_is_idempotent_and_another_campaign_replaces_all(self):
+        first = random_bytes(CHL_SIZE, 5)
+        second = bytes(CHL_SIZE)  # all zero: accepted like any content
+        exe = random_bytes(EXE_SIZE, 6)
+        self.put("first.chl", first)
+        self.put("second.chl", second)
+        self.put("qbst.exe", exe)
+        self.assertEqual(self.run_patch("first.chl")[0], 0)
+        once = self.get("qbst.exe")
+        self.assertEqual(self.run_patch("first.chl")[0], 0)
+        self.assertEqual(self.get("qbst.exe"), once)
+        self.assertEqual(self.run_patch(" second.chl ")[0], 0)
+        self.assertEqual(self.get("qbst.exe"), patched(exe, second))
+
+    def test_a_folder_that_does_not_exist_is_the_not_open_stop(self):
+        self.put("qbst.exe", random_bytes(EXE_SIZE, 7))
+        status, out, err = self.run_patch("nodir/camp.chl")
+        self.assertEqual((status, out), (103, b""))
+        self.assertEqual(err, b"quibpatch: cannot open 'nodir/camp.chl' for reading and writing:"
+                              b" No such file or directory (error 103)\n")
+
+    def test_read_only_files_are_the_not_open_stop(self):
+        prefix = self.as_unprivileged()
+        chl = random_bytes(CHL_SIZE, 8)
+        exe = random_bytes(EXE_SIZE, 9)
+        cases = [
+            ("read-only challenge file", 0o444, 0o666, "camp.chl"),
+            ("read-only qbst.exe", 0o666, 0o444, "qbst.exe"),
+        ]
+        for what, chl_mode, exe_mode, failing in cases:
+            with self.subTest(what):
+                self.put("camp.chl", chl, chl_mode)
+                self.put("qbst.exe", exe, exe_mode)
+                status, out, err = self.run_patch("camp.chl", prefix=prefix)
+                self.assertEqual((status, out), (103, b""))
+                self.assertEqual(err, f"quibpatch: cannot open '{failing}' for reading and "
+                                      f"writing: Permission denied (error 103)\n".encode())
+                self.assertEqual(self.get("qbst.exe"), exe)
+                self.assertEqual(self.get("camp.chl"), chl)
+        with self.subTest("both writable: the same user succeeds"):
+            self.put("camp.chl", chl, 0o666)
+            self.put("qbst.exe", exe, 0o666)
+            self.assertEqual(self.run_patch("camp.chl", prefix=prefix),
+                             (0, BANNER + CLOSING, b""))
+            self.assertEqual(self.get("qbst.exe"), patched(exe, chl))
+
+
+class InstallTest(unittest.TestCase):
+    def test_install_puts_both_programs_into_bin(self):
+        if INSTALL is None:
+            self.skipTest("no --install CMAKE BUILD_DIR given")
+        cmake, build = INSTALL
+        with tempfile.TemporaryDirectory(prefix="quib-install-") as root:
+            env = dict(os.environ, DESTDIR=root)
+            subprocess.run([cmake, "--install", build, "--prefix", "/opt/quib"], env=env,
+                           check=True, capture_output=True, timeout=120)
+            for program in ("quibtask", "quibpatch"):
+                path = os.path.join(root, "opt/quib/bin", program)
+                self.assertTrue(os.access(path, os.X_OK), path)
+
+
+if __name__ == "__main__":
+    QUIBPATCH = os.path.abspath(sys.argv[1])
+    rest = sys.argv[2:]
+    if rest[:1] == ["--install"]:
+        INSTALL = (rest[1], rest[2])
+        rest = rest[3:]
+    unittest.main(argv=[sys.argv[0], *rest])
