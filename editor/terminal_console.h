@@ -1,0 +1,67 @@
+// The console on a real terminal (ncurses, wide characters): the 80x25 grid kept in memory,
+// shown as code page 437 glyphs when a key is awaited, and the terminal always given back.
+#ifndef QUIB_EDITOR_TERMINAL_CONSOLE_H_
+#define QUIB_EDITOR_TERMINAL_CONSOLE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "challenge/status.h"
+#include "editor/console.h"
+#include "editor/key_decoder.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace quib {
+
+// Only one may be open at a time (it owns the process's terminal). Output goes to the grid
+// only; ReadKey presents the grid (sending the terminal only the cells that changed) and then
+// waits. A terminal smaller than 80x25 shows one line asking for more room until it is
+// resized; a larger one shows the screen at its top left.
+class TerminalConsole final : public Console {
+ public:
+  TerminalConsole();
+  ~TerminalConsole() override;  // Close()
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // Takes the terminal on standard input and output: installs the restore for every way out
+  // (exit, SIGINT, SIGTERM, SIGHUP, crash signals) first, then the alternate screen, keys
+  // unechoed and unbuffered. Fails when there is no usable terminal.
+  Status Open();
+  // Shows the grid once more (so a cleared grid leaves a cleared screen), then gives the
+  // terminal back as it was found. Safe to call when not open and more than once.
+  void Close();
+
+  void Clear() override;
+  void MoveTo(int column, int row) override;
+  void Write(std::string_view bytes) override;
+  void WriteChar(std::uint8_t byte) override;
+  void EndLine() override;
+  // Throws KeyboardClosed when the input has gone (end of file, hang-up).
+  std::uint8_t ReadKey() override;
+
+ private:
+  class Input;
+  void Put(std::uint8_t byte);
+  void ScrollIfNeeded();
+  // Draws the grid (or the too-small line) into ncurses and refreshes; true when the grid
+  // fits the terminal.
+  bool Present();
+
+  std::array<std::array<std::uint8_t, kScreenColumns>, kScreenRows> cells_{};
+  int column_ = 1;
+  int row_ = 1;
+  bool open_ = false;
+  bool utf8_ = false;
+  bool fits_ = true;
+  ::screen* screen_ = nullptr;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<KeyDecoder> decoder_;
+};
+
+}  // namespace quib
+
+#endif  // QUIB_EDITOR_TERMINAL_CONSOLE_H_
