@@ -263,10 +263,9 @@ bool TerminalConsole::Present() {
   werase(stdscr);
   fits_ = height >= kScreenRows && width >= kScreenColumns;
   if (!fits_) {
-    const std::string line = "The editor needs a terminal of at least " +
-                             std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows) +
-                             "; this one is " + std::to_string(width) + "x" +
-                             std::to_string(height) + ".";
+    const std::string line = "Needs at least " + std::to_string(kScreenColumns) + "x" +
+                             std::to_string(kScreenRows) + "; the terminal is " +
+                             std::to_string(width) + "x" + std::to_string(height);
     mvwaddnstr(stdscr, 0, 0, line.c_str(), width);
     wmove(stdscr, 0, std::min(static_cast<int>(line.size()), width - 1));
     wrefresh(stdscr);

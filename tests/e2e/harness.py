@@ -12,6 +12,10 @@ API (kept stable; other tests build on it):
         term.screen()            -> list of `rows` strings, the pane as shown (trailing blanks
                                     dropped); term.text() is the same joined by '\n'
         term.cursor()            -> (column, row), counted from 1
+        term.modes()             -> the pane's modes as tmux sees them, a dict of ints:
+                                    alternate_on (1 on the alternate screen), cursor_flag
+                                    (1 when the cursor is shown), keypad_cursor_flag,
+                                    keypad_flag
         term.wait_stable()       -> waits until the screen and cursor stop changing; returns
                                     the screen
         term.wait_change(before) -> waits until the screen (or cursor) differs from `before`
@@ -66,7 +70,8 @@ class Terminal:
         self._name = _unique_name()
         self._state = tempfile.mkdtemp(prefix="quibterm")
         self._tmux_env = dict(os.environ, LANG="C.UTF-8")
-        self._tmux_env.pop("TMUX", None)
+        for key in ("TMUX", "LC_ALL", "LC_CTYPE"):
+            self._tmux_env.pop(key, None)
         self.stty_before = None
         self._stty_after = None
         self._status = None
@@ -75,10 +80,11 @@ class Terminal:
         paths = {k: shlex.quote(os.path.join(self._state, k))
                  for k in ("before", "after", "pid", "status", "status.tmp")}
         # The inner shell writes its own pid and becomes the program (exec), so the recorded
-        # pid is the program's and the program runs in the pane's foreground.
+        # pid is the program's and the program runs in the pane's foreground. The wrapper
+        # outlives a Ctrl-C or Ctrl-\ typed into the pane (the program gets them as usual).
         program = " ".join(shlex.quote(a) for a in argv)
         script = (
-            "stty -g > {before}; "
+            "trap : INT QUIT; stty -g > {before}; "
             "sh -c 'echo $$ > {pid}; exec \"$@\"' sh {program}; "
             "s=$?; stty -g > {after}; echo $s > {statustmp}; mv {statustmp} {status}; "
             "exec sleep 3600"
@@ -146,6 +152,12 @@ class Terminal:
         x, y = self._tmux("display-message", "-p", "-t", self._target,
                           "#{cursor_x} #{cursor_y}").split()
         return int(x) + 1, int(y) + 1
+
+    def modes(self):
+        names = ("alternate_on", "cursor_flag", "keypad_cursor_flag", "keypad_flag")
+        values = self._tmux("display-message", "-p", "-t", self._target,
+                            " ".join("#{%s}" % n for n in names)).split()
+        return {n: int(v or 0) for n, v in zip(names, values)}
 
     def _state_now(self):
         return self.screen(), self.cursor()
