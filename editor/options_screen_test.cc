@@ -16,27 +16,6 @@
 namespace quib {
 namespace {
 
-// Keys of a script: a plain code as itself, a special key as kSpecial + its scan code.
-constexpr int kSpecial = 0x100;
-constexpr int kUp = kSpecial + kScanUp;
-constexpr int kDown = kSpecial + kScanDown;
-constexpr int kPgUp = kSpecial + kScanPgUp;
-constexpr int kPgDn = kSpecial + kScanPgDn;
-constexpr int kLeft = kSpecial + kScanLeft;
-constexpr int kRight = kSpecial + kScanRight;
-constexpr int kHome = kSpecial + kScanHome;
-constexpr int kF7 = kSpecial + 65;  // its scan code is the code of "A"
-
-// A row as the screen shows it: each text from its column, blanks between, none at the end.
-std::string RowOf(std::initializer_list<std::pair<int, std::string_view>> parts) {
-  std::string row;
-  for (const auto& [column, text] : parts) {
-    row.resize(static_cast<std::size_t>(column - 1), ' ');
-    row += text;
-  }
-  return row;
-}
-
 using Values = std::vector<std::pair<std::int32_t, std::string>>;
 
 Values Numbers(std::int32_t first, std::int32_t step, std::int32_t last) {
@@ -49,16 +28,7 @@ class OptionsScreenTest : public ::testing::Test {
  protected:
   OptionsScreenTest() { FillDefaultChallengeSet(editor.challenge_set); }
 
-  void Feed(std::initializer_list<int> keys) { Feed(std::vector<int>(keys)); }
-  void Feed(const std::vector<int>& keys) {
-    for (int key : keys) {
-      if (key >= kSpecial) {
-        console.screen.Special(static_cast<std::uint8_t>(key - kSpecial));
-      } else {
-        console.screen.Key(static_cast<std::uint8_t>(key));
-      }
-    }
-  }
+  void Feed(std::initializer_list<int> keys) { Script(console.screen, keys); }
   void Set(int slot, std::int32_t value) {
     SetSlot(editor.challenge_set, editor.current_mission, slot, value);
   }

@@ -1,17 +1,50 @@
 // For tests: an in-memory console that keeps a copy of the screen and cursor each time a key is
-// read, so a test can see what a screen showed between the keys of its script.
+// read, so a test can see what a screen showed between the keys of its script; script helpers.
 #ifndef QUIB_EDITOR_SNAPSHOT_CONSOLE_H_
 #define QUIB_EDITOR_SNAPSHOT_CONSOLE_H_
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/memory_console.h"
 
 namespace quib {
+
+// Keys of a script: a plain code as itself, a special key as kSpecial + its scan code.
+inline constexpr int kSpecial = 0x100;
+inline constexpr int kUp = kSpecial + kScanUp;
+inline constexpr int kDown = kSpecial + kScanDown;
+inline constexpr int kPgUp = kSpecial + kScanPgUp;
+inline constexpr int kPgDn = kSpecial + kScanPgDn;
+inline constexpr int kLeft = kSpecial + kScanLeft;
+inline constexpr int kRight = kSpecial + kScanRight;
+inline constexpr int kHome = kSpecial + kScanHome;
+inline constexpr int kF7 = kSpecial + 65;  // its scan code is the code of "A"
+
+inline void Script(MemoryConsole& console, const std::vector<int>& keys) {
+  for (int key : keys) {
+    if (key >= kSpecial) {
+      console.Special(static_cast<std::uint8_t>(key - kSpecial));
+    } else {
+      console.Key(static_cast<std::uint8_t>(key));
+    }
+  }
+}
+
+// A row as the screen shows it: each text from its column, blanks between, none at the end.
+inline std::string RowOf(std::initializer_list<std::pair<int, std::string_view>> parts) {
+  std::string row;
+  for (const auto& [column, text] : parts) {
+    row.resize(static_cast<std::size_t>(column - 1), ' ');
+    row += text;
+  }
+  return row;
+}
 
 class SnapshotConsole final : public Console {
  public:
