@@ -1,0 +1,110 @@
+#include "toolbox/check.h"
+
+#include <cstdio>
+
+#include "challenge/default_set.h"
+#include "challenge/option_fields.h"
+#include "challenge/text_fields.h"
+#include "editor/line_editor.h"
+
+namespace quib {
+namespace {
+
+std::string Range(std::int32_t minimum, std::int32_t maximum) {
+  return std::to_string(minimum) + ".." + std::to_string(maximum);
+}
+
+// A character as a problem line names it: itself when printable, \xNN otherwise.
+std::string CharName(std::uint8_t b) {
+  if (b >= 0x21 && b <= 0x7E) return std::string(1, static_cast<char>(b));
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\x%02X", b);
+  return hex;
+}
+
+// The editor stores what the line editor admits, small letters made capitals.
+bool EditorCanStore(std::uint8_t b) { return IsAllowedChar(b) && !(b >= 'a' && b <= 'z'); }
+
+void CheckTexts(const ChallengeSet& set, const TextScreen& screen, int mission,
+                const std::string& where, std::vector<std::string>* problems) {
+  const ConstBytes block = TextBlockBytes(set, screen.block, mission);
+  for (const TextField& field : screen.fields) {
+    const ConstBytes bytes = FieldBytes(block, field);
+    const std::string place = where + ": " + field.label;
+    if (screen.block != TextBlock::CpuTeam && bytes.back() != 0) {
+      problems->push_back(place + "the last byte is " + CharName(bytes.back()) + ", not NUL");
+    }
+    std::string untypable;
+    for (std::size_t p = 1; p <= field.editable; ++p) {
+      if (EditorCanStore(bytes[p - 1])) continue;
+      untypable += (untypable.empty() ? "" : ", ") + CharName(bytes[p - 1]) + " (" +
+                   std::to_string(p) + ")";
+    }
+    if (!untypable.empty()) {
+      problems->push_back(place + "characters the editor cannot type: " + untypable);
+    }
+  }
+}
+
+// The text references: the slot, the field it locates, the field's offset in the MissionText.
+struct TextReference {
+  int slot;
+  const char* field;
+  std::size_t offset;
+};
+constexpr TextReference kTextReferences[] = {
+    {2, "Lines 1", 0 * kMissionLineSize},  {3, "Lines 2", 1 * kMissionLineSize},
+    {4, "Lines 3", 2 * kMissionLineSize},  {5, "Lines 4", 3 * kMissionLineSize},
+    {6, "Lines 5", 4 * kMissionLineSize},  {7, "Lines 6", 5 * kMissionLineSize},
+    {8, "Lines 7", 6 * kMissionLineSize},  {9, "Lines 8", 7 * kMissionLineSize},
+    {10, "Lines 9", 8 * kMissionLineSize}, {11, "Landscape", kLandscapeOffset},
+    {30, "Password", kPasswordOffset},
+};
+
+void CheckHiddenSlots(const ChallengeSet& set, int mission, const std::string& where,
+                      std::vector<std::string>* problems) {
+  if (const std::int32_t number = Slot(set, mission, 1); number != mission) {
+    problems->push_back(where + ": Slot 1 : " + std::to_string(number) +
+                        ", not the mission's number " + std::to_string(mission));
+  }
+  for (const TextReference& reference : kTextReferences) {
+    const std::int32_t value = Slot(set, mission, reference.slot);
+    const std::int32_t expected = kTextReferenceBase +
+        static_cast<std::int32_t>(MissionTextOffset(mission) + reference.offset);
+    if (value != expected) {
+      problems->push_back(where + ": Slot " + std::to_string(reference.slot) + " : " +
+                          std::to_string(value) + ", but the text reference of " +
+                          reference.field + " is " + std::to_string(expected));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckCampaign(const ChallengeSet& set) {
+  std::vector<std::string> problems;
+  for (int m = 1; m <= kMissions; ++m) {
+    const std::string where = "mission " + std::to_string(m);
+    CheckTexts(set, kMissionTextScreen, m, where, &problems);
+    CheckTexts(set, kCpuTeamScreen, m, where, &problems);
+    for (const OptionLine& line : kOptionLines) {
+      const std::int32_t value = Slot(set, m, line.slot);
+      if (value < line.minimum || value > line.maximum) {
+        problems.push_back(where + ": " + std::string(line.label) + std::to_string(value) +
+                           " is outside " + Range(line.minimum, line.maximum));
+      }
+    }
+    for (const WeaponLine& line : kWeaponLines) {
+      const std::int32_t value = Slot(set, m, line.slot);
+      if (value < kAmmoMinimum || value > kAmmoMaximum) {
+        problems.push_back(where + ": " + std::string(line.label) + std::to_string(value) +
+                           " is outside " + Range(kAmmoMinimum, kAmmoMaximum));
+      }
+    }
+    CheckHiddenSlots(set, m, where, &problems);
+  }
+  CheckTexts(set, kCongratsScreen, 1, "congratulations", &problems);
+  return problems;
+}
+
+}  // namespace quib
