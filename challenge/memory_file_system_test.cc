@@ -1,3 +1,194 @@
 #include "challenge/memory_file_system.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+ByteVector Count(std::size_t n) {
+  ByteVector bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  return bytes;
+}
+
+class MemoryFileSystemTest : public ::testing::Test {
+ protected:
+  MemoryFileSystemTest() {
+    fs.AddDirectory("sub");
+    fs.AddDirectory("ro", 0555);
+    fs.AddFile("camp.chl", Count(15));
+    fs.AddFile("sub/camp.chl", Count(7));
+  }
+
+  std::unique_ptr<File> Open(const std::string& path) {
+    std::unique_ptr<File> file;
+    const Status status = fs.OpenExisting(path, &file);
+    EXPECT_TRUE(status.ok()) << path << ": " << status.message;
+    return file;
+  }
+
+  MemoryFileSystem fs;
+};
+
+// The missing-versus-other rule that both programs build on.
+TEST_F(MemoryFileSystemTest, OpenExistingTellsMissingFromOtherFailures) {
+  fs.AddFile("readonly.chl", Count(3), 0444);
+  fs.AddFile("writeonly.chl", Count(3), 0200);
+  fs.AddLink("dangling", "gone.chl");
+  fs.AddLink("loop", "loop");
+  const struct {
+    std::string path;
+    int code;
+    bool missing;
+  } cases[] = {
+      {"camp.chl", 0, false},
+      {"nope.chl", ENOENT, true},
+      {"sub/nope.chl", ENOENT, true},
+      {"nodir/camp.chl", ENOENT, false},  // a folder on the way is missing: not "not found"
+      {"dangling", ENOENT, true},
+      {"loop", ELOOP, false},
+      {"sub", EISDIR, false},
+      {"readonly.chl", EACCES, false},
+      {"writeonly.chl", EACCES, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::unique_ptr<File> file;
+    bool missing = true;
+    const Status status = OpenExistingFile(fs, c.path, &file, &missing);
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(missing, c.missing);
+    EXPECT_EQ(file != nullptr, c.code == 0);
+    if (c.code != 0) {
+      EXPECT_EQ(status.message, ErrnoText(c.code));
+    }
+  }
+  fs.enforce_permissions = false;
+  std::unique_ptr<File> file;
+  EXPECT_TRUE(fs.OpenExisting("readonly.chl", &file).ok());
+}
+
+TEST_F(MemoryFileSystemTest, LinksAreFollowedRelativeToTheirFolder) {
+  fs.AddLink("sub/link", "camp.chl");  // sub/camp.chl, not ./camp.chl
+  fs.AddLink("chain", "sub/link");
+  auto file = Open("chain");
+  std::uint64_t size = 0;
+  ASSERT_TRUE(file->Size(&size).ok());
+  EXPECT_EQ(size, 7u);
+  std::size_t put = 0;
+  const ByteVector data = {0xEE};
+  ASSERT_TRUE(file->WriteAt(0, data, &put).ok());
+  EXPECT_EQ(fs.Contents("sub/camp.chl")[0], 0xEE);
+  EXPECT_EQ(fs.Contents("camp.chl"), Count(15));
+  EXPECT_EQ(fs.Find("sub/link")->link, "camp.chl");  // the link itself stays a link
+
+  FileInfo info;
+  ASSERT_TRUE(fs.Stat("chain", &info).ok());
+  EXPECT_TRUE(info.is_regular);
+  EXPECT_EQ(info.size, 7u);
+  std::string target;
+  ASSERT_TRUE(fs.ReadLink("chain", &target).ok());
+  EXPECT_EQ(target, "sub/link");
+  EXPECT_EQ(fs.ReadLink("camp.chl", &target).code, EINVAL);
+}
+
+TEST_F(MemoryFileSystemTest, TransfersFallShortWithoutErrorAboveTheLimit) {
+  fs.max_transfer = 4;
+  auto file = Open("camp.chl");
+  ByteVector out(10, 0xFF);
+  std::size_t got = 0;
+  ASSERT_TRUE(file->ReadAt(2, out, &got).ok());
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(ByteVector(out.begin(), out.begin() + 5), (ByteVector{2, 3, 4, 5, 0xFF}));
+  ASSERT_TRUE(file->ReadAt(14, out, &got).ok());  // the end of the file comes first
+  EXPECT_EQ(got, 1u);
+  ASSERT_TRUE(file->ReadAt(15, out, &got).ok());
+  EXPECT_EQ(got, 0u);
+
+  std::size_t put = 0;
+  ASSERT_TRUE(file->WriteAt(0, ByteVector(10, 0xAB), &put).ok());
+  EXPECT_EQ(put, 4u);
+  EXPECT_EQ(fs.Contents("camp.chl")[3], 0xAB);
+  EXPECT_EQ(fs.Contents("camp.chl")[4], 4);
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"open camp.chl", "read camp.chl 2 10",
+                                              "read camp.chl 14 10", "read camp.chl 15 10",
+                                              "write camp.chl 0 10"}));
+}
+
+TEST_F(MemoryFileSystemTest, CapacityLimitsGrowthOnly) {
+  fs.capacity = 15 + 7 + 5;  // five bytes of room
+  auto file = Open("camp.chl");
+  std::size_t put = 0;
+  // Inside the file nothing grows: a full disk does not matter.
+  ASSERT_TRUE(file->WriteAt(0, ByteVector(15, 1), &put).ok());
+  EXPECT_EQ(put, 15u);
+  // Growing by 8 writes what fits (5 of the new bytes), the next write gets ENOSPC.
+  ASSERT_TRUE(file->WriteAt(10, ByteVector(13, 2), &put).ok());
+  EXPECT_EQ(put, 10u);
+  EXPECT_EQ(fs.Contents("camp.chl").size(), 20u);
+  const Status full = file->WriteAt(20, ByteVector(1, 3), &put);
+  EXPECT_EQ(full.code, ENOSPC);
+  EXPECT_EQ(put, 0u);
+  // Shrinking a file makes room again.
+  ASSERT_TRUE(file->Truncate(19).ok());
+  ASSERT_TRUE(file->WriteAt(19, ByteVector(1, 3), &put).ok());
+  EXPECT_EQ(put, 1u);
+}
+
+TEST_F(MemoryFileSystemTest, FaultHookFailsExactlyTheChosenOperation) {
+  fs.fault = [](FileOp op, const std::string& path) {
+    return op == FileOp::kRead && path == "sub/camp.chl" ? EIO : 0;
+  };
+  auto other = Open("camp.chl");
+  auto file = Open("sub/camp.chl");
+  ByteVector out(7);
+  std::size_t got = 99;
+  std::uint64_t size = 0;
+  EXPECT_TRUE(file->Size(&size).ok());
+  const Status failed = file->ReadAt(0, out, &got);
+  EXPECT_EQ(failed.code, EIO);
+  EXPECT_EQ(failed.message, "Input/output error");
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(other->ReadAt(0, out, &got).ok());
+  EXPECT_EQ(fs.log.back(), "read camp.chl 0 7");
+
+  // A failed open gives no file; a closed file refuses every operation.
+  fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kOpen ? EMFILE : 0; };
+  std::unique_ptr<File> none;
+  EXPECT_EQ(fs.OpenExisting("camp.chl", &none).code, EMFILE);
+  EXPECT_EQ(none, nullptr);
+  fs.fault = nullptr;
+  ASSERT_TRUE(other->Close().ok());
+  EXPECT_EQ(other->Size(&size).code, EBADF);
+  EXPECT_EQ(other->Close().code, EBADF);
+}
+
+TEST_F(MemoryFileSystemTest, RenameAndCreateFollowTheFolders) {
+  ASSERT_TRUE(fs.Rename("camp.chl", "sub/moved.chl").ok());
+  EXPECT_FALSE(fs.Exists("camp.chl"));
+  EXPECT_EQ(fs.Contents("sub/moved.chl"), Count(15));
+  ASSERT_TRUE(fs.Rename("sub/moved.chl", "sub/camp.chl").ok());  // replaces the old file
+  EXPECT_EQ(fs.Contents("sub/camp.chl"), Count(15));
+  EXPECT_EQ(fs.Rename("nope.chl", "x.chl").code, ENOENT);
+  EXPECT_EQ(fs.Rename("sub/camp.chl", "nodir/x.chl").code, ENOENT);
+  EXPECT_EQ(fs.Rename("sub/camp.chl", "ro/x.chl").code, EACCES);
+  EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"ro", "sub", "sub/camp.chl"}));
+
+  std::string path;
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(fs.CreateTemporary("sub/new.chl", 0640, &path, &file).ok());
+  EXPECT_TRUE(path.starts_with("sub/new.chl"));
+  EXPECT_EQ(fs.Find(path)->mode, 0640u);
+  EXPECT_EQ(fs.CreateTemporary("nodir/new.chl", 0644, &path, &file).code, ENOENT);
+  EXPECT_EQ(fs.CreateTemporary("ro/new.chl", 0644, &path, &file).code, EACCES);
+}
+
+}  // namespace
+}  // namespace quib
