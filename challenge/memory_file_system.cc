@@ -213,7 +213,7 @@ Status MemoryFileSystem::OpenExisting(const std::string& path, std::unique_ptr<F
   Node* node = Resolve(path, &resolved, &error);
   if (!node) return Fail(error);
   if (node->directory) return Fail(EISDIR);
-  if (enforce_permissions && !(node->mode & 0200)) return Fail(EACCES);
+  if (enforce_permissions && (node->mode & 0600) != 0600) return Fail(EACCES);  // O_RDWR
   *file = std::make_unique<MemoryFile>(this, resolved);
   return Status::Ok();
 }
@@ -265,7 +265,7 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
   log.push_back("rename " + from + " " + to);
   if (Status s = Check(FileOp::kRename, from); !s.ok()) return s;
   const auto it = nodes_.find(from);
-  if (it == nodes_.end()) return Fail(ENOENT);
+  if (it == nodes_.end() || !DirectoryExists(DirectoryOf(to))) return Fail(ENOENT);
   if (!DirectoryWritable(DirectoryOf(from)) || !DirectoryWritable(DirectoryOf(to))) {
     return Fail(EACCES);
   }

@@ -47,7 +47,8 @@ class MemoryFileSystem final : public FileSystem {
   std::size_t max_transfer = std::numeric_limits<std::size_t>::max();
   // Total bytes all files may hold; a write past it writes what fits and then fails ENOSPC.
   std::size_t capacity = std::numeric_limits<std::size_t>::max();
-  // Permission checks as for an unprivileged user: no write bit, no writing.
+  // Permission checks as for an unprivileged owner: opening needs the read and write bits,
+  // creating or renaming a writable directory.
   bool enforce_permissions = true;
   // One line per operation, e.g. "write camp.chl 0 15105".
   std::vector<std::string> log;
