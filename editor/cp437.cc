@@ -41,7 +41,7 @@ constexpr char kHighAscii[] =
     "aiounNao?--?" "?!<>"  // 0xA0
     "###|+++++++|++++"   // 0xB0
     "++++-+++++++++=+"   // 0xC0
-    "++++++++++++####"   // 0xD0
+    "+++++++++++#####"   // 0xD0
     "aBGpSsutFTOd8fen"   // 0xE0
     "=+><()/~o..vn2# ";  // 0xF0
 static_assert(sizeof kLowAscii == 32 + 1 && sizeof kHighAscii == 128 + 1);

@@ -53,6 +53,8 @@ TEST(Cp437Test, AsciiStandInsArePrintable) {
   EXPECT_EQ(Cp437Ascii(0x1B), '<');  // the left arrow
   EXPECT_EQ(Cp437Ascii(0x82), 'e');  // e acute
   EXPECT_EQ(Cp437Ascii(0xC4), '-');  // a box line
+  EXPECT_EQ(Cp437Ascii(0xDA), '+');  // the last box corner
+  EXPECT_EQ(Cp437Ascii(0xDB), '#');  // the first block
 }
 
 }  // namespace

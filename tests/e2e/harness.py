@@ -36,7 +36,8 @@ API (kept stable; other tests build on it):
                                     the shell reports it); raises TimeoutError
         term.stty_before, term.stty_after -> `stty -g` in the pane before and after the run
                                     (stty_after only once the program has ended)
-        term.close()             -> kills the private server (also on leaving the with block)
+        term.close()             -> kills the private server (also on leaving the with block;
+                                    closing twice is harmless)
 
     argv[0] is run as given (pass an absolute path); cwd defaults to a fresh private directory.
 All waits raise TimeoutError with the last screen in the message.
@@ -130,6 +131,8 @@ class Terminal:
         return False
 
     def close(self):
+        if self._state is None:
+            return
         try:
             self._tmux("kill-server")
         except RuntimeError:
@@ -137,6 +140,7 @@ class Terminal:
         for name in os.listdir(self._state):
             os.unlink(os.path.join(self._state, name))
         os.rmdir(self._state)
+        self._state = None
 
     # -- looking ------------------------------------------------------------------------------
 

@@ -1,0 +1,175 @@
+"""The editor's frame in a real terminal (tmux, 80x25): the main menu on a missing file, the
+mission changed with the real arrow keys, save and quit, the terminal given back after every
+way out, the too-small terminal and resizes, and file bytes shown as PC glyphs, never obeyed.
+
+Usage: frame_test.py QUIBTASK
+"""
+
+import os
+import signal
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from default_campaign import SIZE, default_campaign, mission_text  # noqa: E402
+from harness import Terminal  # noqa: E402
+
+QUIBTASK = None
+
+# The main menu of a new campaign, as it must stand on the screen.
+MAIN_MENU = [""] * 25
+for _column, _row, _text in [
+        (30, 1, "Quibstrike"), (26, 2, "Custom Challenge Mode Editor"),
+        (29, 5, "1. Edit Level Texts"), (29, 7, "2. Edit Computer Team Details"),
+        (29, 9, "3. Edit General Options"), (29, 11, "4. Edit Weapons"),
+        (29, 13, "5. Edit Congrations Screen"), (29, 15, "6. Change Mission"),
+        (29, 18, "S. Save & Quit"), (29, 20, "Q. Quit"), (5, 23, "Enter Option :"),
+        (31, 24, "Current Mission : 1")]:
+    MAIN_MENU[_row - 1] = " " * (_column - 1) + _text
+PROMPT = (20, 23)
+
+
+def menu_shown(screen):
+    return screen[22].startswith("    Enter Option :") and "Current Mission" in screen[23]
+
+
+class FrameTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = os.path.join(self.dir.name, "camp.chl")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def start(self, **options):
+        term = Terminal([QUIBTASK, "camp.chl"], cwd=self.dir.name, **options)
+        self.addCleanup(term.close)
+        return term
+
+    def assert_given_back(self, term):
+        self.assertEqual(term.stty_after, term.stty_before)
+        self.assertEqual(term.modes()["alternate_on"], 0)
+        self.assertEqual(term.modes()["cursor_flag"], 1)
+
+    def test_missing_file_shows_the_main_menu_and_quit_leaves_no_file(self):
+        term = self.start()
+        self.assertEqual(term.wait_for(menu_shown), MAIN_MENU)
+        self.assertEqual(term.cursor(), PROMPT)
+        modes = term.modes()
+        self.assertEqual((modes["alternate_on"], modes["cursor_flag"]), (1, 1))
+        term.send_text("q")
+        self.assertEqual(term.wait_exit(), 0)
+        self.assertFalse(os.path.exists(self.path))
+        self.assert_given_back(term)
+
+    def test_arrow_keys_change_the_mission_and_save_writes_the_campaign(self):
+        term = self.start()
+        term.wait_for(menu_shown)
+        screen = term.press(["'6'", "Down"])
+        self.assertEqual(screen[23], " " * 30 + "Current Mission : 25")
+        self.assertEqual(term.cursor(), (51, 24))
+        screen = term.press(["Up"])
+        self.assertEqual(screen[23], " " * 30 + "Current Mission : 1")
+        self.assertEqual(term.cursor(), (50, 24))
+        term.press(["Up"])
+        term.send_text("\x1bOA")  # the other cursor-key form, as in keypad mode
+        screen = term.press(["Enter"])
+        self.assertEqual(screen[23], " " * 30 + "Current Mission : 3")
+        self.assertEqual(term.cursor(), PROMPT)
+
+        # Mission 3's password, to show the change reached the right mission in the file.
+        term.press(["'1'", "'p'"] + ["BSpace"] * 8 + ["'newpw'", "Enter", "'q'"])
+        term.wait_for(menu_shown)
+        term.send_text("s")
+        self.assertEqual(term.wait_exit(), 0)
+        self.assert_given_back(term)
+        expected = default_campaign()
+        expected[mission_text(3) + 288:mission_text(3) + 296] = b"NEWPW   "
+        with open(self.path, "rb") as f:
+            saved = f.read()
+        self.assertEqual(len(saved), SIZE)
+        self.assertEqual(saved, bytes(expected))
+
+    def test_save_and_quit_leave_a_cleared_screen(self):
+        # A terminal type without an alternate screen keeps the last screen in view.
+        for key in ("q", "s"):
+            with self.subTest(key=key):
+                term = self.start(env={"TERM": "vt100"})
+                term.wait_for(menu_shown)
+                term.send_text(key)
+                self.assertEqual(term.wait_exit(), 0)
+                self.assertEqual(term.screen(), [""] * 25)
+                term.close()
+
+    def test_terminal_given_back_after_signals(self):
+        # Killed by the signal (the shell's 128 + n), nothing saved.
+        for how, status in [("SIGTERM", 143), ("SIGHUP", 129), ("C-c", 130),
+                            ("SIGSEGV", 139), ("SIGABRT", 134)]:
+            with self.subTest(how=how):
+                term = self.start()
+                term.wait_for(menu_shown)
+                term.press(["'6'", "Up"])  # in the middle of something
+                if how.startswith("SIG"):
+                    term.signal(getattr(signal, how))
+                else:
+                    term.send_key(how)
+                self.assertEqual(term.wait_exit(), status)
+                self.assert_given_back(term)
+                self.assertFalse(os.path.exists(self.path))
+                term.close()
+
+    def test_small_terminal_asks_for_room_and_redraws_when_resized(self):
+        term = self.start(columns=70, rows=20)
+        screen = term.wait_for(lambda s: s[0] != "")
+        self.assertEqual(screen, ["Needs at least 80x25; the terminal is 70x20"] + [""] * 19)
+        term.send_text("q")  # dropped: nothing can be seen to act on
+        term.resize(80, 25)
+        self.assertEqual(term.wait_for(menu_shown), MAIN_MENU)
+        self.assertEqual(term.cursor(), PROMPT)
+
+        term.press(["'6'", "Up"])
+        term.resize(80, 24)
+        screen = term.wait_for(lambda s: s[0].startswith("Needs"))
+        self.assertEqual(screen[0], "Needs at least 80x25; the terminal is 80x24")
+        term.resize(100, 30)  # larger: the screen at the top left, as it was
+        screen = term.wait_for(lambda s: "Current Mission" in s[23])
+        expected = list(MAIN_MENU) + [""] * 5
+        expected[22] = "    Enter Option : 6"  # the echo of the option key
+        expected[23] = " " * 30 + "Current Mission : 2"
+        self.assertEqual(screen, expected)
+        self.assertEqual(term.cursor(), (50, 24))
+        term.press(["Enter"])
+        term.send_text("q")
+        self.assertEqual(term.wait_exit(), 0)
+
+    def test_control_bytes_of_a_file_show_as_glyphs(self):
+        image = default_campaign()
+        header = b"A\x1b[2JB\x07C\x9b1m\x0d\x0a\x09\x00Z\x7f\xdb"
+        base = mission_text(1)
+        image[base:base + len(header)] = header
+        with open(self.path, "wb") as f:
+            f.write(image)
+        # By the PC chart: 0x1B a left arrow, 0x07 a bullet, 0x9B a cent sign, 0x0D a note,
+        # 0x0A an inverse circle, 0x09 a circle, 0x00 blank, 0x7F a house, 0xDB a full block.
+        shown = "A\u2190[2JB\u2022C\u00a21m\u266a\u25d9\u25cb Z\u2302\u2588"
+        ascii_shown = "A<[2JBoCc1m??o Z?#"
+        for lang, text in [("C.UTF-8", shown), ("C", ascii_shown)]:
+            with self.subTest(lang=lang):
+                term = self.start(env={"LANG": lang})
+                term.wait_for(menu_shown)
+                screen = term.press(["'1'"])
+                self.assertEqual(screen[0], " " * 29 + "Quibstrike")
+                self.assertEqual(screen[4], " " * 6 + "Mission Header.... 1 : " + text)
+                term.send_text("q")
+                term.wait_for(menu_shown)
+                term.send_text("q")
+                self.assertEqual(term.wait_exit(), 0)
+                term.close()
+        with open(self.path, "rb") as f:
+            self.assertEqual(f.read(), bytes(image))
+
+
+if __name__ == "__main__":
+    QUIBTASK = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
