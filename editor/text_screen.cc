@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "editor/frame.h"
 #include "editor/line_editor.h"
