@@ -101,7 +101,8 @@ Status WritePatch(File& exe, const std::string& exe_name, const ChallengeSet& se
   for (const PatchPiece& piece : kPatchMap) {
     const std::string at = " at offset " + std::to_string(piece.destination);
     std::size_t put = 0;
-    const Status s = exe.WriteAt(piece.destination, bytes.subspan(piece.source, piece.count), &put);
+    const Status s =
+        exe.WriteAt(piece.destination, bytes.subspan(piece.source, piece.count), &put);
     if (!s.ok()) return FileError(s.code, "write", exe_name, s.message, at);
     if (put != piece.count) {
       return FileError(kErrorShortWrite, "write", exe_name,
@@ -131,7 +132,7 @@ Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostre
   if (Status s = OpenChecked(fs, kGameExecutable, kGameExecutableSize, "qbst.exe not found",
                              "Invalid qbst.exe", out, &exe);
       !s.ok()) {
-    challenge->Close();  // only read so far
+    challenge->Close();  // nothing was read or written yet
     return s;
   }
 

@@ -87,7 +87,9 @@ TEST(PatchMapTest, EveryChallengeByteHasItsDestination) {
   };
   std::vector<std::size_t> from_map(kChlSize, 0);
   for (const PatchPiece& piece : kPatchMap) {
-    for (std::size_t i = 0; i < piece.count; ++i) from_map.at(piece.source + i) = piece.destination + i;
+    for (std::size_t i = 0; i < piece.count; ++i) {
+      from_map.at(piece.source + i) = piece.destination + i;
+    }
   }
   for (const auto& [b, destination] : pinned) {
     EXPECT_EQ(Destination(b), destination) << "byte " << b;

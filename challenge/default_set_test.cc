@@ -99,9 +99,12 @@ TEST_F(DefaultSetTest, EveryComputerTeamIsTheSame) {
     TeamField field;
     std::string text;
   } fields[] = {
-      {TeamField::SampleBank, "ENGLISH "},          {TeamField::TeamName, "TEAMNAME" + Spaces(10)},
-      {TeamField::Captain, "CPU QUIB 1" + Spaces(8)}, {TeamField::Member2, "CPU QUIB 2" + Spaces(8)},
-      {TeamField::Member3, "CPU QUIB 3" + Spaces(8)}, {TeamField::Member4, "CPU QUIB 4" + Spaces(8)},
+      {TeamField::SampleBank, "ENGLISH "},
+      {TeamField::TeamName, "TEAMNAME" + Spaces(10)},
+      {TeamField::Captain, "CPU QUIB 1" + Spaces(8)},
+      {TeamField::Member2, "CPU QUIB 2" + Spaces(8)},
+      {TeamField::Member3, "CPU QUIB 3" + Spaces(8)},
+      {TeamField::Member4, "CPU QUIB 4" + Spaces(8)},
   };
   for (const auto& f : fields) EXPECT_EQ(AsText(TeamFieldBytes(set_, 25, f.field)), f.text);
 }
