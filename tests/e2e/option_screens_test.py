@@ -1,0 +1,261 @@
+"""The general options and weapons screens in a real terminal: values stepped with the real
+arrow and page keys, special keys dropped whole at the option prompt, values a file holds
+outside the ranges shown as loaded, and the saved file differing from the loaded one only in
+the slots stepped.
+
+Usage: option_screens_test.py QUIBTASK
+"""
+
+import os
+import struct
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Terminal  # noqa: E402
+
+QUIBTASK = None
+
+# The file's layout: 25 mission texts of 297 bytes, 25 computer teams of 98, 25 option blocks
+# of 196 (49 signed 32-bit little-endian slots), one congratulations text of 330.
+TEXTS, TEAMS, OPTIONS, CONGRATS, SIZE = 0, 7425, 9875, 14775, 15105
+SLOT15 = [3, 8, 7, 5, 4, 3, 2, 8, 5, 4, 0, 8, 1, 6, 7, 5, 1, 7, 1, 1, 1, 6, 1, 1, 8]
+
+
+def slot_offset(m, k):
+    return OPTIONS + 196 * (m - 1) + 4 * (k - 1)
+
+
+def get_slot(image, m, k):
+    return struct.unpack_from("<i", image, slot_offset(m, k))[0]
+
+
+def set_slot(image, m, k, value):
+    struct.pack_into("<i", image, slot_offset(m, k), value)
+
+
+def default_campaign():
+    """The campaign a new file starts from, built here from its description."""
+    image = bytearray(b" " * SIZE)
+    for m in range(1, 26):
+        base = TEXTS + 297 * (m - 1)
+        header = b"MISSION %d..." % m
+        image[base:base + len(header)] = header
+        image[base + 288:base + 296] = b"QUIBS %02d" % m
+        for n in range(9):
+            image[base + 31 * n + 30] = 0
+        image[base + 287] = 0
+        image[base + 296] = 0
+        team = TEAMS + 98 * (m - 1)
+        image[team:team + 98] = (b"ENGLISH TEAMNAME          CPU QUIB 1        CPU QUIB 2"
+                                 b"        CPU QUIB 3        CPU QUIB 4        ")
+        reference = 8136 + 297 * (m - 1)
+        values = {1: m, 12: 70, 13: 4, 14: 4, 15: SLOT15[m - 1], 16: 100, 17: 100, 25: 1,
+                  30: reference + 288, 46: 8, 49: 750 + 250 * (m - 1)}
+        for k in range(2, 11):
+            values[k] = reference + 31 * (k - 2)
+        values[11] = reference + 279
+        for k in range(31, 49):
+            values.setdefault(k, 5)
+        for k in range(1, 50):
+            set_slot(image, m, k, values.get(k, 0))
+    for n in range(10):
+        image[CONGRATS + 33 * n + 32] = 0
+    image[CONGRATS:CONGRATS + 32] = b" C O N G R A T U L A T I O N S  "
+    return image
+
+
+def row(screen, n):
+    return screen[n - 1]
+
+
+def row_of(*parts):
+    """A row as the screen shows it: each (column, text) from its column, no trailing blanks."""
+    text = ""
+    for column, part in parts:
+        text = text.ljust(column - 1) + part
+    return text.rstrip()
+
+
+LEGEND = {
+    15: row_of((26, "Up     : + 1"), (43, "Down   : - 1")),
+    16: row_of((26, "Pg Up  : + 5"), (43, "Pg Dwn : - 5")),
+    17: row_of((26, "Right  : On"), (43, "Left   : Off")),
+    18: row_of((26, "Enter  : Finish")),
+}
+
+
+def menu_shown(screen):
+    return "1. Edit Level Texts" in row(screen, 5)
+
+
+class OptionScreensTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quibopts")
+        self.path = os.path.join(self.dir, "camp.chl")
+
+    def tearDown(self):
+        for name in os.listdir(self.dir):
+            os.unlink(os.path.join(self.dir, name))
+        os.rmdir(self.dir)
+
+    def start(self):
+        term = Terminal([QUIBTASK, "camp.chl"], cwd=self.dir)
+        term.wait_for(menu_shown)
+        return term
+
+    def saved(self):
+        with open(self.path, "rb") as f:
+            data = f.read()
+        self.assertEqual(len(data), SIZE)
+        return data
+
+    def assert_same_bytes(self, saved, expected):
+        differences = [i for i in range(SIZE) if saved[i] != expected[i]]
+        self.assertEqual(differences, [], "saved file differs at these offsets")
+
+    def test_new_file_one_option_and_one_weapon_stepped(self):
+        expected = default_campaign()
+        with self.start() as term:
+            term.press(["'6'", "Up", "Up", "Enter"])
+            self.assertEqual(row(term.screen(), 24), row_of((31, "Current Mission : 3")))
+
+            screen = term.press(["'3'"])
+            self.assertEqual(row(screen, 5), row_of((8, "Points................1 : 1250"),
+                                                    (44, "Unknown [0,1,2].......A : 0")))
+            self.assertEqual(row(screen, 13), row_of((8, "CPU Controller........6 : GOOD")))
+            self.assertEqual(row(screen, 17), row_of((8, "Teleport Delay........9 : OFF"),
+                                                     (44, "Move Time.............I : INFINITE")))
+            self.assertEqual(row(screen, 19), row_of((44, "Unknown [0-8].........J : 7")))
+            self.assertEqual(row(screen, 20), row_of((7, "Q: Quit Options Editor")))
+            self.assertEqual(term.cursor(), (20, 23))
+
+            # Page Up is 0 and 'I': both dropped at the prompt, so Move Time is not opened.
+            term.send_key("PageUp")
+            screen = term.wait_stable()
+            self.assertEqual(term.cursor(), (20, 23))
+            self.assertEqual(row(screen, 17), row_of((8, "Teleport Delay........9 : OFF"),
+                                                     (44, "Move Time.............I : INFINITE")))
+
+            # Points: the value is shown again at once, the key stays echoed at the prompt.
+            term.press(["'1'"])
+            self.assertEqual(term.cursor(), (38, 5))
+            screen = term.press(["Up"])
+            self.assertEqual(row(screen, 5)[:37].rstrip(), row_of((8, "Points................1 : 1500")))
+            self.assertEqual(row(screen, 23), row_of((5, "Enter Option : 1")))
+            term.press(["Up"])
+            screen = term.press(["Down"])
+            self.assertEqual(row(screen, 5)[:37].rstrip(), row_of((8, "Points................1 : 1500")))
+            self.assertEqual(term.cursor(), (38, 5))
+            # Esc and the page keys do nothing while a value is stepped.
+            term.press(["Escape", "PageDown"], settle=False)
+            screen = term.press(["Enter"])
+            self.assertEqual(row(screen, 5), row_of((8, "Points................1 : 1500"),
+                                                    (44, "Unknown [0,1,2].......A : 0")))
+            self.assertEqual(term.cursor(), (20, 23))
+            set_slot(expected, 3, 49, 1500)
+
+            screen = term.press(["'q'"])
+            self.assertTrue(menu_shown(screen))
+
+            # Bazooka: the legend while it is edited, the cursor one right of the value first.
+            screen = term.press(["'4'"])
+            self.assertEqual(row(screen, 5), row_of((12, "Bazooka......... 1 : 5"),
+                                                    (44, "Teleport........ A : 5")))
+            self.assertEqual(row(screen, 20), row_of((7, "Q: Quit Weapon Editor")))
+            screen = term.press(["'1'"])
+            for n, text in LEGEND.items():
+                self.assertEqual(row(screen, n), text)
+            self.assertEqual(term.cursor(), (34, 5))
+            screen = term.press(["PageUp"])
+            self.assertEqual(row(screen, 5)[:35].rstrip(), row_of((12, "Bazooka......... 1 : 10")))
+            self.assertEqual(term.cursor(), (35, 5))
+            term.press(["PageUp", "PageUp", "PageUp"])          # 15, 20, 25
+            screen = term.press(["Up"])                         # past 25: On
+            self.assertEqual(row(screen, 5)[:35].rstrip(), row_of((12, "Bazooka......... 1 : On")))
+            term.press(["Left"])                                # Off
+            screen = term.press(["PageDown"])                   # below On: 25
+            self.assertEqual(row(screen, 5)[:35].rstrip(), row_of((12, "Bazooka......... 1 : 25")))
+            term.press(["Down", "Down"])
+            screen = term.press(["Enter"])
+            self.assertEqual(row(screen, 5), row_of((12, "Bazooka......... 1 : 23"),
+                                                    (44, "Teleport........ A : 5")))
+            for n in LEGEND:
+                self.assertEqual(row(screen, n), "")
+            set_slot(expected, 3, 31, 23)
+
+            # Up is 0 and 'H': both dropped, so Sheep is not opened.
+            term.send_key("Up")
+            term.wait_stable()
+            self.assertEqual(term.cursor(), (20, 23))
+            screen = term.press(["'Q'"])
+            self.assertTrue(menu_shown(screen))
+            term.press(["'S'"], settle=False)
+            self.assertEqual(term.wait_exit(), 0)
+        self.assert_same_bytes(self.saved(), expected)
+
+    def test_loaded_values_outside_the_ranges(self):
+        loaded = default_campaign()
+        set_slot(loaded, 1, 49, 20000)   # Points
+        set_slot(loaded, 1, 12, 65606)   # Move Time, 70 in its low 16 bits
+        set_slot(loaded, 1, 18, 7)       # CPU Controller without a name
+        set_slot(loaded, 1, 31, 40)      # Bazooka
+        set_slot(loaded, 1, 35, -3)      # Homing Missile
+        set_slot(loaded, 1, 44, 65535)   # Teleport, all ones in its low 16 bits
+        set_slot(loaded, 1, 15, -2147483647)  # J, as wide as a slot gets
+        with open(self.path, "wb") as f:
+            f.write(loaded)
+        expected = bytearray(loaded)
+        with self.start() as term:
+            screen = term.press(["'3'"])
+            self.assertEqual(row(screen, 5), row_of((8, "Points................1 : 20000"),
+                                                    (44, "Unknown [0,1,2].......A : 0")))
+            self.assertEqual(row(screen, 13), row_of((8, "CPU Controller........6 : 7")))
+            self.assertEqual(row(screen, 17), row_of((8, "Teleport Delay........9 : OFF"),
+                                                     (44, "Move Time.............I : INFINITE")))
+            self.assertEqual(row(screen, 19),
+                             row_of((44, "Unknown [0-8].........J : -2147483647")))
+            self.assertEqual(row(screen, 20), row_of((7, "Q: Quit Options Editor")))
+            # Enter alone brings Points into range: above the maximum goes on at the minimum.
+            term.press(["'1'"])
+            screen = term.press(["Enter"])
+            self.assertEqual(row(screen, 5), row_of((8, "Points................1 : 500"),
+                                                    (44, "Unknown [0,1,2].......A : 0")))
+            set_slot(expected, 1, 49, 500)
+            term.press(["'q'"])
+
+            screen = term.press(["'4'"])
+            self.assertEqual(row(screen, 5), row_of((12, "Bazooka......... 1 : 40"),
+                                                    (44, "Teleport........ A : On")))
+            self.assertEqual(row(screen, 6), row_of((12, "Homing Missile.. 2 : -3"),
+                                                    (44, "Blow Torch...... B : 5")))
+            term.press(["'1'"])
+            screen = term.press(["Up"])                          # 41 is above 25: On
+            self.assertEqual(row(screen, 5)[:35].rstrip(), row_of((12, "Bazooka......... 1 : On")))
+            term.press(["Left"])
+            term.press(["Enter"])
+            set_slot(expected, 1, 31, 0)
+            term.press(["'2'"])
+            screen = term.press(["PageUp"])                      # -3 + 5
+            self.assertEqual(row(screen, 6)[:35].rstrip(), row_of((12, "Homing Missile.. 2 : 2")))
+            screen = term.press(["Enter"])
+            self.assertEqual(row(screen, 5), row_of((12, "Bazooka......... 1 : Off"),
+                                                    (44, "Teleport........ A : On")))
+            self.assertEqual(row(screen, 6), row_of((12, "Homing Missile.. 2 : 2"),
+                                                    (44, "Blow Torch...... B : 5")))
+            set_slot(expected, 1, 35, 2)
+            term.press(["Escape"], settle=False)
+            term.wait_for(menu_shown)
+            term.press(["'s'"], settle=False)
+            self.assertEqual(term.wait_exit(), 0)
+        saved = self.saved()
+        self.assert_same_bytes(saved, expected)
+        # Never edited, so kept as loaded.
+        self.assertEqual(get_slot(saved, 1, 12), 65606)
+        self.assertEqual(get_slot(saved, 1, 44), 65535)
+
+
+if __name__ == "__main__":
+    QUIBTASK = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
