@@ -1,3 +1,362 @@
 #include "editor/frame.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "challenge/challenge_set.h"
+#include "challenge/default_set.h"
+#include "challenge/memory_file_system.h"
+#include "editor/memory_console.h"
+
+namespace quib {
+namespace {
+
+std::string Spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+// The main menu as the screen shows it, row by row, for the given mission.
+std::string MenuScreen(const std::string& mission) {
+  std::vector<std::string> rows(kScreenRows);
+  rows[0] = Spaces(29) + "Quibstrike";
+  rows[1] = Spaces(25) + "Custom Challenge Mode Editor";
+  rows[4] = Spaces(28) + "1. Edit Level Texts";
+  rows[6] = Spaces(28) + "2. Edit Computer Team Details";
+  rows[8] = Spaces(28) + "3. Edit General Options";
+  rows[10] = Spaces(28) + "4. Edit Weapons";
+  rows[12] = Spaces(28) + "5. Edit Congrations Screen";
+  rows[14] = Spaces(28) + "6. Change Mission";
+  rows[17] = Spaces(28) + "S. Save & Quit";
+  rows[19] = Spaces(28) + "Q. Quit";
+  rows[22] = Spaces(4) + "Enter Option :";  // the blank after the colon does not show
+  rows[23] = Spaces(30) + "Current Mission : " + mission;
+  std::string screen;
+  for (std::size_t i = 0; i < rows.size(); ++i) screen += (i ? "\n" : "") + rows[i];
+  return screen;
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+ChallengeSet DefaultSet() {
+  ChallengeSet set;
+  FillDefaultChallengeSet(set);
+  return set;
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  // Loads name from the in-memory file system, expecting success.
+  void Load(const std::string& name = "camp.chl") {
+    const Status status = LoadChallenge(editor, {name});
+    ASSERT_TRUE(status.ok()) << status.message;
+  }
+  // One main menu pass that stops at the key read because the script has run out: the screen
+  // is then as the user sees it while the editor waits.
+  void DrawMenuAndWait() { EXPECT_THROW(MainMenu(editor), KeyboardClosed); }
+
+  MemoryFileSystem fs;
+  MemoryConsole console;
+  Editor editor{console, fs};
+};
+
+TEST_F(FrameTest, MainMenuLayoutAndPromptCursor) {
+  fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 1));
+  Load();
+  DrawMenuAndWait();
+  EXPECT_EQ(console.Screen(), MenuScreen("1"));
+  EXPECT_EQ(console.CursorColumn(), 20);  // where the key is awaited
+  EXPECT_EQ(console.CursorRow(), 23);
+  EXPECT_EQ(console.StrayWrites(), 0);
+}
+
+TEST_F(FrameTest, MissionNumberStartsAtColumn49) {
+  Load();
+  editor.current_mission = 25;
+  DrawMenuAndWait();
+  EXPECT_EQ(console.Cell(49, 24), '2');
+  EXPECT_EQ(console.Cell(50, 24), '5');
+  EXPECT_EQ(console.Screen(), MenuScreen("25"));
+}
+
+TEST_F(FrameTest, OptionKeyIsEchoedUpperCasedAtThePrompt) {
+  Load();
+  const struct {
+    std::vector<std::uint8_t> keys;
+    std::uint8_t echo;
+  } cases[] = {
+      {{'x'}, 'X'}, {{'7'}, '7'}, {{kKeyEnter}, kKeyEnter}, {{kKeyExtended, kScanUp}, 0}};
+  for (const auto& c : cases) {
+    for (std::uint8_t key : c.keys) console.Key(key);
+    MainMenu(editor);
+    EXPECT_EQ(console.Cell(20, 23), c.echo);
+    EXPECT_EQ(console.KeysLeft(), 0u);
+  }
+}
+
+TEST_F(FrameTest, KeysThatDoNothingReturnAndTheMenuIsDrawnAgain) {
+  Load();
+  const ChallengeSet before = editor.challenge_set;
+  const std::vector<std::vector<std::uint8_t>> cases = {
+      {'x'}, {'0'}, {'7'}, {'A'}, {' '}, {kKeyEnter}, {kKeyBackspace},
+      // special keys: the scan code is swallowed, so Up is not "H" and PgDn is not "Q"
+      {kKeyExtended, kScanUp}, {kKeyExtended, kScanDown}, {kKeyExtended, kScanPgDn},
+      {kKeyExtended, 'S'}, {kKeyExtended, '1'}};
+  for (const auto& keys : cases) {
+    for (std::uint8_t key : keys) console.Key(key);
+    const int clears = console.Clears();
+    MainMenu(editor);
+    EXPECT_FALSE(editor.quit_flag);
+    EXPECT_EQ(editor.current_mission, 1);
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    DrawMenuAndWait();
+    EXPECT_EQ(console.Clears(), clears + 2);
+    EXPECT_EQ(console.Screen(), MenuScreen("1"));
+  }
+  EXPECT_EQ(editor.challenge_set, before);
+  EXPECT_TRUE(fs.Paths().empty());
+}
+
+TEST_F(FrameTest, QuitKeysEndTheRunWithoutWritingAndClearTheScreen) {
+  fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 3));
+  for (std::uint8_t key : {std::uint8_t{'Q'}, std::uint8_t{'q'}, kKeyEsc}) {
+    Load();
+    editor.challenge_set.bytes[100] ^= 0xff;  // an edit, to be dropped
+    console.Key(key);
+    RunEditor(editor);
+    EXPECT_TRUE(editor.quit_flag);
+    EXPECT_EQ(console.Screen(), std::string(24, '\n'));
+    EXPECT_EQ(console.CursorColumn(), 1);
+    EXPECT_EQ(console.CursorRow(), 1);
+    EXPECT_EQ(fs.Contents("camp.chl"), Pattern(kChallengeSetSize, 3));
+  }
+}
+
+TEST_F(FrameTest, SaveKeysWriteTheImageAndEndTheRun) {
+  for (std::uint8_t key : {std::uint8_t{'S'}, std::uint8_t{'s'}}) {
+    fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 5));
+    Load();
+    editor.challenge_set.bytes[0] = 'Z';
+    console.Key(key);
+    RunEditor(editor);
+    EXPECT_TRUE(editor.quit_flag);
+    EXPECT_EQ(console.Screen(), std::string(24, '\n'));
+    std::vector<std::uint8_t> expected = Pattern(kChallengeSetSize, 5);
+    expected[0] = 'Z';
+    EXPECT_EQ(fs.Contents("camp.chl"), expected);
+    EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+  }
+}
+
+// The editing screens are entered and give control back to the menu, which is drawn again.
+// Each key is followed by an Esc for the screen and an Esc for the menu.
+TEST_F(FrameTest, ScreenKeysReturnToTheMenu) {
+  for (std::uint8_t key : {'1', '2', '3', '4', '5'}) {
+    Load();
+    console.Key(key);
+    console.Key(kKeyEsc);
+    console.Key(kKeyEsc);
+    const int clears = console.Clears();
+    RunEditor(editor);
+    EXPECT_TRUE(editor.quit_flag);
+    EXPECT_GE(console.Clears(), clears + 3) << key;  // menu, menu again, the final clear
+    EXPECT_EQ(console.ReadPositions().back(), std::make_pair(20, 23)) << key;
+    EXPECT_TRUE(fs.Paths().empty()) << key;
+  }
+}
+
+TEST_F(FrameTest, ChangeMissionKeyStepsTheMissionAndTheMenuShowsIt) {
+  Load();
+  console.Keys("6");
+  console.Special(kScanUp);
+  console.Special(kScanUp);
+  console.Key(kKeyEnter);
+  MainMenu(editor);
+  EXPECT_FALSE(editor.quit_flag);
+  EXPECT_EQ(editor.current_mission, 3);
+  DrawMenuAndWait();
+  EXPECT_EQ(console.Screen(), MenuScreen("3"));
+}
+
+// ChangeMission on a drawn menu: the keys, the mission it ends on and row 24 at each key read.
+TEST_F(FrameTest, ChangeMissionWrapsAndRedrawsOnlyTheNumber) {
+  const std::string label = Spaces(30) + "Current Mission : ";
+  const struct {
+    std::int16_t start;
+    std::vector<std::uint8_t> keys;  // Enter is added
+    std::int16_t end;
+  } cases[] = {
+      {25, {kKeyExtended, kScanUp}, 1},
+      {1, {kKeyExtended, kScanDown}, 25},
+      {10, {kKeyExtended, kScanDown}, 9},
+      {9, {kKeyExtended, kScanUp}, 10},
+      {24, {kKeyExtended, kScanUp, kKeyExtended, kScanUp, kKeyExtended, kScanUp}, 2},
+      {2, {kKeyExtended, kScanDown, kKeyExtended, kScanDown, kKeyExtended, kScanDown}, 24},
+      // other keys and scan codes change nothing
+      {5, {'x', kKeyEsc, '6', kKeyExtended, kScanLeft, kKeyExtended, kScanPgUp,
+           kKeyExtended, kKeyEnter},
+       5},
+  };
+  for (const auto& c : cases) {
+    Load();
+    editor.current_mission = c.start;
+    DrawMenuAndWait();
+    for (std::uint8_t key : c.keys) console.Key(key);
+    console.Key(kKeyEnter);
+    const int clears = console.Clears();
+    const std::size_t reads = console.ReadPositions().size();
+    ChangeMission(editor);
+    EXPECT_EQ(editor.current_mission, c.end) << c.start;
+    EXPECT_EQ(console.Clears(), clears) << "nothing is redrawn but the number";
+    const std::string number = std::to_string(c.end);
+    EXPECT_EQ(console.Row(24), label + number) << c.start;  // no stray digit after 10 -> 9
+    // The number is written where the label ends and the key is read just after it.
+    EXPECT_EQ(console.ReadPositions().back(),
+              std::make_pair(49 + static_cast<int>(number.size()), 24));
+    EXPECT_GT(console.ReadPositions().size(), reads);
+    EXPECT_EQ(console.KeysLeft(), 0u);
+  }
+}
+
+TEST_F(FrameTest, ChangeMissionShowsEachStepBeforeTheNextKey) {
+  Load();
+  editor.current_mission = 10;
+  DrawMenuAndWait();
+  console.Special(kScanDown);  // 10 -> 9: the 0 of 10 must go
+  EXPECT_THROW(ChangeMission(editor), KeyboardClosed);
+  EXPECT_EQ(console.Cell(49, 24), '9');
+  EXPECT_EQ(console.Cell(50, 24), ' ');
+  EXPECT_EQ(console.CursorColumn(), 50);
+}
+
+TEST_F(FrameTest, UsageWithoutExactlyOneArgument) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"a.chl", "b.chl"}}) {
+    const Status status = LoadChallenge(editor, args);
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(status.message, "Usage : quibtask [filename]\n\n");
+  }
+  EXPECT_TRUE(fs.log.empty());
+}
+
+// Records of 15105 bytes: exactly one whole record is accepted, and its first 15105 bytes used.
+TEST_F(FrameTest, SizeRules) {
+  const struct {
+    std::size_t size;
+    bool accepted;
+  } cases[] = {{15104, false}, {15105, true}, {15106, true}, {30209, true}, {30210, false},
+               {0, false}};
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> bytes = Pattern(c.size, 9);
+    fs.AddFile("camp.chl", bytes);
+    fs.log.clear();
+    editor.challenge_set = ChallengeSet{};
+    const Status status = LoadChallenge(editor, {"camp.chl"});
+    if (c.accepted) {
+      ASSERT_TRUE(status.ok()) << c.size << ": " << status.message;
+      EXPECT_TRUE(std::equal(editor.challenge_set.bytes.begin(), editor.challenge_set.bytes.end(),
+                             bytes.begin()))
+          << c.size;
+    } else {
+      EXPECT_EQ(status.code, 1) << c.size;
+      EXPECT_EQ(status.message, "Invalid challenge mode\n") << c.size;
+    }
+    EXPECT_EQ(fs.Contents("camp.chl"), bytes) << c.size;
+    for (const std::string& line : fs.log) {
+      EXPECT_EQ(line.find("write"), std::string::npos) << line;
+      EXPECT_EQ(line.find("truncate"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST_F(FrameTest, LongerFileIsSavedBackAsExactly15105Bytes) {
+  for (std::size_t size : {15106u, 30209u}) {
+    fs.AddFile("camp.chl", Pattern(size, 2));
+    Load();
+    console.Keys("S");
+    RunEditor(editor);
+    std::vector<std::uint8_t> expected = Pattern(size, 2);
+    expected.resize(kChallengeSetSize);
+    EXPECT_EQ(fs.Contents("camp.chl"), expected) << size;
+  }
+}
+
+TEST_F(FrameTest, ReadsThatDeliverLessThanAskedStillLoadTheWholeRecord) {
+  fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 4));
+  fs.max_transfer = 1000;
+  Load();
+  const std::vector<std::uint8_t> expected = Pattern(kChallengeSetSize, 4);
+  EXPECT_TRUE(std::equal(editor.challenge_set.bytes.begin(), editor.challenge_set.bytes.end(),
+                         expected.begin()));
+}
+
+TEST_F(FrameTest, ReadErrorStopsWithItsNumber) {
+  fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 4));
+  fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kRead ? EIO : 0; };
+  const Status status = LoadChallenge(editor, {"camp.chl"});
+  EXPECT_EQ(status.code, EIO);
+  EXPECT_EQ(status.message, "cannot read 'camp.chl': Input/output error (error 5)");
+}
+
+TEST_F(FrameTest, MissingFileStartsFromTheDefaultCampaignAndCreatesNothingUntilSave) {
+  editor.challenge_set.bytes.fill(0xAA);
+  editor.current_mission = 7;
+  editor.quit_flag = true;
+  Load("new.chl");
+  EXPECT_EQ(editor.challenge_set, DefaultSet());
+  // a few bytes by hand: mission 1's header line and mission 25's points (750 + 250 * 24)
+  EXPECT_EQ(std::string(editor.challenge_set.bytes.begin(), editor.challenge_set.bytes.begin() + 13),
+            "MISSION 1... ");
+  EXPECT_EQ(Slot(editor.challenge_set, 25, 49), 6750);
+  EXPECT_EQ(editor.current_mission, 1);
+  EXPECT_FALSE(editor.quit_flag);
+  EXPECT_TRUE(fs.Paths().empty());
+
+  DrawMenuAndWait();
+  EXPECT_EQ(console.Screen(), MenuScreen("1"));
+  EXPECT_TRUE(fs.Paths().empty());
+
+  console.Keys("S");
+  MainMenu(editor);
+  EXPECT_TRUE(editor.quit_flag);
+  const ChallengeSet expected = DefaultSet();
+  EXPECT_EQ(fs.Contents("new.chl"),
+            std::vector<std::uint8_t>(expected.bytes.begin(), expected.bytes.end()));
+  EXPECT_EQ(fs.Paths(), std::vector<std::string>{"new.chl"});
+}
+
+TEST_F(FrameTest, MissingFileThenQuitLeavesNoFile) {
+  Load("new.chl");
+  console.Keys("q");
+  RunEditor(editor);
+  EXPECT_TRUE(fs.Paths().empty());
+}
+
+// Every open failure but a missing file in an existing directory stops with 103.
+TEST_F(FrameTest, OpenFailuresOtherThanMissingAre103) {
+  fs.AddDirectory("dir");
+  fs.AddFile("readonly.chl", Pattern(kChallengeSetSize, 1), 0444);
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"nodir/camp.chl", "No such file or directory"},
+      {"dir", "Is a directory"},
+      {"readonly.chl", "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    const Status status = LoadChallenge(editor, {c.path});
+    EXPECT_EQ(status.code, 103) << c.path;
+    EXPECT_EQ(status.message, "cannot open '" + std::string(c.path) +
+                                  "' for reading and writing: " + c.reason + " (error 103)");
+  }
+  EXPECT_EQ(fs.Contents("readonly.chl"), Pattern(kChallengeSetSize, 1));
+  EXPECT_FALSE(fs.Exists("nodir/camp.chl"));
+}
+
+}  // namespace
+}  // namespace quib

@@ -86,6 +86,15 @@ class Saver {
     exists_ = found.ok();
     if (exists_ && info.is_directory) return Fail("save " + quoted_, FromErrno(EISDIR));
     if (exists_ && !info.is_regular) return InPlace();  // a device or pipe cannot be replaced
+    if (exists_) {
+      // A file the user may not write stays as it is, though its directory would let a copy
+      // replace it.
+      std::unique_ptr<File> probe;
+      if (Status s = fs_.OpenExisting(target_, &probe); !s.ok()) {
+        return Fail("open " + quoted_ + " for writing", s);
+      }
+      probe->Close();
+    }
     return ByCopy(info);
   }
 

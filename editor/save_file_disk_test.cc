@@ -1,0 +1,281 @@
+// Saving on the real file system: modes, owners and links as the system keeps them, a nearly
+// full disk (a tiny tmpfs, mounted when running as root) and directories the user may not write.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/save_file.h"
+
+namespace quib {
+namespace {
+
+namespace fsys = std::filesystem;
+using ByteVector = std::vector<std::uint8_t>;
+
+constexpr uid_t kNobody = 65534;
+
+ByteVector Pattern(std::size_t size, std::uint8_t seed) {
+  ByteVector bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
+  return bytes;
+}
+
+ChallengeSet NewImage() {
+  ChallengeSet set;
+  const ByteVector bytes = Pattern(kChallengeSetSize, 100);
+  std::copy(bytes.begin(), bytes.end(), set.bytes.begin());
+  return set;
+}
+
+void WriteBytes(const std::string& path, const ByteVector& bytes, mode_t mode) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  ASSERT_TRUE(out) << path;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+ByteVector ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct stat LinkStat(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path << ": " << std::strerror(errno);
+  return st;
+}
+
+std::vector<std::string> Names(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fsys::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs body as the unprivileged user nobody (a child process when running as root) and returns
+// its result, 0..255.
+int AsUnprivileged(const std::function<int()>& body) {
+  if (::geteuid() != 0) return body();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(255);
+    }
+    ::_exit(body() & 0xff);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+class SaveFileDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fsys::temp_directory_path() / "quib-save-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);  // reachable by the unprivileged user
+  }
+  void TearDown() override {
+    if (!mount_.empty()) ::umount2(mount_.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    for (const auto& entry : fsys::recursive_directory_iterator(root_, ignored)) {
+      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+        fsys::permissions(entry.path(), fsys::perms::owner_all, fsys::perm_options::add, ignored);
+      }
+    }
+    fsys::remove_all(root_, ignored);
+  }
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  Status Save(const std::string& path) {
+    return SaveChallengeFile(RealFileSystem(), path, image_);
+  }
+  ByteVector Image() const { return ByteVector(image_.bytes.begin(), image_.bytes.end()); }
+
+  // Mounts a tmpfs of the given size at a new directory; false with *why when that cannot be.
+  bool MountTmpfs(const std::string& name, std::size_t bytes, std::string* why) {
+    if (::geteuid() != 0) {
+      *why = "mounting a tmpfs needs root";
+      return false;
+    }
+    const std::string point = Path(name);
+    ::mkdir(point.c_str(), 0755);
+    const std::string options = "size=" + std::to_string(bytes);
+    if (::mount("tmpfs", point.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      *why = std::string("mount -t tmpfs failed: ") + std::strerror(errno);
+      return false;
+    }
+    mount_ = point;
+    return true;
+  }
+
+  // Fills the file system at directory until not one more byte fits.
+  static void Fill(const std::string& directory) {
+    const std::string path = directory + "/filler";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const ByteVector block(4096, 0xee);
+    for (std::size_t size : {std::size_t{4096}, std::size_t{1}}) {
+      while (::write(fd, block.data(), size) > 0) {
+      }
+    }
+    ::close(fd);
+  }
+
+  static std::uint64_t FreeBytes(const std::string& directory) {
+    struct statvfs vfs {};
+    EXPECT_EQ(::statvfs(directory.c_str(), &vfs), 0);
+    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  }
+
+  std::string root_;
+  std::string mount_;
+  const ChallengeSet image_ = NewImage();
+};
+
+TEST_F(SaveFileDiskTest, FileKeepsItsPermissionBits) {
+  for (mode_t mode : {0600, 0640, 0664, 0604}) {
+    const std::string path = Path("camp.chl");
+    WriteBytes(path, Pattern(30209, 1), mode);
+    const Status status = Save(path);
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(ReadBytes(path), Image());
+    EXPECT_EQ(LinkStat(path).st_mode & 07777, mode);
+    EXPECT_EQ(Names(root_), std::vector<std::string>{"camp.chl"});
+  }
+}
+
+TEST_F(SaveFileDiskTest, NewFileGetsTheModeTheUmaskAllows) {
+  const mode_t before = ::umask(027);
+  const Status status = Save(Path("new.chl"));
+  ::umask(before);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(LinkStat(Path("new.chl")).st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(Path("new.chl")), Image());
+}
+
+TEST_F(SaveFileDiskTest, LinkStaysALinkAndItsTargetIsSaved) {
+  ASSERT_EQ(::mkdir(Path("data").c_str(), 0755), 0);
+  WriteBytes(Path("data/real.chl"), Pattern(kChallengeSetSize, 1), 0600);
+  ASSERT_EQ(::symlink("data/real.chl", Path("camp.chl").c_str()), 0);
+  ASSERT_EQ(::symlink("camp.chl", Path("again.chl").c_str()), 0);  // a chain of two
+
+  const Status status = Save(Path("again.chl"));
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_TRUE(S_ISLNK(LinkStat(Path("again.chl")).st_mode));
+  EXPECT_TRUE(S_ISLNK(LinkStat(Path("camp.chl")).st_mode));
+  EXPECT_EQ(fsys::read_symlink(Path("camp.chl")), "data/real.chl");
+  EXPECT_EQ(ReadBytes(Path("data/real.chl")), Image());
+  EXPECT_EQ(LinkStat(Path("data/real.chl")).st_mode & 07777, 0600u);
+  EXPECT_EQ(Names(Path("data")), std::vector<std::string>{"real.chl"});
+}
+
+TEST_F(SaveFileDiskTest, DanglingLinkGetsItsTargetCreated) {
+  ASSERT_EQ(::symlink("made.chl", Path("camp.chl").c_str()), 0);
+  const Status status = Save(Path("camp.chl"));
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_TRUE(S_ISLNK(LinkStat(Path("camp.chl")).st_mode));
+  EXPECT_EQ(ReadBytes(Path("made.chl")), Image());
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{"camp.chl", "made.chl"}));
+}
+
+TEST_F(SaveFileDiskTest, FileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string path = Path("camp.chl");
+  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0644);
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  const Status status = Save(path);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(LinkStat(path).st_uid, kNobody);
+  EXPECT_EQ(LinkStat(path).st_gid, kNobody);
+  EXPECT_EQ(ReadBytes(path), Image());
+}
+
+// A disk with less room than one more copy: the file is rewritten in place, a longer one
+// shortened; a new file cannot be made and none is left.
+TEST_F(SaveFileDiskTest, NearlyFullDiskIsSavedInPlace) {
+  std::string why;
+  if (!MountTmpfs("tiny", 64 * 1024, &why)) GTEST_SKIP() << why;
+  for (std::size_t size : {kChallengeSetSize, std::size_t{30209}}) {
+    SCOPED_TRACE(size);
+    const std::string path = mount_ + "/camp.chl";
+    ::unlink((mount_ + "/filler").c_str());
+    WriteBytes(path, Pattern(size, 1), 0640);
+    Fill(mount_);
+    ASSERT_LT(FreeBytes(mount_), kChallengeSetSize) << "the disk must have no room for a copy";
+
+    const Status status = Save(path);
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(ReadBytes(path), Image());
+    EXPECT_EQ(LinkStat(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(mount_), (std::vector<std::string>{"camp.chl", "filler"}));
+  }
+
+  Fill(mount_);
+  const Status status = Save(mount_ + "/new.chl");
+  EXPECT_EQ(status.code, ENOSPC) << status.message;
+  EXPECT_EQ(Names(mount_), (std::vector<std::string>{"camp.chl", "filler"}));
+  EXPECT_EQ(ReadBytes(mount_ + "/camp.chl"), Image());
+}
+
+// As an unprivileged user: directories that refuse a new file or a rename over the old one,
+// while the file itself may be written, as plain rewriting would.
+TEST_F(SaveFileDiskTest, UnwritableDirectoryIsSavedInPlaceAsAnUnprivilegedUser) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* name;
+    mode_t directory_mode;
+    mode_t file_mode;
+    bool file_to_nobody;  // when root; otherwise the file is the user's own
+    int code;
+  } cases[] = {
+      {"read-only directory", 0555, 0644, true, 0},
+      {"read-only directory, read-only file", 0555, 0444, true, EACCES},
+      // someone else's file, writable by all, in a sticky world-writable directory
+      {"sticky directory", 01777, 0666, false, 0},
+  };
+  for (const auto& c : cases) {
+    if (!root && !c.file_to_nobody) continue;  // needs a second user
+    SCOPED_TRACE(c.name);
+    const std::string directory = Path(std::string("d") + std::to_string(&c - cases));
+    const std::string path = directory + "/camp.chl";
+    ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+    const ByteVector before = Pattern(kChallengeSetSize, 1);
+    WriteBytes(path, before, c.file_mode);
+    if (root && c.file_to_nobody) {
+      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(directory.c_str(), c.directory_mode), 0);
+    const struct stat owner = LinkStat(path);
+
+    const int code = AsUnprivileged([&] { return Save(path).code; });
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(ReadBytes(path), c.code == 0 ? Image() : before);
+    const struct stat after = LinkStat(path);
+    EXPECT_EQ(after.st_mode & 07777, c.file_mode);
+    EXPECT_EQ(after.st_uid, owner.st_uid);
+    EXPECT_EQ(Names(directory), std::vector<std::string>{"camp.chl"});
+  }
+}
+
+}  // namespace
+}  // namespace quib

@@ -1,0 +1,453 @@
+#include "editor/save_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "challenge/memory_file_system.h"
+#include "editor/frame.h"
+#include "editor/memory_console.h"
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+ByteVector Pattern(std::size_t size, std::uint8_t seed) {
+  ByteVector bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
+  return bytes;
+}
+
+ChallengeSet NewImage() {
+  ChallengeSet set;
+  const ByteVector bytes = Pattern(kChallengeSetSize, 100);
+  std::copy(bytes.begin(), bytes.end(), set.bytes.begin());
+  return set;
+}
+
+ByteVector Bytes(const ChallengeSet& set) { return ByteVector(set.bytes.begin(), set.bytes.end()); }
+
+bool IsTemporary(const std::string& path) {
+  return path.find(".quibtask-save") != std::string::npos;
+}
+
+// A fault that fails the n-th (from 1) and later operations op on files matching which, up to
+// count of them.
+struct Fault {
+  FileOp op;
+  int error;
+  std::function<bool(const std::string&)> which = [](const std::string&) { return true; };
+  int nth = 1;
+  int count = 1;
+};
+
+std::function<int(FileOp, const std::string&)> Inject(Fault fault) {
+  auto seen = std::make_shared<int>(0);
+  return [fault, seen](FileOp op, const std::string& path) {
+    if (op != fault.op || !fault.which(path)) return 0;
+    const int n = ++*seen;
+    return n >= fault.nth && n < fault.nth + fault.count ? fault.error : 0;
+  };
+}
+
+auto OnTemporary() { return [](const std::string& path) { return IsTemporary(path); }; }
+auto On(std::string name) { return [name](const std::string& path) { return path == name; }; }
+
+bool Logged(const MemoryFileSystem& fs, const std::string& line) {
+  return std::find(fs.log.begin(), fs.log.end(), line) != fs.log.end();
+}
+
+// Whether the file at path was written to or truncated.
+bool Changed(const MemoryFileSystem& fs, const std::string& path) {
+  return std::any_of(fs.log.begin(), fs.log.end(), [&](const std::string& line) {
+    return line.starts_with("write " + path + " ") || line.starts_with("truncate " + path + " ");
+  });
+}
+
+// Whether the lines appear in the log in this order (others may come between).
+bool LoggedInOrder(const MemoryFileSystem& fs, const std::vector<std::string>& lines) {
+  auto at = fs.log.begin();
+  for (const std::string& line : lines) {
+    at = std::find(at, fs.log.end(), line);
+    if (at == fs.log.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+class SaveFileTest : public ::testing::Test {
+ protected:
+  Status Save(const std::string& path = "camp.chl") {
+    return SaveChallengeFile(fs, path, image);
+  }
+  bool NoTemporaryLeft() const {
+    const std::vector<std::string> paths = fs.Paths();
+    return std::none_of(paths.begin(), paths.end(), IsTemporary);
+  }
+
+  MemoryFileSystem fs;
+  const ChallengeSet image = NewImage();
+  const ByteVector old = Pattern(kChallengeSetSize, 1);
+};
+
+TEST_F(SaveFileTest, ReplacesTheFileByAFlushedCopyAndKeepsItsMode) {
+  fs.AddFile("camp.chl", old, 0600);
+  ASSERT_TRUE(Save().ok());
+  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(image));
+  EXPECT_EQ(fs.Find("camp.chl")->mode, 0600u);
+  EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+  EXPECT_TRUE(LoggedInOrder(fs, {"create .quibtask-save.tmp1", "write .quibtask-save.tmp1 0 15105",
+                                 "sync .quibtask-save.tmp1", "close .quibtask-save.tmp1",
+                                 "rename .quibtask-save.tmp1 camp.chl", "syncdir ."}));
+  EXPECT_FALSE(Changed(fs, "camp.chl"));
+}
+
+TEST_F(SaveFileTest, CreatesANewFileWithTheDefaultMode) {
+  fs.AddDirectory("sub");
+  ASSERT_TRUE(Save("sub/new.chl").ok());
+  EXPECT_EQ(fs.Contents("sub/new.chl"), Bytes(image));
+  EXPECT_EQ(fs.Find("sub/new.chl")->mode, 0644u);
+  EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"sub", "sub/new.chl"}));
+  EXPECT_TRUE(Logged(fs, "syncdir sub"));
+}
+
+TEST_F(SaveFileTest, PartialWritesAreContinued) {
+  fs.AddFile("camp.chl", old);
+  fs.max_transfer = 4000;
+  ASSERT_TRUE(Save().ok());
+  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(image));
+}
+
+// Failures of the copy that the in-place rewrite would not avoid: the save fails, the old file
+// is untouched and the copy is gone. A missing file stays missing.
+TEST_F(SaveFileTest, FailedCopyLeavesTheOldFileAndNoTemporary) {
+  const struct {
+    FileOp op;
+    int error;  // 0: a write that moves nothing
+    const char* message;
+  } cases[] = {
+      {FileOp::kCreate, EIO, "cannot create a new file beside 'camp.chl': Input/output error (error 5)"},
+      {FileOp::kWrite, EIO, "cannot write the new copy of 'camp.chl': Input/output error (error 5)"},
+      {FileOp::kWrite, 0, "cannot write the new copy of 'camp.chl': the write stopped short (error 101)"},
+      {FileOp::kSync, EIO, "cannot flush the new copy of 'camp.chl' to disk: Input/output error (error 5)"},
+      {FileOp::kClose, EIO, "cannot close the new copy of 'camp.chl': Input/output error (error 5)"},
+      {FileOp::kRename, EIO, "cannot put the new copy in place of 'camp.chl': Input/output error (error 5)"},
+      {FileOp::kChangeOwner, EINVAL, "cannot give the new copy of 'camp.chl' its owner: Invalid argument (error 22)"},
+  };
+  for (bool exists : {true, false}) {
+    for (const auto& c : cases) {
+      if (!exists && c.op == FileOp::kChangeOwner) continue;  // a new file takes the default owner
+      SCOPED_TRACE(std::string(FileOpName(c.op)) + (exists ? " over a file" : " of a new file"));
+      fs = MemoryFileSystem{};
+      if (exists) fs.AddFile("camp.chl", old, 0640);
+      if (c.error == 0) {
+        fs.max_transfer = 0;
+      } else {
+        fs.fault = Inject({c.op, c.error, OnTemporary()});
+      }
+      const Status status = Save();
+      EXPECT_EQ(status.code, c.error == 0 ? kErrorShortWrite : c.error);
+      EXPECT_EQ(status.message, c.message);
+      EXPECT_TRUE(NoTemporaryLeft());
+      if (exists) {
+        EXPECT_EQ(fs.Contents("camp.chl"), old);
+        EXPECT_EQ(fs.Find("camp.chl")->mode, 0640u);
+        EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+        EXPECT_FALSE(Changed(fs, "camp.chl"));
+      } else {
+        EXPECT_TRUE(fs.Paths().empty());
+      }
+    }
+  }
+}
+
+TEST_F(SaveFileTest, NoRoomForANewFileFailsWithoutLeavingOne) {
+  fs.capacity = 1000;
+  const Status status = Save();
+  EXPECT_EQ(status.code, ENOSPC);
+  EXPECT_EQ(status.message,
+            "cannot write the new copy of 'camp.chl': No space left on device (error 28)");
+  EXPECT_TRUE(fs.Paths().empty());
+}
+
+TEST_F(SaveFileTest, FailedDirectoryFlushIsReportedAfterTheFileWasReplaced) {
+  fs.AddFile("camp.chl", old);
+  fs.fault = Inject({FileOp::kSyncDirectory, EIO});
+  const Status status = Save();
+  EXPECT_EQ(status.code, EIO);
+  EXPECT_EQ(status.message,
+            "cannot flush the directory of 'camp.chl' to disk: Input/output error (error 5)");
+  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(image));  // complete new bytes, never a mix
+  EXPECT_TRUE(NoTemporaryLeft());
+}
+
+// Where the copy cannot be made or put in place but the file itself may be written, the file is
+// rewritten in place: from byte 0, never truncated first, then flushed.
+TEST_F(SaveFileTest, InPlaceWhereNoCopyCanBeMade) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> setup;
+    std::string path;
+  } cases[] = {
+      {"no room to create", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kCreate, ENOSPC}); }, "camp.chl"},
+      {"quota on create", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kCreate, EDQUOT}); }, "camp.chl"},
+      {"create refused", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kCreate, EPERM}); }, "camp.chl"},
+      {"name too long", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kCreate, ENAMETOOLONG}); }, "camp.chl"},
+      {"disk fills while copying", [](MemoryFileSystem& fs) { fs.capacity = kChallengeSetSize + 500; }, "camp.chl"},
+      {"no room at flush", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kSync, ENOSPC, OnTemporary()}); }, "camp.chl"},
+      {"owner cannot be given", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kChangeOwner, EPERM}); }, "camp.chl"},
+      {"rename refused (sticky directory)", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kRename, EPERM}); }, "camp.chl"},
+      {"target busy (mount point)", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kRename, EBUSY}); }, "camp.chl"},
+      {"read-only directory", [](MemoryFileSystem& fs) { fs.AddDirectory("ro", 0555); }, "ro/camp.chl"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t size : {kChallengeSetSize, std::size_t{30209}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes");
+      fs = MemoryFileSystem{};
+      c.setup(fs);
+      fs.AddFile(c.path, Pattern(size, 1), 0600);
+      ASSERT_TRUE(Save(c.path).ok());
+      EXPECT_EQ(fs.Contents(c.path), Bytes(image));
+      EXPECT_EQ(fs.Find(c.path)->mode, 0600u);
+      EXPECT_TRUE(NoTemporaryLeft());
+      std::vector<std::string> order = {"open " + c.path, "write " + c.path + " 0 15105"};
+      if (size > kChallengeSetSize) order.push_back("truncate " + c.path + " 15105");
+      order.push_back("sync " + c.path);
+      order.push_back("close " + c.path);
+      EXPECT_TRUE(LoggedInOrder(fs, order));
+      EXPECT_FALSE(Logged(fs, "truncate " + c.path + " 0"));
+    }
+  }
+}
+
+// The in-place rewrite fails part way: the old bytes are written back, the old size restored.
+TEST_F(SaveFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
+  const struct {
+    const char* name;
+    std::size_t size;
+    std::function<void(MemoryFileSystem&)> setup;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"write fails after the first 5000 bytes", kChallengeSetSize,
+       [](MemoryFileSystem& fs) {
+         fs.max_transfer = 5000;
+         fs.fault = Inject({FileOp::kWrite, EIO, On("ro/camp.chl"), 2});
+       },
+       EIO, "cannot write 'ro/camp.chl': Input/output error (error 5)"},
+      {"flush fails after the whole write", kChallengeSetSize,
+       [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kSync, EIO}); },
+       EIO, "cannot flush 'ro/camp.chl' to disk: Input/output error (error 5)"},
+      {"shortening fails", 30209,
+       [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kTruncate, EIO}); },
+       EIO, "cannot shorten 'ro/camp.chl': Input/output error (error 5)"},
+      // a file that shrank since it was loaded must grow, and the disk is full
+      {"no room to grow", 15000,
+       [](MemoryFileSystem& fs) { fs.capacity = 15050; },
+       ENOSPC, "cannot write 'ro/camp.chl': No space left on device (error 28)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs = MemoryFileSystem{};
+    fs.AddDirectory("ro", 0555);
+    const ByteVector before = Pattern(c.size, 1);
+    fs.AddFile("ro/camp.chl", before);
+    c.setup(fs);
+    const Status status = Save("ro/camp.chl");
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(status.message, c.message);
+    EXPECT_EQ(fs.Contents("ro/camp.chl"), before);
+    EXPECT_TRUE(NoTemporaryLeft());
+    EXPECT_TRUE(Logged(fs, "close ro/camp.chl"));
+  }
+}
+
+TEST_F(SaveFileTest, SaysSoWhenTheOldBytesCannotBePutBack) {
+  fs.AddDirectory("ro", 0555);
+  fs.AddFile("ro/camp.chl", old);
+  fs.max_transfer = 5000;
+  fs.fault = Inject({FileOp::kWrite, EIO, On("ro/camp.chl"), 2, 100});
+  const Status status = Save("ro/camp.chl");
+  EXPECT_EQ(status.code, EIO);
+  EXPECT_EQ(status.message,
+            "cannot write 'ro/camp.chl': Input/output error (error 5); its old contents could "
+            "not be put back (error 5)");
+}
+
+// A file made read-only after it was loaded is not replaced, whatever its directory allows.
+TEST_F(SaveFileTest, ReadOnlyFileIsLeftAlone) {
+  for (unsigned directory_mode : {0755u, 0555u}) {
+    fs = MemoryFileSystem{};
+    fs.AddDirectory("d", directory_mode);
+    fs.AddFile("d/camp.chl", old, 0444);
+    const Status status = Save("d/camp.chl");
+    EXPECT_EQ(status.code, EACCES);
+    EXPECT_EQ(status.message,
+              "cannot open 'd/camp.chl' for writing: Permission denied (error 13)");
+    EXPECT_EQ(fs.Contents("d/camp.chl"), old);
+    EXPECT_EQ(fs.Find("d/camp.chl")->mode, 0444u);
+    EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"d", "d/camp.chl"}));
+  }
+}
+
+TEST_F(SaveFileTest, DirectoryIsNotReplaced) {
+  fs.AddDirectory("camp.chl");
+  const Status status = Save();
+  EXPECT_EQ(status.code, EISDIR);
+  EXPECT_EQ(status.message, "cannot save 'camp.chl': Is a directory (error 21)");
+  EXPECT_TRUE(fs.Find("camp.chl")->directory);
+}
+
+TEST_F(SaveFileTest, NewFileInAMissingDirectoryFails) {
+  const Status status = Save("nodir/camp.chl");
+  EXPECT_EQ(status.code, ENOENT);
+  EXPECT_EQ(status.message,
+            "cannot create a new file beside 'nodir/camp.chl': No such file or directory (error 2)");
+  EXPECT_TRUE(fs.Paths().empty());
+}
+
+// A link stays a link and the file at the end of its chain is saved (created when missing);
+// relative targets count from the link's own directory.
+TEST_F(SaveFileTest, LinksStayLinksAndTheirTargetIsSaved) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> setup;
+    std::string path;
+    std::string target;
+    std::vector<std::string> links;
+  } cases[] = {
+      {"relative into a directory",
+       [](MemoryFileSystem& fs) {
+         fs.AddDirectory("data");
+         fs.AddLink("camp.chl", "data/real.chl");
+       },
+       "camp.chl", "data/real.chl", {"camp.chl"}},
+      {"relative from a link in a directory",
+       [](MemoryFileSystem& fs) {
+         fs.AddDirectory("d");
+         fs.AddLink("d/camp.chl", "real.chl");
+       },
+       "d/camp.chl", "d/real.chl", {"d/camp.chl"}},
+      {"a chain ending at an absolute path",
+       [](MemoryFileSystem& fs) {
+         fs.AddDirectory("/abs");
+         fs.AddLink("a.chl", "b.chl");
+         fs.AddLink("b.chl", "/abs/c.chl");
+       },
+       "a.chl", "/abs/c.chl", {"a.chl", "b.chl"}},
+  };
+  for (bool dangling : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dangling ? ", dangling" : ""));
+      fs = MemoryFileSystem{};
+      c.setup(fs);
+      if (!dangling) fs.AddFile(c.target, old, 0600);
+      std::vector<std::string> links_before;
+      for (const std::string& link : c.links) links_before.push_back(fs.Find(link)->link);
+      ASSERT_TRUE(Save(c.path).ok());
+      ASSERT_NE(fs.Find(c.target), nullptr);
+      EXPECT_EQ(fs.Contents(c.target), Bytes(image));
+      EXPECT_EQ(fs.Find(c.target)->mode, dangling ? 0644u : 0600u);
+      EXPECT_TRUE(fs.Find(c.target)->link.empty());
+      for (std::size_t i = 0; i < c.links.size(); ++i) {
+        ASSERT_NE(fs.Find(c.links[i]), nullptr);
+        EXPECT_EQ(fs.Find(c.links[i])->link, links_before[i]);
+      }
+      EXPECT_TRUE(NoTemporaryLeft());
+    }
+  }
+}
+
+TEST_F(SaveFileTest, LinkLoopFails) {
+  fs.AddLink("a.chl", "b.chl");
+  fs.AddLink("b.chl", "a.chl");
+  const Status status = Save("a.chl");
+  EXPECT_EQ(status.code, ELOOP);
+  EXPECT_EQ(status.message,
+            "cannot follow the link 'a.chl': Too many levels of symbolic links (error 40)");
+  EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"a.chl", "b.chl"}));
+}
+
+// The editor after a failed save: still running on the main menu with every edit, the error on
+// the menu, and S again or Q still there.
+class FailedSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.AddFile("camp.chl", old, 0600);
+    ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
+    editor.challenge_set.bytes[5000] ^= 0x5a;  // an edit
+    edited = editor.challenge_set;
+  }
+  void DrawMenuAndWait() { EXPECT_THROW(MainMenu(editor), KeyboardClosed); }
+
+  const ByteVector old = Pattern(kChallengeSetSize, 1);
+  MemoryFileSystem fs;
+  MemoryConsole console;
+  Editor editor{console, fs};
+  ChallengeSet edited;
+};
+
+TEST_F(FailedSaveTest, EditorStaysOnTheMenuWithItsEditsAndTheErrorLine) {
+  fs.fault = Inject({FileOp::kWrite, EIO, OnTemporary()});
+  console.Keys("S");
+  MainMenu(editor);
+  EXPECT_FALSE(editor.quit_flag);
+  EXPECT_EQ(editor.challenge_set, edited);
+  EXPECT_EQ(editor.current_mission, 1);
+  EXPECT_EQ(fs.Contents("camp.chl"), old);
+
+  DrawMenuAndWait();
+  EXPECT_EQ(console.Row(22),
+            "    cannot write the new copy of 'camp.chl': Input/output error (error 5)");
+  EXPECT_EQ(console.Row(20), std::string(28, ' ') + "Q. Quit");
+  EXPECT_EQ(console.Row(23), "    Enter Option :");
+  EXPECT_EQ(console.CursorColumn(), 20);
+  EXPECT_EQ(console.CursorRow(), 23);
+
+  console.Keys("s");  // the fault hit once; this save goes through
+  MainMenu(editor);
+  EXPECT_TRUE(editor.quit_flag);
+  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(edited));
+}
+
+TEST_F(FailedSaveTest, QuitAfterAFailedSaveLeavesTheFile) {
+  fs.fault = Inject({FileOp::kRename, EIO});
+  console.Keys("SQ");
+  RunEditor(editor);
+  EXPECT_TRUE(editor.quit_flag);
+  EXPECT_EQ(fs.Contents("camp.chl"), old);
+  EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+}
+
+TEST_F(FailedSaveTest, TheErrorLineIsShownOnceAndFitsTheRow) {
+  const std::string long_name = std::string(60, 'd') + "/camp.chl";
+  fs.AddDirectory(std::string(60, 'd'));
+  fs.AddFile(long_name, old);
+  ASSERT_TRUE(LoadChallenge(editor, {long_name}).ok());
+  fs.fault = Inject({FileOp::kSync, EIO});
+  console.Keys("S");
+  MainMenu(editor);
+  ASSERT_FALSE(editor.quit_flag);
+  DrawMenuAndWait();
+  const std::string row = console.Row(22);
+  // Column 5 to 80: the start and the number stay, the middle gives way.
+  ASSERT_EQ(row.size(), 80u);
+  EXPECT_EQ(row.substr(0, 35), "    cannot flush the new copy of 'd");
+  EXPECT_NE(row.find("..."), std::string::npos);
+  EXPECT_EQ(row.substr(row.size() - 28), "Input/output error (error 5)");
+  EXPECT_EQ(console.Row(21), "");
+  EXPECT_EQ(console.Row(23), "    Enter Option :");
+
+  console.Keys("x");
+  MainMenu(editor);
+  DrawMenuAndWait();
+  EXPECT_EQ(console.Row(22), "");
+}
+
+}  // namespace
+}  // namespace quib
