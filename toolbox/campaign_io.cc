@@ -27,8 +27,8 @@ std::string ResolveLinks(FileSystem& fs, std::string path) {
     std::string target;
     if (!fs.ReadLink(path, &target).ok()) return path;
     if (target.empty()) return path;
-    if (target[0] != '/') {
-      const std::string directory = DirectoryOf(path);
+    const std::string directory = DirectoryOf(path);
+    if (target[0] != '/' && directory != ".") {
       target = (directory == "/" ? "/" : directory + "/") + target;
     }
     path = target;

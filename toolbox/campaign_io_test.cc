@@ -1,1 +1,163 @@
+#include "toolbox/campaign_io.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "challenge/memory_file_system.h"
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+class CampaignIoTest : public ::testing::Test {
+ protected:
+  CampaignIoTest() {
+    fs.AddDirectory("sub");
+    fs.AddFile("camp.chl", ByteVector(kChallengeSetSize, 'c'));
+  }
+  MemoryFileSystem fs;
+};
+
+TEST_F(CampaignIoTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> setup;
+    std::string path;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"missing", [](MemoryFileSystem&) {}, "gone.chl", 1, "'gone.chl' not found"},
+      {"missing folder", [](MemoryFileSystem&) {}, "nodir/camp.chl", 103,
+       "cannot open 'nodir/camp.chl': No such file or directory (error 103)"},
+      {"a folder", [](MemoryFileSystem&) {}, "sub", 103,
+       "cannot open 'sub': Is a directory (error 103)"},
+      {"failing read",
+       [](MemoryFileSystem& fs) {
+         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kRead ? EIO : 0; };
+       },
+       "camp.chl", EIO, "cannot read 'camp.chl': Input/output error (error 5)"},
+      {"short read", [](MemoryFileSystem& fs) { fs.max_transfer = 100; }, "camp.chl", 100,
+       "cannot read 'camp.chl': the file ended early (error 100)"},
+      {"failing size query",
+       [](MemoryFileSystem& fs) {
+         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kSize ? EIO : 0; };
+       },
+       "camp.chl", EIO, "cannot get the size of 'camp.chl': Input/output error (error 5)"},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem fresh;
+    fresh.AddDirectory("sub");
+    fresh.AddFile("camp.chl", ByteVector(kChallengeSetSize, 'c'));
+    c.setup(fresh);
+    ByteVector data;
+    const Status status = ReadWholeFile(fresh, c.path, &data);
+    EXPECT_EQ(status.code, c.code) << c.name;
+    EXPECT_EQ(status.message, c.message) << c.name;
+  }
+}
+
+TEST_F(CampaignIoTest, OnlyFilesOfTheExactSizeAreChallengeFilesOrGameExecutables) {
+  for (std::size_t size : {kChallengeSetSize - 1, kChallengeSetSize + 1}) {
+    fs.AddFile("odd.chl", ByteVector(size, 0));
+    ChallengeSet set;
+    const Status status = ReadChallengeFile(fs, "odd.chl", &set);
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(status.message, "'odd.chl' is not a challenge file: it holds " +
+                                  std::to_string(size) + " bytes, not 15105");
+  }
+  ChallengeSet set;
+  ASSERT_TRUE(ReadChallengeFile(fs, "camp.chl", &set).ok());
+  EXPECT_EQ(set.bytes[0], 'c');
+  EXPECT_EQ(set.bytes[15104], 'c');
+
+  for (std::size_t size : {491804u, 491806u}) {
+    fs.AddFile("qbst.exe", ByteVector(size, 0));
+    ByteVector exe;
+    const Status status = ReadGameExecutable(fs, "qbst.exe", &exe);
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(status.message, "'qbst.exe' is not the game executable: it holds " +
+                                  std::to_string(size) + " bytes, not 491805");
+  }
+}
+
+TEST_F(CampaignIoTest, WritesANewFileWhole) {
+  const ByteVector data(kChallengeSetSize, 'n');
+  ASSERT_TRUE(WriteWholeFile(fs, "sub/new.chl", data, false).ok());
+  EXPECT_EQ(fs.Contents("sub/new.chl"), data);
+  EXPECT_EQ(fs.Find("sub/new.chl")->mode, fs.NewFileMode());
+  EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"camp.chl", "sub", "sub/new.chl"}));
+}
+
+TEST_F(CampaignIoTest, ReplacesAnExistingFileOnlyWhenAsked) {
+  const ByteVector data(kChallengeSetSize, 'n');
+  const Status refused = WriteWholeFile(fs, "camp.chl", data, false);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.message, "'camp.chl' exists; give --force to replace it");
+  EXPECT_EQ(fs.Contents("camp.chl"), ByteVector(kChallengeSetSize, 'c'));
+
+  fs.AddFile("private.chl", ByteVector(3, 'p'), 0600);
+  ASSERT_TRUE(WriteWholeFile(fs, "private.chl", data, true).ok());
+  EXPECT_EQ(fs.Contents("private.chl"), data);
+  EXPECT_EQ(fs.Find("private.chl")->mode, 0600u) << "the file keeps its permissions";
+}
+
+TEST_F(CampaignIoTest, ReplacesTheTargetOfALinkAndKeepsTheLink) {
+  fs.AddLink("link.chl", "sub/real.chl");
+  fs.AddFile("sub/real.chl", ByteVector(3, 'r'));
+  const ByteVector data(kChallengeSetSize, 'n');
+  ASSERT_TRUE(WriteWholeFile(fs, "link.chl", data, true).ok());
+  EXPECT_EQ(fs.Find("link.chl")->link, "sub/real.chl");
+  EXPECT_EQ(fs.Contents("sub/real.chl"), data);
+}
+
+TEST_F(CampaignIoTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> setup;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"full disk: the write stops short",
+       [](MemoryFileSystem& fs) { fs.capacity = kChallengeSetSize + 100; }, 101,
+       "cannot write 'camp.chl': the write stopped short (error 101)"},
+      {"failing write",
+       [](MemoryFileSystem& fs) {
+         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; };
+       },
+       ENOSPC, "cannot write 'camp.chl': No space left on device (error 28)"},
+      {"failing flush",
+       [](MemoryFileSystem& fs) {
+         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kSync ? EIO : 0; };
+       },
+       EIO, "cannot write 'camp.chl': Input/output error (error 5)"},
+      {"failing rename",
+       [](MemoryFileSystem& fs) {
+         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kRename ? EXDEV : 0; };
+       },
+       EXDEV, "cannot write 'camp.chl': Invalid cross-device link (error 18)"},
+      {"folder not writable",
+       [](MemoryFileSystem& fs) {
+         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kCreate ? EACCES : 0; };
+       },
+       EACCES, "cannot create a file beside 'camp.chl': Permission denied (error 13)"},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem fresh;
+    fresh.AddFile("camp.chl", ByteVector(kChallengeSetSize, 'c'));
+    c.setup(fresh);
+    const Status status = WriteWholeFile(fresh, "camp.chl", ByteVector(kChallengeSetSize, 'n'), true);
+    EXPECT_EQ(status.code, c.code) << c.name;
+    EXPECT_EQ(status.message, c.message) << c.name;
+    fresh.fault = nullptr;
+    EXPECT_EQ(fresh.Contents("camp.chl"), ByteVector(kChallengeSetSize, 'c')) << c.name;
+    EXPECT_EQ(fresh.Paths(), (std::vector<std::string>{"camp.chl"})) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quib
