@@ -33,10 +33,6 @@ ChallengeSet DefaultSet() {
 
 ByteVector BytesOf(const ChallengeSet& set) { return ByteVector(set.bytes.begin(), set.bytes.end()); }
 
-void PutText(Bytes field, std::string_view text) {
-  std::copy(text.begin(), text.end(), field.begin());
-}
-
 class ToolboxTest : public ::testing::Test {
  protected:
   int Run(std::vector<std::string> args) {
@@ -167,6 +163,75 @@ TEST_F(ToolboxTest, ExtractIsTheInverseOfThePatch) {
     ASSERT_TRUE(RunPatch(fs, {"held.chl"}, patch_out).ok());
     EXPECT_EQ(fs.Contents("qbst.exe"), exe) << "the patch after extract changes no byte";
   }
+}
+
+TEST_F(ToolboxTest, DiffExitsTwoWhenTheFilesDiffer) {
+  ChallengeSet a = DefaultSet();
+  AddSet("a.chl", a);
+  SetSlot(a, 9, 17, 750);
+  AddSet("b.chl", a);
+  EXPECT_EQ(Run({"diff", "a.chl", "a.chl"}), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Run({"diff", "a.chl", "b.chl"}), 2);
+  EXPECT_EQ(out, "mission 9: Human Energy..........3 : 100 -> 750\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Run({"diff", "a.chl", "gone.chl"}), 1);
+  EXPECT_EQ(err, "quibchl: 'gone.chl' not found\n");
+}
+
+TEST_F(ToolboxTest, CheckReportsProblemsAndExitsTwo) {
+  AddSet("good.chl", DefaultSet());
+  EXPECT_EQ(Run({"check", "good.chl"}), 0);
+  EXPECT_EQ(out, "no problems\n");
+
+  ChallengeSet bad = DefaultSet();
+  SetSlot(bad, 8, 13, 0);
+  AddSet("bad.chl", bad);
+  EXPECT_EQ(Run({"check", "bad.chl"}), 2);
+  EXPECT_EQ(out, "mission 8: Number Human Quibs....4 : 0 is outside 1..4\n1 problem\n");
+
+  // The editor reads a file of 15105 to 30209 bytes; the builder only one of exactly 15105.
+  ByteVector longer = BytesOf(DefaultSet());
+  longer.push_back(0);
+  fs.AddFile("long.chl", longer);
+  EXPECT_EQ(Run({"check", "long.chl"}), 2);
+  EXPECT_EQ(out,
+            "'long.chl' holds 15106 bytes: quibtask reads its first 15105, quibpatch refuses it\n"
+            "1 problem\n");
+  fs.AddFile("double.chl", ByteVector(30210, ' '));
+  EXPECT_EQ(Run({"check", "double.chl"}), 1);
+  EXPECT_EQ(err, "quibchl: 'double.chl' is not a challenge file: it holds 30210 bytes, not 15105\n");
+}
+
+TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
+  AddSet("camp.chl", DefaultSet());
+  fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 9));
+  std::ostringstream patch_out;
+  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
+  EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 0);
+  EXPECT_EQ(out,
+            "qbst.exe: Congrats at 411861..412190: the same as 'camp.chl'\n"
+            "qbst.exe: Texts at 415688..423112: the same as 'camp.chl'\n"
+            "qbst.exe: mission blocks at 483164..490513: the same as 'camp.chl'\n"
+            "no problems\n");
+
+  ByteVector exe = fs.Contents("qbst.exe");
+  exe[415688 + 297 * 2 + 5] ^= 1;    // mission 3's header line
+  exe[415688 + 297 * 2 + 300] ^= 1;  // mission 4's header line
+  exe[483164 + 294 * 24 + 100] ^= 1;  // mission 25's computer team
+  exe[483164 + 294 * 24 + 293] ^= 1;  // mission 25's slot 49
+  fs.AddFile("qbst.exe", exe);
+  EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 2);
+  EXPECT_EQ(out,
+            "qbst.exe: Congrats at 411861..412190: the same as 'camp.chl'\n"
+            "qbst.exe: Texts at 415688..423112: 2 bytes differ, in missions 3, 4\n"
+            "qbst.exe: mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
+            "2 problems\n");
+
+  fs.AddFile("qbst.exe", ByteVector(kGameExecutableSize - 1, 0));
+  EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 1);
+  EXPECT_EQ(err,
+            "quibchl: 'qbst.exe' is not the game executable: it holds 491804 bytes, not 491805\n");
 }
 
 TEST(ExtractCampaignTest, TakesEachByteFromWhereThePatchPutsIt) {
