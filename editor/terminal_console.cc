@@ -72,7 +72,8 @@ sigset_t HandledSignalSet() {
 }
 
 // Registers the restore for exit and every handled signal. Done before ncurses starts, which
-// then leaves SIGINT and SIGTERM to us (it only takes signals still at their default).
+// then leaves SIGINT and SIGTERM to us (it only takes signals still at their default). A signal
+// the program was started with ignored (nohup, a background job) stays ignored.
 void InstallRestore() {
   static bool installed = false;
   if (installed) return;
@@ -81,7 +82,11 @@ void InstallRestore() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   action.sa_mask = HandledSignalSet();
-  for (int s : kHandledSignals) sigaction(s, &action, nullptr);
+  for (int s : kHandledSignals) {
+    struct sigaction previous {};
+    if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(s, &action, nullptr);
+  }
 }
 
 // Appends a terminfo string without its padding marks ("$<5>").

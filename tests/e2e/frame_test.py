@@ -5,10 +5,16 @@ way out, the too-small terminal and resizes, and file bytes shown as PC glyphs, 
 Usage: frame_test.py QUIBTASK
 """
 
+import fcntl
 import os
+import pty
+import select
 import signal
+import struct
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -93,11 +99,11 @@ class FrameTest(unittest.TestCase):
 
     def test_save_and_quit_leave_a_cleared_screen(self):
         # A terminal type without an alternate screen keeps the last screen in view.
-        for key in ("q", "s"):
+        for key in ("'q'", "'s'", "Escape"):
             with self.subTest(key=key):
                 term = self.start(env={"TERM": "vt100"})
                 term.wait_for(menu_shown)
-                term.send_text(key)
+                term.press([key], settle=False)
                 self.assertEqual(term.wait_exit(), 0)
                 self.assertEqual(term.screen(), [""] * 25)
                 term.close()
@@ -118,6 +124,38 @@ class FrameTest(unittest.TestCase):
                 self.assert_given_back(term)
                 self.assertFalse(os.path.exists(self.path))
                 term.close()
+
+    def test_input_gone_ends_without_saving(self):
+        # The terminal goes away under a program that ignores hang-ups (as under nohup): its
+        # reads find the end of the input, and it stops with status 1, saving nothing.
+        pid, fd = pty.fork()
+        if pid == 0:
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.chdir(self.dir.name)
+            os.environ.update(TERM="xterm", LANG="C.UTF-8")
+            os.execv(QUIBTASK, [QUIBTASK, "camp.chl"])
+        shown = b""
+        deadline = time.monotonic() + 5
+        while b"Current Mission : 1" not in shown and time.monotonic() < deadline:
+            if select.select([fd], [], [], 0.1)[0]:
+                shown += os.read(fd, 4096)
+        os.write(fd, b"6\x1b[A")  # mission 2, then the terminal closes mid-change
+        time.sleep(0.2)
+        os.close(fd)
+        deadline = time.monotonic() + 5
+        while True:
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        if not done:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            self.fail("the editor kept running without a terminal")
+        self.assertTrue(os.WIFEXITED(status), status)
+        self.assertEqual(os.WEXITSTATUS(status), 1)
+        self.assertFalse(os.path.exists(self.path))
 
     def test_small_terminal_asks_for_room_and_redraws_when_resized(self):
         term = self.start(columns=70, rows=20)
