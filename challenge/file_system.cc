@@ -120,6 +120,7 @@ class PosixFileSystem final : public FileSystem {
     info->size = static_cast<std::uint64_t>(st.st_size);
     info->uid = st.st_uid;
     info->gid = st.st_gid;
+    info->links = static_cast<unsigned>(st.st_nlink);
     return Status::Ok();
   }
 

@@ -43,6 +43,7 @@ struct FileInfo {
   std::uint64_t size = 0;
   unsigned uid = 0;  // owner and group
   unsigned gid = 0;
+  unsigned links = 1;  // names the file has (hard links)
 };
 
 class FileSystem {

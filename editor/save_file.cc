@@ -95,6 +95,8 @@ class Saver {
       }
       probe->Close();
     }
+    // A copy renamed over one name would leave the file's other names on the old bytes.
+    if (exists_ && info.links > 1) return InPlace();
     return ByCopy(info);
   }
 

@@ -19,9 +19,10 @@ namespace quib {
 // The image goes to a temporary file beside the target, is flushed and renamed over it, so the
 // target holds the old or the complete new bytes, never a mix. When the target exists and that
 // copy cannot be made (no room for it, a directory the user may not write to, an owner the copy
-// cannot be given, a rename the directory refuses), the existing file is overwritten in place
-// from byte 0, shortened to 15105 bytes and flushed; if that fails, its old bytes are written
-// back. No temporary file is left behind either way.
+// cannot be given, a rename the directory refuses) or would cut the file off from its other
+// names (hard links), the existing file is overwritten in place from byte 0, shortened to 15105
+// bytes and flushed; if that fails, its old bytes are written back. A file the user may not
+// write is refused either way. No temporary file is left behind.
 //
 // On failure the Status code is 101 for a write that stopped short, 100 for a read of the old
 // bytes that did, the system's errno otherwise; the message names the file as given, the

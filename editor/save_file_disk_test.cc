@@ -198,6 +198,17 @@ TEST_F(SaveFileDiskTest, DanglingLinkGetsItsTargetCreated) {
   EXPECT_EQ(Names(root_), (std::vector<std::string>{"camp.chl", "made.chl"}));
 }
 
+TEST_F(SaveFileDiskTest, EveryNameOfAHardLinkedFileSeesTheNewBytes) {
+  WriteBytes(Path("camp.chl"), Pattern(30209, 1), 0600);
+  ASSERT_EQ(::link(Path("camp.chl").c_str(), Path("game.chl").c_str()), 0);
+  const Status status = Save(Path("camp.chl"));
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(ReadBytes(Path("camp.chl")), Image());
+  EXPECT_EQ(ReadBytes(Path("game.chl")), Image());
+  EXPECT_EQ(LinkStat(Path("camp.chl")).st_ino, LinkStat(Path("game.chl")).st_ino);
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{"camp.chl", "game.chl"}));
+}
+
 TEST_F(SaveFileDiskTest, FileKeepsItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const std::string path = Path("camp.chl");
