@@ -181,7 +181,7 @@ Status OpenExistingFile(FileSystem& fs, const std::string& path, std::unique_ptr
                         bool* missing) {
   *missing = false;
   Status status = fs.OpenExisting(path, file);
-  if (status.code == ENOENT) {
+  if (status.code == ENOENT && !path.empty()) {  // an empty name names no file at all
     FileInfo directory;
     *missing = fs.Stat(DirectoryOf(path), &directory).ok() && directory.is_directory;
   }

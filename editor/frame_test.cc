@@ -345,6 +345,7 @@ TEST_F(FrameTest, OpenFailuresOtherThanMissingAre103) {
     const char* reason;
   } cases[] = {
       {"nodir/camp.chl", "No such file or directory"},
+      {"", "No such file or directory"},
       {"dir", "Is a directory"},
       {"readonly.chl", "Permission denied"},
   };
