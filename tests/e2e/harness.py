@@ -39,12 +39,16 @@ API (kept stable; other tests build on it):
         term.close()             -> kills the private server (also on leaving the with block;
                                     closing twice is harmless)
 
-    argv[0] is run as given (pass an absolute path); cwd defaults to a fresh private directory.
+    argv[0] is run as given (pass an absolute path); cwd defaults to the private state
+    directory (removed by close()). env entries are set in the pane over LANG=C.UTF-8 (for
+    example {"LANG": "C"} or {"TERM": "vt100"}); LC_ALL and LC_CTYPE are unset; TERM is tmux's
+    default ("screen") unless env names one.
 All waits raise TimeoutError with the last screen in the message.
 """
 
 import os
 import shlex
+import shutil
 import signal as signal_module
 import subprocess
 import tempfile
@@ -137,9 +141,7 @@ class Terminal:
             self._tmux("kill-server")
         except RuntimeError:
             pass
-        for name in os.listdir(self._state):
-            os.unlink(os.path.join(self._state, name))
-        os.rmdir(self._state)
+        shutil.rmtree(self._state, ignore_errors=True)
         self._state = None
 
     # -- looking ------------------------------------------------------------------------------
