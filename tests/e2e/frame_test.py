@@ -162,6 +162,7 @@ class FrameTest(unittest.TestCase):
         screen = term.wait_for(lambda s: s[0] != "")
         self.assertEqual(screen, ["Needs at least 80x25; the terminal is 70x20"] + [""] * 19)
         term.send_text("q")  # dropped: nothing can be seen to act on
+        time.sleep(0.2)  # read (and dropped) before the resize
         term.resize(80, 25)
         self.assertEqual(term.wait_for(menu_shown), MAIN_MENU)
         self.assertEqual(term.cursor(), PROMPT)
