@@ -43,7 +43,11 @@ Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::u
   bool missing = false;
   const Status opened = OpenExistingFile(fs, path, &file, &missing);
   if (missing) return Status::Error(kInvalidInput, Quoted(path) + " not found");
-  if (!opened.ok()) return Failure("open", path, kErrorNotOpen, opened.message);
+  if (!opened.ok()) {
+    return Status::Error(kErrorNotOpen, "cannot open " + Quoted(path) +
+                                            " for reading and writing: " + opened.message +
+                                            " (error " + std::to_string(kErrorNotOpen) + ")");
+  }
 
   auto fail = [&](const char* what, const Status& s) {
     file->Close();

@@ -33,9 +33,10 @@ TEST_F(CampaignIoTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
   } cases[] = {
       {"missing", [](MemoryFileSystem&) {}, "gone.chl", 1, "'gone.chl' not found"},
       {"missing folder", [](MemoryFileSystem&) {}, "nodir/camp.chl", 103,
-       "cannot open 'nodir/camp.chl': No such file or directory (error 103)"},
+       "cannot open 'nodir/camp.chl' for reading and writing: No such file or directory "
+       "(error 103)"},
       {"a folder", [](MemoryFileSystem&) {}, "sub", 103,
-       "cannot open 'sub': Is a directory (error 103)"},
+       "cannot open 'sub' for reading and writing: Is a directory (error 103)"},
       {"failing read",
        [](MemoryFileSystem& fs) {
          fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kRead ? EIO : 0; };
@@ -142,7 +143,9 @@ TEST_F(CampaignIoTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
        EXDEV, "cannot write 'camp.chl': Invalid cross-device link (error 18)"},
       {"folder not writable",
        [](MemoryFileSystem& fs) {
-         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kCreate ? EACCES : 0; };
+         fs.fault = [](FileOp op, const std::string&) {
+           return op == FileOp::kCreate ? EACCES : 0;
+         };
        },
        EACCES, "cannot create a file beside 'camp.chl': Permission denied (error 13)"},
   };
@@ -150,7 +153,8 @@ TEST_F(CampaignIoTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     MemoryFileSystem fresh;
     fresh.AddFile("camp.chl", ByteVector(kChallengeSetSize, 'c'));
     c.setup(fresh);
-    const Status status = WriteWholeFile(fresh, "camp.chl", ByteVector(kChallengeSetSize, 'n'), true);
+    const Status status =
+        WriteWholeFile(fresh, "camp.chl", ByteVector(kChallengeSetSize, 'n'), true);
     EXPECT_EQ(status.code, c.code) << c.name;
     EXPECT_EQ(status.message, c.message) << c.name;
     fresh.fault = nullptr;

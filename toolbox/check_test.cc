@@ -45,7 +45,8 @@ TEST(CheckTest, ReportsWhatTheEditorWouldNotHaveWritten) {
                 "mission 4: Slot 11 : 0, but the text reference of Landscape is 9306",
                 "mission 5: Slot 1 : 4, not the mission's number 5",
                 "congratulations: Text.............. 0 : the last byte is \\x01, not NUL",
-                "congratulations: Text.............. 0 : characters the editor cannot type: \\x00 (1)",
+                "congratulations: Text.............. 0 : characters the editor cannot type: "
+                "\\x00 (1)",
             }));
 }
 

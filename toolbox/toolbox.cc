@@ -256,13 +256,18 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
                (command.options & kMission)) {
       std::string value;
       if (arg == "--mission") {
-        if (i + 1 == args.size()) return UsageError("--mission needs a number\n" + TryHelp(command));
+        if (i + 1 == args.size()) {
+          return UsageError("--mission needs a number\n" + TryHelp(command));
+        }
         value = args[++i];
       } else {
         value = arg.substr(std::string_view("--mission=").size());
       }
       int mission = 0;
-      for (char c : value) mission = (c >= '0' && c <= '9' && mission < 100) ? mission * 10 + (c - '0') : 100;
+      for (char c : value) {
+        mission = (c >= '0' && c <= '9' && mission <= kMissions) ? mission * 10 + (c - '0')
+                                                                 : kMissions + 1;
+      }
       if (value.empty() || mission < 1 || mission > kMissions) {
         return UsageError("--mission takes a mission number from 1 to 25, not '" + value + "'");
       }

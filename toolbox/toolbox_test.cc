@@ -31,7 +31,9 @@ ChallengeSet DefaultSet() {
   return set;
 }
 
-ByteVector BytesOf(const ChallengeSet& set) { return ByteVector(set.bytes.begin(), set.bytes.end()); }
+ByteVector BytesOf(const ChallengeSet& set) {
+  return ByteVector(set.bytes.begin(), set.bytes.end());
+}
 
 class ToolboxTest : public ::testing::Test {
  protected:
@@ -110,7 +112,8 @@ TEST_F(ToolboxTest, FileErrorsExitWithTheirNumber) {
   EXPECT_EQ(Run({"show", "gone.chl"}), 1);
   EXPECT_EQ(err, "quibchl: 'gone.chl' not found\n");
   EXPECT_EQ(Run({"show", "nodir/camp.chl"}), 103);
-  EXPECT_EQ(err, "quibchl: cannot open 'nodir/camp.chl': No such file or directory (error 103)\n");
+  EXPECT_EQ(err, "quibchl: cannot open 'nodir/camp.chl' for reading and writing: No such file or "
+            "directory (error 103)\n");
   EXPECT_EQ(Run({"export", "short.chl"}), 1);
   EXPECT_EQ(err, "quibchl: 'short.chl' is not a challenge file: it holds 100 bytes, not 15105\n");
   fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; };
@@ -200,7 +203,8 @@ TEST_F(ToolboxTest, CheckReportsProblemsAndExitsTwo) {
             "1 problem\n");
   fs.AddFile("double.chl", ByteVector(30210, ' '));
   EXPECT_EQ(Run({"check", "double.chl"}), 1);
-  EXPECT_EQ(err, "quibchl: 'double.chl' is not a challenge file: it holds 30210 bytes, not 15105\n");
+  EXPECT_EQ(err,
+            "quibchl: 'double.chl' is not a challenge file: it holds 30210 bytes, not 15105\n");
 }
 
 TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
@@ -242,7 +246,9 @@ TEST(ExtractCampaignTest, TakesEachByteFromWhereThePatchPutsIt) {
   } places[] = {{415688, 0},     {423112, 7424}, {483224, 7425},  {483164, 9875},
                 {483322, 9935},  {490513, 14774}, {411861, 14775}, {412190, 15104}};
   ByteVector exe(kGameExecutableSize, 0);
-  for (std::size_t i = 0; i < std::size(places); ++i) exe[places[i].exe] = static_cast<std::uint8_t>(i + 1);
+  for (std::size_t i = 0; i < std::size(places); ++i) {
+    exe[places[i].exe] = static_cast<std::uint8_t>(i + 1);
+  }
   const ChallengeSet set = ExtractCampaign(exe);
   for (std::size_t i = 0; i < std::size(places); ++i) {
     EXPECT_EQ(set.bytes[places[i].chl], i + 1) << places[i].chl;

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""quibchl run as a process in a temporary folder, beside the real quibpatch.
+
+Usage: quibchl_test.py QUIBCHL QUIBPATCH [--install CMAKE BUILD_DIR]
+
+The second form also installs the build into a scratch prefix and checks that quibchl and the
+three manual pages land there, and that each page is well-formed roff.
+"""
+
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+QUIBCHL = None
+QUIBPATCH = None
+INSTALL = None  # (cmake, build_dir)
+
+CHL_SIZE = 15105
+EXE_SIZE = 491805
+COMMANDS = ["new", "extract", "show", "export", "import", "diff", "check"]
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def random_bytes(n, seed):
+    return random.Random(seed).randbytes(n)
+
+
+class QuibchlTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quibchl-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def put(self, name, data, mode=0o644):
+        if os.path.exists(self.path(name)):
+            os.remove(self.path(name))
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        os.chmod(self.path(name), mode)
+
+    def get(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_program(self, program, *args, prefix=()):
+        result = subprocess.run([*prefix, program, *args], cwd=self.dir, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=60)
+        return result.returncode, result.stdout, result.stderr
+
+    def chl(self, *args, prefix=()):
+        return self.run_program(QUIBCHL, *args, prefix=prefix)
+
+    def as_unprivileged(self):
+        """The command prefix under which file modes apply: none for a normal user, setpriv to
+        nobody for root (the folder is opened to everyone for that)."""
+        if os.geteuid() != 0:
+            return ()
+        if shutil.which("setpriv") is None:
+            self.skipTest("running as root and setpriv is not installed")
+        os.chmod(self.dir, 0o777)
+        return tuple(NOBODY)
+
+    def test_extract_after_quibpatch_gives_the_file_back(self):
+        for seed in (1, 2):
+            with self.subTest(seed=seed):
+                chl = random_bytes(CHL_SIZE, seed)
+                self.put("camp.chl", chl)
+                self.put("qbst.exe", random_bytes(EXE_SIZE, seed + 10))
+                self.assertEqual(self.run_program(QUIBPATCH, "camp.chl")[0], 0)
+                self.assertEqual(self.chl("extract", "--force", "qbst.exe", "back.chl"),
+                                 (0, b"", b""))
+                self.assertEqual(self.get("back.chl"), chl)
+
+    def test_quibpatch_after_extract_leaves_the_executable_unchanged(self):
+        exe = random_bytes(EXE_SIZE, 3)
+        self.put("qbst.exe", exe)
+        self.assertEqual(self.chl("extract", "qbst.exe", "held.chl"), (0, b"", b""))
+        self.assertEqual(len(self.get("held.chl")), CHL_SIZE)
+        self.assertEqual(self.run_program(QUIBPATCH, "held.chl")[0], 0)
+        self.assertEqual(self.get("qbst.exe"), exe)
+
+    def test_export_then_import_is_the_identity(self):
+        for seed in (4, 5):
+            with self.subTest(seed=seed):
+                chl = random_bytes(CHL_SIZE, seed)
+                self.put("camp.chl", chl)
+                status, out, err = self.chl("export", "camp.chl")
+                self.assertEqual((status, err), (0, b""))
+                self.assertTrue(out.isascii())
+                self.assertEqual(json.loads(out)["Format"], "quibstrike challenge 1")
+                self.put("camp.json", out)
+                self.assertEqual(self.chl("import", "--force", "camp.json", "back.chl"),
+                                 (0, b"", b""))
+                self.assertEqual(self.get("back.chl"), chl)
+
+    def test_broken_json_writes_nothing(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        document = json.loads(self.chl("export", "camp.chl")[1])
+        document["Missions"][11]["Lines"][0] = "MISSION 12"
+        self.put("camp.json", json.dumps(document).encode())
+        status, out, err = self.chl("import", "camp.json", "new.chl")
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err, b"quibchl: 'camp.json': mission 12, Lines 1: 10 characters, "
+                              b"the field holds 31\n")
+        self.assertFalse(os.path.exists(self.path("new.chl")))
+
+    def test_new_refuses_to_replace_a_file_without_force(self):
+        self.put("camp.chl", b"mine")
+        self.assertEqual(self.chl("new", "camp.chl"),
+                         (1, b"", b"quibchl: 'camp.chl' exists; give --force to replace it\n"))
+        self.assertEqual(self.get("camp.chl"), b"mine")
+        self.assertEqual(self.chl("new", "--force", "camp.chl"), (0, b"", b""))
+        self.assertEqual(len(self.get("camp.chl")), CHL_SIZE)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["camp.chl"])
+
+    def test_diff_and_check_exit_two_on_findings(self):
+        self.assertEqual(self.chl("new", "a.chl")[0], 0)
+        changed = bytearray(self.get("a.chl"))
+        changed[9875 + 48] = 0x10  # mission 1, slot 13 (Number Human Quibs): 4 becomes 16
+        self.put("b.chl", bytes(changed))
+        self.assertEqual(self.chl("diff", "a.chl", "a.chl"), (0, b"", b""))
+        self.assertEqual(self.chl("diff", "a.chl", "b.chl"),
+                         (2, b"mission 1: Number Human Quibs....4 : 4 -> 16\n", b""))
+        self.assertEqual(self.chl("check", "a.chl"), (0, b"no problems\n", b""))
+        self.assertEqual(self.chl("check", "b.chl"),
+                         (2, b"mission 1: Number Human Quibs....4 : 16 is outside 1..4\n"
+                             b"1 problem\n", b""))
+
+    def test_help_and_usage(self):
+        for command in COMMANDS:
+            with self.subTest(command):
+                status, out, err = self.chl(command, "--help")
+                self.assertEqual((status, err), (0, b""))
+                self.assertTrue(out.startswith(f"Usage: quibchl {command} ".encode()), out)
+        status, out, err = self.chl()
+        self.assertEqual((status, out), (1, b""))
+        self.assertTrue(err.startswith(b"Usage: quibchl COMMAND"), err)
+
+    def test_file_errors_exit_with_their_number(self):
+        prefix = self.as_unprivileged()
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        os.chmod(self.path("camp.chl"), 0o444)
+        os.mkdir(self.path("locked"), 0o555)
+        cases = [
+            ("missing file", ["show", "gone.chl"], 1, b"quibchl: 'gone.chl' not found\n"),
+            ("missing folder", ["show", "nodir/camp.chl"], 103,
+             b"quibchl: cannot open 'nodir/camp.chl' for reading and writing: No such file or "
+             b"directory (error 103)\n"),
+            ("read-only file", ["export", "camp.chl"], 103,
+             b"quibchl: cannot open 'camp.chl' for reading and writing: Permission denied "
+             b"(error 103)\n"),
+            ("read-only folder", ["new", "locked/camp.chl"], 13,
+             b"quibchl: cannot create a file beside 'locked/camp.chl': Permission denied "
+             b"(error 13)\n"),
+        ]
+        for what, args, status, err in cases:
+            with self.subTest(what):
+                self.assertEqual(self.chl(*args, prefix=prefix), (status, b"", err))
+        self.assertEqual(os.listdir(self.path("locked")), [])
+
+
+class InstallTest(unittest.TestCase):
+    def test_install_puts_quibchl_and_the_man_pages_in_place(self):
+        if INSTALL is None:
+            self.skipTest("no --install CMAKE BUILD_DIR given")
+        cmake, build = INSTALL
+        with tempfile.TemporaryDirectory(prefix="quib-install-") as root:
+            env = dict(os.environ, DESTDIR=root)
+            subprocess.run([cmake, "--install", build, "--prefix", "/opt/quib"], env=env,
+                           check=True, capture_output=True, timeout=120)
+            self.assertTrue(os.access(os.path.join(root, "opt/quib/bin/quibchl"), os.X_OK))
+            for program in ("quibtask", "quibpatch", "quibchl"):
+                with self.subTest(program):
+                    page = os.path.join(root, "opt/quib/share/man/man1", program + ".1")
+                    self.assertTrue(os.path.isfile(page), page)
+                    if shutil.which("groff") is None:
+                        continue
+                    # -ww: every warning; -z: no output, so only the warnings are printed.
+                    result = subprocess.run(["groff", "-man", "-ww", "-z", page],
+                                            capture_output=True, timeout=60)
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+
+if __name__ == "__main__":
+    QUIBCHL = os.path.abspath(sys.argv[1])
+    QUIBPATCH = os.path.abspath(sys.argv[2])
+    rest = sys.argv[3:]
+    if rest[:1] == ["--install"]:
+        INSTALL = (rest[1], rest[2])
+        rest = rest[3:]
+    unittest.main(argv=[sys.argv[0], *rest])
