@@ -214,50 +214,16 @@ void TerminalConsole::Close() {
   open_ = false;
 }
 
-void TerminalConsole::Clear() {
-  for (auto& row : cells_) row.fill(0);
-  column_ = 1;
-  row_ = 1;
-}
-
-void TerminalConsole::MoveTo(int column, int row) {
-  column_ = column;
-  row_ = row;
-}
-
-void TerminalConsole::Write(std::string_view bytes) {
-  for (char c : bytes) Put(static_cast<std::uint8_t>(c));
-}
-
-void TerminalConsole::WriteChar(std::uint8_t byte) { Put(byte); }
-
-void TerminalConsole::EndLine() {
-  column_ = 1;
-  ++row_;
-  ScrollIfNeeded();
-}
+void TerminalConsole::Clear() { grid_.Clear(); }
+void TerminalConsole::MoveTo(int column, int row) { grid_.MoveTo(column, row); }
+void TerminalConsole::Write(std::string_view bytes) { grid_.Write(bytes); }
+void TerminalConsole::WriteChar(std::uint8_t byte) { grid_.WriteChar(byte); }
+void TerminalConsole::EndLine() { grid_.EndLine(); }
 
 std::uint8_t TerminalConsole::ReadKey() {
   if (!open_) throw KeyboardClosed("the terminal is not open");
   Present();
   return decoder_->ReadKey();
-}
-
-void TerminalConsole::Put(std::uint8_t byte) {
-  if (column_ < 1 || column_ > kScreenColumns || row_ < 1 || row_ > kScreenRows) return;
-  cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = byte;
-  if (++column_ > kScreenColumns) {
-    column_ = 1;
-    ++row_;
-    ScrollIfNeeded();
-  }
-}
-
-void TerminalConsole::ScrollIfNeeded() {
-  if (row_ <= kScreenRows) return;
-  std::rotate(cells_.begin(), cells_.begin() + 1, cells_.end());
-  cells_.back().fill(0);
-  row_ = kScreenRows;
 }
 
 bool TerminalConsole::Present() {
@@ -278,7 +244,7 @@ bool TerminalConsole::Present() {
   }
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
-      const std::uint8_t byte = cells_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      const std::uint8_t byte = grid_.Cell(c + 1, r + 1);
       if (byte == 0 || byte == ' ') continue;  // erase left it blank
       if (utf8_) {
         const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437Glyph(byte)), L'\0'};
@@ -290,7 +256,8 @@ bool TerminalConsole::Present() {
       }
     }
   }
-  wmove(stdscr, std::clamp(row_, 1, kScreenRows) - 1, std::clamp(column_, 1, kScreenColumns) - 1);
+  wmove(stdscr, std::clamp(grid_.CursorRow(), 1, kScreenRows) - 1,
+        std::clamp(grid_.CursorColumn(), 1, kScreenColumns) - 1);
   wrefresh(stdscr);
   return true;
 }

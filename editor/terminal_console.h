@@ -3,7 +3,6 @@
 #ifndef QUIB_EDITOR_TERMINAL_CONSOLE_H_
 #define QUIB_EDITOR_TERMINAL_CONSOLE_H_
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "challenge/status.h"
 #include "editor/console.h"
 #include "editor/key_decoder.h"
+#include "editor/memory_console.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -45,15 +45,11 @@ class TerminalConsole final : public Console {
 
  private:
   class Input;
-  void Put(std::uint8_t byte);
-  void ScrollIfNeeded();
   // Draws the grid (or the too-small line) into ncurses and refreshes; true when the grid
   // fits the terminal.
   bool Present();
 
-  std::array<std::array<std::uint8_t, kScreenColumns>, kScreenRows> cells_{};
-  int column_ = 1;
-  int row_ = 1;
+  MemoryConsole grid_;  // the screen as written, by the same rules the tests check
   bool open_ = false;
   bool utf8_ = false;
   bool fits_ = true;
