@@ -165,6 +165,17 @@ class QuibchlTest(unittest.TestCase):
                 self.assertEqual(self.chl(*args, prefix=prefix), (status, b"", err))
         self.assertEqual(os.listdir(self.path("locked")), [])
 
+    def test_a_full_standard_output_is_a_failed_write(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([QUIBCHL, "export", "camp.chl"], cwd=self.dir, stdout=full,
+                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual((result.returncode, result.stderr),
+                         (28, b"quibchl: cannot write the standard output: No space left on "
+                              b"device (error 28)\n"))
+
 
 class InstallTest(unittest.TestCase):
     def test_install_puts_quibchl_and_the_man_pages_in_place(self):

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -179,6 +180,63 @@ class Reader {
   }
 };
 
+// Follows the parse to find keys given twice in one object, which JSON readers take silently
+// (the last one wins): after a hand edit or a merge that is a field given two values.
+class DuplicateKeys {
+ public:
+  std::vector<std::string> errors;
+
+  bool operator()(int, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        CountElement();
+        stack_.push_back({event == Event::object_start, {}, {}, 0});
+        break;
+      case Event::object_end:
+      case Event::array_end:
+        if (!stack_.empty()) stack_.pop_back();
+        break;
+      case Event::key: {
+        Frame& top = stack_.back();
+        top.last_key = parsed.get<std::string>();
+        if (!top.keys.insert(top.last_key).second) {
+          errors.push_back(Where() + ": the key \"" + top.last_key + "\" is given twice");
+        }
+        break;
+      }
+      case Event::value:
+        CountElement();
+        break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    std::string last_key;
+    std::set<std::string> keys;
+    int elements;  // of an array, the ones begun so far
+  };
+
+  void CountElement() {
+    if (!stack_.empty() && !stack_.back().object) ++stack_.back().elements;
+  }
+
+  // The place of the innermost object, named as the other errors name it.
+  std::string Where() const {
+    const bool in_mission = stack_.size() >= 3 && stack_[0].last_key == "Missions";
+    std::string where = in_mission ? "mission " + std::to_string(stack_[1].elements)
+                                   : std::string("the campaign");
+    if (stack_.size() == 4 && in_mission) where += ", " + stack_[2].last_key;
+    return where;
+  }
+
+  std::vector<Frame> stack_;
+};
+
 }  // namespace
 
 std::string CampaignToJson(const ChallengeSet& set) {
@@ -214,9 +272,10 @@ std::string CampaignToJson(const ChallengeSet& set) {
 
 std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* set) {
   Reader reader;
+  DuplicateKeys duplicates;
   Json root;
   try {
-    root = Json::parse(text);
+    root = Json::parse(text, std::ref(duplicates));
   } catch (const Json::parse_error& e) {
     // The library's text starts with its own tag ("[json.exception.parse_error.101] ").
     std::string what = e.what();
@@ -226,6 +285,7 @@ std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* s
     }
     return {"not JSON: " + what};
   }
+  reader.errors = duplicates.errors;
   if (!reader.Keys(root, "the campaign", {"Format", "Missions", "Congrats"})) {
     return reader.errors;
   }

@@ -170,6 +170,23 @@ TEST(JsonFormTest, NamesTheMissionAndFieldOfEveryError) {
   }
 }
 
+TEST(JsonFormTest, AKeyGivenTwiceIsAnError) {
+  // As a merge might leave it: the first of the two values would be dropped without a word.
+  std::string json = CampaignToJson(DefaultSet());
+  const auto replace = [&json](const std::string& from, const std::string& to) {
+    json.replace(json.find(from), from.size(), to);
+  };
+  replace("\"Format\": ", "\"Format\": \"x\", \"Format\": ");
+  replace("\"Password\": \"QUIBS 02",
+          "\"Password\": \"QUIBS 99\\u0000\", \"Password\": \"QUIBS 02");
+  replace("\"49\": 6750", "\"49\": 6750, \"49\": 0");
+  ChallengeSet set;
+  EXPECT_EQ(CampaignFromJson(json, &set),
+            (std::vector<std::string>{"the campaign: the key \"Format\" is given twice",
+                                      "mission 2: the key \"Password\" is given twice",
+                                      "mission 25, Slots: the key \"49\" is given twice"}));
+}
+
 TEST(JsonFormTest, TextThatIsNoJsonIsReportedWithItsPlace) {
   struct {
     const char* text;

@@ -1,5 +1,6 @@
 // quibchl: the campaign toolbox. Wires the toolbox to the process: arguments, the real file
 // system, standard output and error, and the exit status.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,9 +14,14 @@ int main(int argc, char** argv) {
   std::string out;
   std::string err;
   int status = quib::RunToolbox(quib::RealFileSystem(), args, &out, &err);
+  // Output redirected to a full disk or a closed pipe is a failed write like any other.
+  errno = 0;
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    std::fputs("quibchl: cannot write the standard output\n", stderr);
-    if (status == 0) status = quib::kErrorShortWrite;
+    const int error = errno != 0 ? errno : quib::kErrorShortWrite;
+    const std::string reason = errno != 0 ? quib::ErrnoText(error) : "the write stopped short";
+    std::fprintf(stderr, "quibchl: cannot write the standard output: %s (error %d)\n",
+                 reason.c_str(), error);
+    if (status == 0) status = error;
   }
   std::fputs(err.c_str(), stderr);
   return status;
