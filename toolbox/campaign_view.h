@@ -1,6 +1,5 @@
-// The campaign as the editor shows it: every field of a mission and of the congratulations
-// screen under the editor's own label, with the text the editor shows for its value, and the
-// slots no screen shows under their numbers. show lists these items, diff compares them.
+// The campaign as the editor shows it: every field under the editor's own label with the text
+// shown for its value, and the slots no screen shows by number; show lists them, diff compares.
 #ifndef QUIB_TOOLBOX_CAMPAIGN_VIEW_H_
 #define QUIB_TOOLBOX_CAMPAIGN_VIEW_H_
 

@@ -1,6 +1,5 @@
 // check: what in a campaign the editor would not have written: terminators that are not NUL,
-// text references off their chain, values outside the editor's ranges, characters the editor
-// cannot type.
+// references off their chain, values outside the editor's ranges, characters it cannot type.
 #ifndef QUIB_TOOLBOX_CHECK_H_
 #define QUIB_TOOLBOX_CHECK_H_
 

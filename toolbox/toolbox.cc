@@ -33,6 +33,9 @@ struct Context {
   std::string& out;
 };
 
+// Runs one command with its arguments checked for number. Its Status code is the exit status;
+// a non-empty message is printed as error lines, an empty one (diff and check finding
+// something) prints nothing more.
 using Handler = Status (*)(Context&, const Arguments&);
 
 struct Command {
