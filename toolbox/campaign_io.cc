@@ -96,10 +96,20 @@ Status WriteWholeFile(FileSystem& fs, const std::string& path, ConstBytes data, 
     if (info.is_directory) {
       return Failure("write", path, EISDIR, ErrnoText(EISDIR));
     }
+    if (!info.is_regular) {
+      return Status::Error(kInvalidInput, Quoted(path) + " is not a regular file");
+    }
     if (!replace) {
       return Status::Error(kInvalidInput,
                            Quoted(path) + " exists; give --force to replace it");
     }
+    // A file its owner made read-only stays as it is, though its folder would let a copy
+    // replace it.
+    std::unique_ptr<File> probe;
+    if (Status s = fs.OpenExisting(target, &probe); !s.ok()) {
+      return Failure("open", path, s.code, s.message + ", so it is not replaced");
+    }
+    probe->Close();
     mode = info.mode & 0777;
   }
 

@@ -34,8 +34,9 @@ Status ReadGameExecutable(FileSystem& fs, const std::string& path,
 // Writes data as the whole new contents of path: a temporary file beside it is written, flushed
 // and renamed over it, so path holds either its old contents or the new ones. A symbolic link is
 // followed and its target replaced; an existing file keeps its permission bits, a new one gets
-// the file system's NewFileMode. Unless replace
-// is true an existing path is refused with kInvalidInput and left alone.
+// the file system's NewFileMode. Unless replace is true an existing path is refused with
+// kInvalidInput and left alone; so is anything but a regular file, and a file that cannot be
+// opened for writing is refused with its errno.
 Status WriteWholeFile(FileSystem& fs, const std::string& path, ConstBytes data, bool replace);
 
 }  // namespace quib

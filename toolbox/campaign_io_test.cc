@@ -105,6 +105,13 @@ TEST_F(CampaignIoTest, ReplacesAnExistingFileOnlyWhenAsked) {
   ASSERT_TRUE(WriteWholeFile(fs, "private.chl", data, true).ok());
   EXPECT_EQ(fs.Contents("private.chl"), data);
   EXPECT_EQ(fs.Find("private.chl")->mode, 0600u) << "the file keeps its permissions";
+
+  fs.AddFile("locked.chl", ByteVector(3, 'l'), 0444);
+  const Status locked = WriteWholeFile(fs, "locked.chl", data, true);
+  EXPECT_EQ(locked.code, EACCES);
+  EXPECT_EQ(locked.message,
+            "cannot open 'locked.chl': Permission denied, so it is not replaced (error 13)");
+  EXPECT_EQ(fs.Contents("locked.chl"), ByteVector(3, 'l'));
 }
 
 TEST_F(CampaignIoTest, ReplacesTheTargetOfALinkAndKeepsTheLink) {
