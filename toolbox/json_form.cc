@@ -1,6 +1,7 @@
 #include "toolbox/json_form.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -138,6 +139,38 @@ class Reader {
     }
   }
 
+  // Reads a signed 32-bit whole number; a number written with a fraction or an exponent counts
+  // when its value is whole (5.0, 1e3).
+  bool Integer(const Json& value, const std::string& where, std::int32_t* out) {
+    constexpr auto kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kHigh = std::numeric_limits<std::int32_t>::max();
+    if (!value.is_number()) {
+      Error(where, std::string("expected a number, got ") + value.type_name());
+      return false;
+    }
+    bool fits = false;
+    if (value.is_number_unsigned()) {
+      fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(kHigh);
+    } else if (value.is_number_integer()) {
+      fits = value.get<std::int64_t>() >= kLow && value.get<std::int64_t>() <= kHigh;
+    } else {
+      const double number = value.get<double>();
+      if (std::floor(number) != number) {
+        Error(where, value.dump() + " is not a whole number");
+        return false;
+      }
+      fits = number >= kLow && number <= kHigh;
+    }
+    if (!fits) {
+      Error(where, value.dump() + " is outside " + std::to_string(kLow) + ".." +
+                       std::to_string(kHigh));
+      return false;
+    }
+    *out = value.is_number_float() ? static_cast<std::int32_t>(value.get<double>())
+                                   : static_cast<std::int32_t>(value.get<std::int64_t>());
+    return true;
+  }
+
   void Slots(const Json& value, const std::string& where, ChallengeSet& set, int mission) {
     if (!value.is_object()) {
       Error(where, std::string("expected an object of 49 slots, got ") + value.type_name());
@@ -157,25 +190,8 @@ class Reader {
         Error(where, "slot " + key + " is missing");
         continue;
       }
-      const Json& number = value[key];
-      if (!number.is_number_integer()) {
-        Error(place, (number.is_number() ? number.dump() + " is not a whole number"
-                                         : std::string("expected a number, got ") +
-                                               number.type_name()));
-        continue;
-      }
-      constexpr auto kLow = std::numeric_limits<std::int32_t>::min();
-      constexpr auto kHigh = std::numeric_limits<std::int32_t>::max();
-      const bool fits = number.is_number_unsigned()
-                            ? number.get<std::uint64_t>() <= static_cast<std::uint64_t>(kHigh)
-                            : number.get<std::int64_t>() >= kLow &&
-                                  number.get<std::int64_t>() <= kHigh;
-      if (!fits) {
-        Error(place, number.dump() + " is outside " + std::to_string(kLow) + ".." +
-                         std::to_string(kHigh));
-        continue;
-      }
-      SetSlot(set, mission, slot, static_cast<std::int32_t>(number.get<std::int64_t>()));
+      std::int32_t number = 0;
+      if (Integer(value[key], place, &number)) SetSlot(set, mission, slot, number);
     }
   }
 };
@@ -276,7 +292,7 @@ std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* s
   Json root;
   try {
     root = Json::parse(text, std::ref(duplicates));
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number too large for a double
     // The library's text starts with its own tag ("[json.exception.parse_error.101] ").
     std::string what = e.what();
     if (const auto end = what.find("] "); what.rfind("[json.exception", 0) == 0 &&
@@ -310,9 +326,10 @@ std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* s
                         "Captain", "Member2", "Member3", "Member4", "Slots"})) {
         continue;
       }
-      if (mission["Mission"] != m) {
+      std::int32_t number = 0;
+      if (reader.Integer(mission["Mission"], where + ", Mission", &number) && number != m) {
         reader.Error(where + ", Mission",
-                     mission["Mission"].dump() + " where mission " + std::to_string(m) +
+                     std::to_string(number) + " where mission " + std::to_string(m) +
                          " stands (the missions come in order)");
       }
       reader.Lines(mission["Lines"], where + ", Lines", static_cast<int>(kMissionLines),

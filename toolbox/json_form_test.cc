@@ -74,6 +74,17 @@ TEST(JsonFormTest, ReadsCharactersWrittenAsUtf8) {
   EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), Password(set, 1).begin()));
 }
 
+TEST(JsonFormTest, TakesAWholeNumberWrittenWithAFractionOrAnExponent) {
+  Json json = Json::parse(CampaignToJson(DefaultSet()));
+  json["Missions"][0]["Slots"]["49"] = 1500.0;
+  std::string text = json.dump();
+  text.replace(text.find("\"16\":100"), 9, "\"16\":1e2");
+  ChallengeSet set;
+  ASSERT_EQ(CampaignFromJson(text, &set), std::vector<std::string>{});
+  EXPECT_EQ(Slot(set, 1, 49), 1500);
+  EXPECT_EQ(Slot(set, 1, 16), 100);
+}
+
 struct BrokenCase {
   const char* name;
   std::function<void(Json&)> breaks;
@@ -138,6 +149,10 @@ TEST(JsonFormTest, NamesTheMissionAndFieldOfEveryError) {
        {"mission 1, Slots: unknown slot \"50\" (slots are \"1\" to \"49\")"}},
       {"a fraction", [](Json& j) { j["Missions"][0]["Slots"]["49"] = 7.5; },
        {"mission 1, Slots 49: 7.5 is not a whole number"}},
+      {"a whole number beyond 64 bits", [](Json& j) { j["Missions"][0]["Slots"]["49"] = 1e20; },
+       {"mission 1, Slots 49: 1e+20 is outside -2147483648..2147483647"}},
+      {"the mission number as a text", [](Json& j) { j["Missions"][0]["Mission"] = "1"; },
+       {"mission 1, Mission: expected a number, got string"}},
       {"a slot as a text", [](Json& j) { j["Missions"][0]["Slots"]["12"] = "70"; },
        {"mission 1, Slots 12: expected a number, got string"}},
       {"one past the largest slot value",
@@ -196,6 +211,7 @@ TEST(JsonFormTest, TextThatIsNoJsonIsReportedWithItsPlace) {
       {"{\n  \"Format\": \"quibstrike challenge 1\",\n  \"Missions\": [,]\n}",
        "not JSON: parse error at line 3, column 16:"},
       {"{\"Format\": \"\xFF\"}", "not JSON: parse error at line 1, column 13:"},  // no UTF-8
+      {"{\"Format\": 1e400}", "not JSON: number overflow parsing '1e400'"},
   };
   for (const auto& c : cases) {
     ChallengeSet set;
