@@ -78,7 +78,7 @@ TEST(JsonFormTest, TakesAWholeNumberWrittenWithAFractionOrAnExponent) {
   Json json = Json::parse(CampaignToJson(DefaultSet()));
   json["Missions"][0]["Slots"]["49"] = 1500.0;
   std::string text = json.dump();
-  text.replace(text.find("\"16\":100"), 9, "\"16\":1e2");
+  text.replace(text.find("\"16\":100"), 8, "\"16\":1e2");
   ChallengeSet set;
   ASSERT_EQ(CampaignFromJson(text, &set), std::vector<std::string>{});
   EXPECT_EQ(Slot(set, 1, 49), 1500);
