@@ -202,6 +202,28 @@ TEST(JsonFormTest, AKeyGivenTwiceIsAnError) {
                                       "mission 25, Slots: the key \"49\" is given twice"}));
 }
 
+TEST(JsonFormTest, MangledTextGivesErrorsNeverACrash) {
+  // A character of JSON's own syntax put anywhere, or the text cut short: the reader must name
+  // a problem or read a whole campaign, and never throw or read out of bounds.
+  const std::string good = CampaignToJson(RandomSet(21));
+  const std::string syntax = "\"{}[],:0-9e.\\u tfn";
+  std::mt19937 random(22);
+  for (int i = 0; i < 300; ++i) {
+    std::string text = good;
+    if (i % 3 == 0) {
+      text.resize(random() % text.size());
+    } else {
+      text[random() % text.size()] = syntax[random() % syntax.size()];
+    }
+    ChallengeSet set;
+    std::vector<std::string> errors;
+    EXPECT_NO_THROW(errors = CampaignFromJson(text, &set)) << i;
+    if (i % 3 == 0) {
+      EXPECT_FALSE(errors.empty()) << "cut at " << text.size();
+    }
+  }
+}
+
 TEST(JsonFormTest, TextThatIsNoJsonIsReportedWithItsPlace) {
   struct {
     const char* text;
