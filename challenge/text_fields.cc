@@ -32,6 +32,12 @@ auto Block(Set& set, TextBlock block, int mission) {
 
 }  // namespace
 
+bool IsAllowedChar(std::uint8_t code) {
+  return (code >= 0x20 && code <= 0x22) || code == 0x25 || (code >= 0x27 && code <= 0x2B) ||
+         (code >= 0x2D && code <= 0x3A) || code == 0x3D || (code >= 0x3F && code <= 0x5A) ||
+         code == 0x5F || (code >= 0x61 && code <= 0x7A);
+}
+
 Bytes TextBlockBytes(ChallengeSet& set, TextBlock block, int mission) {
   return Block(set, block, mission);
 }

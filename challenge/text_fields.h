@@ -90,6 +90,10 @@ inline constexpr TextScreen kCpuTeamScreen = {TextBlock::CpuTeam, kCpuTeamSize, 
 inline constexpr TextScreen kCongratsScreen = {TextBlock::Congrats, kCongratsSize, 7, 29,
                                                kCongratsFields};
 
+// The characters a user may type into a text field: space ! " % ' ( ) * + - . / 0..9 : = ? @
+// A..Z _ a..z (small letters are stored as capitals). Every other code is refused.
+bool IsAllowedChar(std::uint8_t code);
+
 // The block a screen works on: the mission's MissionText or CpuTeam, or the campaign's
 // CongratsText (mission is then not used). mission is 1..25 for the other two.
 Bytes TextBlockBytes(ChallengeSet& set, TextBlock block, int mission);

@@ -8,6 +8,37 @@
 namespace quib {
 namespace {
 
+// The codes a field may take, as ranges of the character set.
+struct Range {
+  int first;
+  int last;
+};
+constexpr Range kAllowed[] = {
+    {0x20, 0x22},  // space ! "
+    {0x25, 0x25},  // %
+    {0x27, 0x2B},  // ' ( ) * +
+    {0x2D, 0x3A},  // - . / 0..9 :
+    {0x3D, 0x3D},  // =
+    {0x3F, 0x5A},  // ? @ A..Z
+    {0x5F, 0x5F},  // _
+    {0x61, 0x7A},  // a..z
+};
+
+bool InAllowedRanges(int code) {
+  for (const Range& range : kAllowed) {
+    if (code >= range.first && code <= range.last) return true;
+  }
+  return false;
+}
+
+TEST(IsAllowedCharTest, AcceptsExactlyTheTypableRanges) {
+  for (int code = 0; code <= 0xFF; ++code) {
+    EXPECT_EQ(IsAllowedChar(static_cast<std::uint8_t>(code)), InAllowedRanges(code))
+        << "code 0x" << std::hex << code;
+  }
+}
+
+
 // Each field of the three tables must name the same bytes as the record's own accessors, in
 // every mission; a wrong offset or width here would edit the neighbouring field.
 TEST(TextFieldsTest, FieldsAreTheRecordsFields) {

@@ -12,12 +12,6 @@ constexpr std::size_t kMaxField = 255;
 
 }  // namespace
 
-bool IsAllowedChar(std::uint8_t code) {
-  return (code >= 0x20 && code <= 0x22) || code == 0x25 || (code >= 0x27 && code <= 0x2B) ||
-         (code >= 0x2D && code <= 0x3A) || code == 0x3D || (code >= 0x3F && code <= 0x5A) ||
-         code == 0x5F || (code >= 0x61 && code <= 0x7A);
-}
-
 std::string EditLine(Console& console, std::int16_t max_length, std::int16_t column_base,
                      std::uint8_t row, ConstBytes initial_text) {
   // A field shorter than max_length is read as if padded with spaces; nothing longer than the

@@ -1,5 +1,5 @@
 // The editor's only text entry: appending to and erasing from the end of one field drawn on the
-// screen, ended by Enter; and the filter of the key codes that may be typed into a field.
+// screen, ended by Enter.
 #ifndef QUIB_EDITOR_LINE_EDITOR_H_
 #define QUIB_EDITOR_LINE_EDITOR_H_
 
@@ -7,12 +7,10 @@
 #include <string>
 
 #include "challenge/challenge_set.h"
+#include "challenge/text_fields.h"  // IsAllowedChar, the filter of typed keys
 #include "editor/console.h"
 
 namespace quib {
-
-// True exactly for space ! " % ' ( ) * + - . / 0..9 : = ? @ A..Z _ a..z.
-bool IsAllowedChar(std::uint8_t code);
 
 // Lets the user edit the first max_length characters of initial_text (the stored field passed
 // whole, at most 255 bytes and at least max_length long), shown on row `row` with character p in

@@ -15,36 +15,6 @@ namespace {
 using namespace std::string_view_literals;
 using Positions = std::vector<std::pair<int, int>>;
 
-// The codes a field may take, as ranges of the character set.
-struct Range {
-  int first;
-  int last;
-};
-constexpr Range kAllowed[] = {
-    {0x20, 0x22},  // space ! "
-    {0x25, 0x25},  // %
-    {0x27, 0x2B},  // ' ( ) * +
-    {0x2D, 0x3A},  // - . / 0..9 :
-    {0x3D, 0x3D},  // =
-    {0x3F, 0x5A},  // ? @ A..Z
-    {0x5F, 0x5F},  // _
-    {0x61, 0x7A},  // a..z
-};
-
-bool InAllowedRanges(int code) {
-  for (const Range& range : kAllowed) {
-    if (code >= range.first && code <= range.last) return true;
-  }
-  return false;
-}
-
-TEST(IsAllowedCharTest, AcceptsExactlyTheTypableRanges) {
-  for (int code = 0; code <= 0xFF; ++code) {
-    EXPECT_EQ(IsAllowedChar(static_cast<std::uint8_t>(code)), InAllowedRanges(code))
-        << "code 0x" << std::hex << code;
-  }
-}
-
 // The fields below sit where the text screens put them: character p in column 29 + p, row 5,
 // drawn by the caller behind a label whose last cell (column 29) holds ':'.
 constexpr int kBase = 29;
@@ -169,7 +139,7 @@ TEST(EditLineTest, EveryCodeTypedIntoAnEmptyField) {
     MemoryConsole console;
     const std::string keys = {static_cast<char>(code), '\r'};
     std::string expected = "    ";
-    if (InAllowedRanges(code)) {
+    if (IsAllowedChar(static_cast<std::uint8_t>(code))) {  // pinned by hand in text_fields_test
       expected[0] = static_cast<char>(code >= 'a' && code <= 'z' ? code - 0x20 : code);
     }
     EXPECT_EQ(Edit(console, 4, "    ", keys), expected) << "code 0x" << std::hex << code;

@@ -5,7 +5,7 @@
 #include "challenge/default_set.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
-#include "editor/line_editor.h"
+#include "challenge/text_fields.h"
 
 namespace quib {
 namespace {
