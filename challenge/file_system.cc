@@ -87,10 +87,11 @@ class PosixFile final : public File {
 class PosixFileSystem final : public FileSystem {
  public:
   Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) override {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return LastError();
-    *file = std::make_unique<PosixFile>(fd);
-    return Status::Ok();
+    return Open(path, O_RDWR, file);
+  }
+
+  Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
+    return Open(path, O_RDONLY, file);
   }
 
   Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
@@ -161,6 +162,14 @@ class PosixFileSystem final : public FileSystem {
     ::umask(mask);
     return 0666u & ~static_cast<unsigned>(mask);
   }
+
+ private:
+  static Status Open(const std::string& path, int flags, std::unique_ptr<File>* file) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return LastError();
+    *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
 };
 
 }  // namespace
@@ -178,9 +187,10 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 Status OpenExistingFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file,
-                        bool* missing) {
+                        bool* missing, OpenMode mode) {
   *missing = false;
-  Status status = fs.OpenExisting(path, file);
+  Status status = mode == OpenMode::kReadOnly ? fs.OpenForReading(path, file)
+                                              : fs.OpenExisting(path, file);
   if (status.code == ENOENT && !path.empty()) {  // an empty name names no file at all
     FileInfo directory;
     *missing = fs.Stat(DirectoryOf(path), &directory).ok() && directory.is_directory;

@@ -51,6 +51,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Opens an existing file for reading and writing; never creates or truncates it.
   virtual Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) = 0;
+  // Opens an existing file for reading only; writing to it fails with EBADF.
+  virtual Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) = 0;
   // Creates a new file next to prefix, named prefix + a unique suffix, with the given mode;
   // *path receives its name.
   virtual Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
@@ -73,11 +75,13 @@ FileSystem& RealFileSystem();
 // The directory part of path: "." for a bare name, "/" for a name in the root.
 std::string DirectoryOf(const std::string& path);
 
-// Opens an existing file for reading and writing, telling "not found" apart from every other
-// failure: *missing is true only when the file is absent from a directory that exists (a
-// missing directory on the way is a failure like any other).
+enum class OpenMode { kReadWrite, kReadOnly };
+
+// Opens an existing file (for reading and writing unless mode says otherwise), telling "not
+// found" apart from every other failure: *missing is true only when the file is absent from a
+// directory that exists (a missing directory on the way is a failure like any other).
 Status OpenExistingFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file,
-                        bool* missing);
+                        bool* missing, OpenMode mode = OpenMode::kReadWrite);
 
 }  // namespace quib
 

@@ -32,7 +32,8 @@ const char* FileOpName(FileOp op) {
 
 class MemoryFile final : public File {
  public:
-  MemoryFile(MemoryFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  MemoryFile(MemoryFileSystem* fs, std::string path, bool writable)
+      : fs_(fs), path_(std::move(path)), writable_(writable) {}
 
   Status Size(std::uint64_t* size) override {
     MemoryFileSystem::Node* node = Node(FileOp::kSize);
@@ -58,6 +59,7 @@ class MemoryFile final : public File {
     *put = 0;
     MemoryFileSystem::Node* node = Node(FileOp::kWrite, offset, data.size());
     if (!status_.ok()) return status_;
+    if (!writable_) return Fail(EBADF);
     const std::size_t end = static_cast<std::size_t>(offset) + data.size();
     const std::size_t growth = end > node->data.size() ? end - node->data.size() : 0;
     const std::size_t used = fs_->UsedBytes();
@@ -79,6 +81,7 @@ class MemoryFile final : public File {
   Status Truncate(std::uint64_t size) override {
     MemoryFileSystem::Node* node = Node(FileOp::kTruncate, size, 0);
     if (!status_.ok()) return status_;
+    if (!writable_) return Fail(EINVAL);
     node->data.resize(static_cast<std::size_t>(size));
     return Status::Ok();
   }
@@ -121,6 +124,7 @@ class MemoryFile final : public File {
 
   MemoryFileSystem* fs_;
   std::string path_;
+  bool writable_;
   Status status_;
   bool closed_ = false;
 };
@@ -206,15 +210,25 @@ std::size_t MemoryFileSystem::UsedBytes() const {
 }
 
 Status MemoryFileSystem::OpenExisting(const std::string& path, std::unique_ptr<File>* file) {
-  log.push_back("open " + path);
+  return Open(path, true, file);
+}
+
+Status MemoryFileSystem::OpenForReading(const std::string& path, std::unique_ptr<File>* file) {
+  return Open(path, false, file);
+}
+
+Status MemoryFileSystem::Open(const std::string& path, bool writable,
+                              std::unique_ptr<File>* file) {
+  log.push_back(std::string(writable ? "open " : "open-read ") + path);
   if (Status s = Check(FileOp::kOpen, path); !s.ok()) return s;
   std::string resolved;
   int error = 0;
   Node* node = Resolve(path, &resolved, &error);
   if (!node) return Fail(error);
   if (node->directory) return Fail(EISDIR);
-  if (enforce_permissions && (node->mode & 0600) != 0600) return Fail(EACCES);  // O_RDWR
-  *file = std::make_unique<MemoryFile>(this, resolved);
+  const unsigned needed = writable ? 0600 : 0400;
+  if (enforce_permissions && (node->mode & needed) != needed) return Fail(EACCES);
+  *file = std::make_unique<MemoryFile>(this, resolved, writable);
   return Status::Ok();
 }
 
@@ -229,7 +243,7 @@ Status MemoryFileSystem::CreateTemporary(const std::string& prefix, unsigned mod
   if (nodes_.contains(name)) return Fail(EEXIST);
   nodes_[name] = Node{{}, mode, false, {}};
   *path = name;
-  *file = std::make_unique<MemoryFile>(this, name);
+  *file = std::make_unique<MemoryFile>(this, name, true);
   return Status::Ok();
 }
 

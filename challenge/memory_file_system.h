@@ -54,6 +54,7 @@ class MemoryFileSystem final : public FileSystem {
   std::vector<std::string> log;
 
   Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) override;
+  Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override;
   Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
                          std::unique_ptr<File>* file) override;
   Status Stat(const std::string& path, FileInfo* info) override;
@@ -65,6 +66,7 @@ class MemoryFileSystem final : public FileSystem {
  private:
   friend class MemoryFile;
   Status Check(FileOp op, const std::string& path);
+  Status Open(const std::string& path, bool writable, std::unique_ptr<File>* file);
   // Follows links; nullptr with *error set when the path or a link target is missing.
   Node* Resolve(const std::string& path, std::string* resolved, int* error);
   bool DirectoryExists(const std::string& path) const;

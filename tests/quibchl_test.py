@@ -146,15 +146,17 @@ class QuibchlTest(unittest.TestCase):
     def test_file_errors_exit_with_their_number(self):
         prefix = self.as_unprivileged()
         self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        self.assertEqual(self.chl("new", "unreadable.chl")[0], 0)
         os.chmod(self.path("camp.chl"), 0o444)
+        os.chmod(self.path("unreadable.chl"), 0o200)
         os.mkdir(self.path("locked"), 0o555)
         cases = [
             ("missing file", ["show", "gone.chl"], 1, b"quibchl: 'gone.chl' not found\n"),
             ("missing folder", ["show", "nodir/camp.chl"], 103,
-             b"quibchl: cannot open 'nodir/camp.chl' for reading and writing: No such file or "
+             b"quibchl: cannot open 'nodir/camp.chl' for reading: No such file or "
              b"directory (error 103)\n"),
-            ("read-only file", ["export", "camp.chl"], 103,
-             b"quibchl: cannot open 'camp.chl' for reading and writing: Permission denied "
+            ("unreadable file", ["export", "unreadable.chl"], 103,
+             b"quibchl: cannot open 'unreadable.chl' for reading: Permission denied "
              b"(error 103)\n"),
             ("read-only folder", ["new", "locked/camp.chl"], 13,
              b"quibchl: cannot create a file beside 'locked/camp.chl': Permission denied "
@@ -164,6 +166,10 @@ class QuibchlTest(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(self.chl(*args, prefix=prefix), (status, b"", err))
         self.assertEqual(os.listdir(self.path("locked")), [])
+        # Files are only read where nothing is written: a read-only campaign can be shown.
+        status, out, err = self.chl("show", "camp.chl", prefix=prefix)
+        self.assertEqual((status, err), (0, b""))
+        self.assertIn(b"QUIBS 01", out)
 
     def test_a_full_standard_output_is_a_failed_write(self):
         if not os.path.exists("/dev/full"):

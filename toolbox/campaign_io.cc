@@ -41,11 +41,11 @@ std::string ResolveLinks(FileSystem& fs, std::string path) {
 Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::uint8_t>* data) {
   std::unique_ptr<File> file;
   bool missing = false;
-  const Status opened = OpenExistingFile(fs, path, &file, &missing);
+  const Status opened = OpenExistingFile(fs, path, &file, &missing, OpenMode::kReadOnly);
   if (missing) return Status::Error(kInvalidInput, Quoted(path) + " not found");
   if (!opened.ok()) {
     return Status::Error(kErrorNotOpen, "cannot open " + Quoted(path) +
-                                            " for reading and writing: " + opened.message +
+                                            " for reading: " + opened.message +
                                             " (error " + std::to_string(kErrorNotOpen) + ")");
   }
 
@@ -55,6 +55,13 @@ Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::u
   };
   std::uint64_t size = 0;
   if (Status s = file->Size(&size); !s.ok()) return fail("get the size of", s);
+  // Every file the toolbox reads is far smaller; a larger one is not read into memory.
+  constexpr std::uint64_t kLargest = 16 << 20;
+  if (size > kLargest) {
+    file->Close();
+    return Status::Error(kInvalidInput, Quoted(path) + " is too large (" + std::to_string(size) +
+                                            " bytes) to be a campaign or a game executable");
+  }
   data->assign(size, 0);
   std::size_t got = 0;
   if (Status s = file->ReadAt(0, *data, &got); !s.ok()) return fail("read", s);

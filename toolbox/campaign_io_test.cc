@@ -33,10 +33,10 @@ TEST_F(CampaignIoTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
   } cases[] = {
       {"missing", [](MemoryFileSystem&) {}, "gone.chl", 1, "'gone.chl' not found"},
       {"missing folder", [](MemoryFileSystem&) {}, "nodir/camp.chl", 103,
-       "cannot open 'nodir/camp.chl' for reading and writing: No such file or directory "
+       "cannot open 'nodir/camp.chl' for reading: No such file or directory "
        "(error 103)"},
       {"a folder", [](MemoryFileSystem&) {}, "sub", 103,
-       "cannot open 'sub' for reading and writing: Is a directory (error 103)"},
+       "cannot open 'sub' for reading: Is a directory (error 103)"},
       {"failing read",
        [](MemoryFileSystem& fs) {
          fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kRead ? EIO : 0; };
@@ -49,6 +49,18 @@ TEST_F(CampaignIoTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
          fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kSize ? EIO : 0; };
        },
        "camp.chl", EIO, "cannot get the size of 'camp.chl': Input/output error (error 5)"},
+      {"a huge file, never read into memory",
+       [](MemoryFileSystem& fs) { fs.AddFile("huge.chl", ByteVector((16 << 20) + 1, 0)); },
+       "huge.chl", 1,
+       "'huge.chl' is too large (16777217 bytes) to be a campaign or a game executable"},
+      {"a read-only file is read", [](MemoryFileSystem& fs) {
+         fs.AddFile("ro.chl", ByteVector(kChallengeSetSize, 'c'), 0444);
+       },
+       "ro.chl", 0, ""},
+      {"an unreadable file", [](MemoryFileSystem& fs) {
+         fs.AddFile("wo.chl", ByteVector(kChallengeSetSize, 'c'), 0200);
+       },
+       "wo.chl", 103, "cannot open 'wo.chl' for reading: Permission denied (error 103)"},
   };
   for (const auto& c : cases) {
     MemoryFileSystem fresh;

@@ -112,7 +112,7 @@ TEST_F(ToolboxTest, FileErrorsExitWithTheirNumber) {
   EXPECT_EQ(Run({"show", "gone.chl"}), 1);
   EXPECT_EQ(err, "quibchl: 'gone.chl' not found\n");
   EXPECT_EQ(Run({"show", "nodir/camp.chl"}), 103);
-  EXPECT_EQ(err, "quibchl: cannot open 'nodir/camp.chl' for reading and writing: No such file or "
+  EXPECT_EQ(err, "quibchl: cannot open 'nodir/camp.chl' for reading: No such file or "
             "directory (error 103)\n");
   EXPECT_EQ(Run({"export", "short.chl"}), 1);
   EXPECT_EQ(err, "quibchl: 'short.chl' is not a challenge file: it holds 100 bytes, not 15105\n");
