@@ -1,0 +1,196 @@
+// Every file operation of loading and saving made to fail once, and transfers cut short: the
+// error line and its number, and the challenge file afterwards (its old bytes or the new ones,
+// never a mix, and no copy left beside it).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "challenge/memory_file_system.h"
+#include "editor/frame.h"
+#include "editor/memory_console.h"
+#include "editor/save_file.h"
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+const ByteVector kOld(kChallengeSetSize, 0x11);
+
+ChallengeSet NewSet() {
+  ChallengeSet set;
+  set.bytes.fill(0x22);
+  return set;
+}
+const ByteVector kNew(kChallengeSetSize, 0x22);
+
+// Fails the n-th operation (from 1) on the file system with error, every other one passes.
+void FailNth(MemoryFileSystem& fs, int n, int error) {
+  fs.fault = [n, error, seen = 0](FileOp, const std::string&) mutable {
+    return ++seen == n ? error : 0;
+  };
+}
+
+enum class After { kOld, kNew };
+
+// One row: the operation that fails (as the log shows it), the line the editor shows for it
+// (empty: the save goes through), and the file afterwards.
+struct Row {
+  const char* op;
+  const char* line;
+  After file;
+};
+
+// Saves over camp.chl (15105 bytes of 0x11) through Save & Quit with the n-th operation failing,
+// and checks the row.
+void SaveWithFailure(int n, const Row& row, bool in_place) {
+  SCOPED_TRACE(std::to_string(n) + ": " + row.op);
+  MemoryFileSystem fs;
+  fs.AddFile("camp.chl", kOld);
+  MemoryConsole console;
+  Editor editor(console, fs);
+  editor.challenge_file = "camp.chl";
+  editor.challenge_set = NewSet();
+  // The copy is refused by the directory (as when it is not writable): saved in place instead.
+  int seen = 0;
+  fs.fault = [&](FileOp op, const std::string&) {
+    ++seen;
+    if (in_place && op == FileOp::kCreate) return EACCES;
+    return seen == n ? EIO : 0;
+  };
+  SaveAndQuit(editor);
+  ASSERT_GE(fs.log.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(fs.log[n - 1].substr(0, std::string(row.op).size()), row.op) << fs.log[n - 1];
+  EXPECT_EQ(editor.message, row.line);
+  EXPECT_EQ(editor.quit_flag, std::string(row.line).empty());
+  EXPECT_EQ(fs.Contents("camp.chl"), row.file == After::kNew ? kNew : kOld);
+  EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+}
+
+TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
+  const Row rows[] = {
+      {"readlink camp.chl",
+       "cannot follow the link 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"stat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"open camp.chl", "cannot open 'camp.chl' for writing: Input/output error (error 5)",
+       After::kOld},
+      // The file was only opened to see that it may be written; nothing rides on its close.
+      {"close camp.chl", "", After::kNew},
+      {"create .quibtask-save",
+       "cannot create a new file beside 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"chown .quibtask-save",
+       "cannot give the new copy of 'camp.chl' its owner: Input/output error (error 5)",
+       After::kOld},
+      {"write .quibtask-save",
+       "cannot write the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"sync .quibtask-save",
+       "cannot flush the new copy of 'camp.chl' to disk: Input/output error (error 5)",
+       After::kOld},
+      {"close .quibtask-save",
+       "cannot close the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"rename .quibtask-save",
+       "cannot put the new copy in place of 'camp.chl': Input/output error (error 5)",
+       After::kOld},
+      // The new bytes are in place; only their durability is in doubt, and the user is told.
+      {"syncdir .",
+       "cannot flush the directory of 'camp.chl' to disk: Input/output error (error 5)",
+       After::kNew},
+  };
+  for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
+    SaveWithFailure(n, rows[n - 1], /*in_place=*/false);
+  }
+}
+
+TEST(SaveFaultTest, EachOperationOfSavingInPlaceFailsOnce) {
+  // Operations 1..5 are the checks and the refused copy, as above.
+  const Row rows[] = {
+      {"open camp.chl", "cannot open 'camp.chl' for writing: Input/output error (error 5)",
+       After::kOld},
+      {"size camp.chl", "cannot get the size of 'camp.chl': Input/output error (error 5)",
+       After::kOld},
+      {"read camp.chl",
+       "cannot read the old contents of 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"write camp.chl", "cannot write 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"sync camp.chl", "cannot flush 'camp.chl' to disk: Input/output error (error 5)",
+       After::kOld},
+      {"close camp.chl", "cannot close 'camp.chl': Input/output error (error 5)", After::kNew},
+  };
+  for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+    SaveWithFailure(6 + i, rows[i], /*in_place=*/true);
+  }
+}
+
+TEST(SaveFaultTest, ShortTransfersAndAFullDiskStillSaveWholeFiles) {
+  const struct {
+    const char* what;
+    std::size_t max_transfer;
+    std::size_t room;  // bytes free beyond the old file
+  } cases[] = {
+      {"every transfer one byte", 1, SIZE_MAX},
+      {"transfers of 4096 bytes", 4096, SIZE_MAX},
+      {"no room for a copy: rewritten in place", SIZE_MAX, 100},
+      {"no room at all, short transfers", 1000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    fs.AddFile("camp.chl", kOld);
+    fs.max_transfer = c.max_transfer;
+    if (c.room != SIZE_MAX) fs.capacity = kChallengeSetSize + c.room;
+    const Status status = SaveChallengeFile(fs, "camp.chl", NewSet());
+    EXPECT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(fs.Contents("camp.chl"), kNew);
+    EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+  }
+}
+
+TEST(LoadFaultTest, EachOperationOfLoadingFailsOnceAndTheFileIsOnlyRead) {
+  // The number is the exit status quibtask stops with, the line what it prints after
+  // "quibtask: ".
+  const struct {
+    const char* op;
+    int status;
+    const char* line;
+    std::size_t operations;  // in all: a file that was opened is closed again
+  } rows[] = {
+      {"open camp.chl", 103,
+       "cannot open 'camp.chl' for reading and writing: Input/output error (error 103)", 1},
+      {"size camp.chl", 5, "cannot get the size of 'camp.chl': Input/output error (error 5)", 3},
+      {"read camp.chl", 5, "cannot read 'camp.chl': Input/output error (error 5)", 4},
+      {"close camp.chl", 5, "cannot close 'camp.chl': Input/output error (error 5)", 4},
+  };
+  for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
+    SCOPED_TRACE(rows[n - 1].op);
+    MemoryFileSystem fs;
+    fs.AddFile("camp.chl", kOld);
+    FailNth(fs, n, EIO);
+    MemoryConsole console;
+    Editor editor(console, fs);
+    const Status status = LoadChallenge(editor, {"camp.chl"});
+    EXPECT_TRUE(fs.log[n - 1].starts_with(rows[n - 1].op)) << fs.log[n - 1];
+    EXPECT_EQ(status.code, rows[n - 1].status);
+    EXPECT_EQ(status.message, rows[n - 1].line);
+    EXPECT_EQ(fs.Contents("camp.chl"), kOld);
+    EXPECT_EQ(fs.log.size(), rows[n - 1].operations);
+    EXPECT_EQ(fs.log.back().substr(0, 5), n == 1 ? "open " : "close");
+  }
+}
+
+TEST(LoadFaultTest, ShortReadsLoadTheWholeFile) {
+  for (const std::size_t max_transfer : {std::size_t{1}, std::size_t{7000}}) {
+    MemoryFileSystem fs;
+    ByteVector bytes(kChallengeSetSize);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    fs.AddFile("camp.chl", bytes);
+    fs.max_transfer = max_transfer;
+    MemoryConsole console;
+    Editor editor(console, fs);
+    ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), editor.challenge_set.bytes.begin()));
+  }
+}
+
+}  // namespace
+}  // namespace quib
