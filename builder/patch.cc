@@ -77,6 +77,84 @@ Status OpenChecked(FileSystem& fs, const std::string& name, std::uint64_t size,
   return Status::Ok();
 }
 
+// Writes the map's pieces from set in order; *touched counts the pieces of which any byte may
+// have been written, so that a failure can be undone up to there.
+Status WritePieces(File& exe, const std::string& exe_name, const ChallengeSet& set,
+                   std::size_t* touched) {
+  const std::span<const std::uint8_t> bytes(set.bytes);
+  *touched = 0;
+  for (const PatchPiece& piece : kPatchMap) {
+    const std::string at = " at offset " + std::to_string(piece.destination);
+    std::size_t put = 0;
+    const Status s =
+        exe.WriteAt(piece.destination, bytes.subspan(piece.source, piece.count), &put);
+    if (!s.ok() && put == 0) return FileError(s.code, "write", exe_name, s.message, at);
+    ++*touched;
+    if (!s.ok()) return FileError(s.code, "write", exe_name, s.message, at);
+    if (put != piece.count) {
+      return FileError(kErrorShortWrite, "write", exe_name,
+                       "wrote " + std::to_string(put) + " of " + std::to_string(piece.count) +
+                           " bytes",
+                       at);
+    }
+  }
+  return Status::Ok();
+}
+
+Status Flush(File& exe, const std::string& exe_name) {
+  if (Status s = exe.Sync(); !s.ok()) {
+    return FileError(s.code, "flush", exe_name, s.message, " to disk");
+  }
+  return Status::Ok();
+}
+
+// Reads the bytes the map's pieces are about to overwrite into *old, laid out as a challenge
+// file, so that writing *old by the map puts the executable back as it was.
+Status ReadPieces(File& exe, const std::string& exe_name, ChallengeSet* old) {
+  const std::span<std::uint8_t> bytes(old->bytes);
+  for (const PatchPiece& piece : kPatchMap) {
+    const std::string at = " at offset " + std::to_string(piece.destination);
+    std::size_t done = 0;
+    while (done < piece.count) {
+      std::size_t got = 0;
+      const Status s = exe.ReadAt(piece.destination + done,
+                                  bytes.subspan(piece.source + done, piece.count - done), &got);
+      if (!s.ok()) return FileError(s.code, "read", exe_name, s.message, at);
+      if (got == 0) {
+        return FileError(kErrorShortRead, "read", exe_name,
+                         "read " + std::to_string(done) + " of " + std::to_string(piece.count) +
+                             " bytes",
+                         at);
+      }
+      done += got;
+    }
+  }
+  return Status::Ok();
+}
+
+// Writes the first count pieces back from old, going on while writes make progress, and
+// flushes; the outcome as the tail of the failure's message.
+std::string PutBack(File& exe, const ChallengeSet& old, std::size_t count) {
+  const std::span<const std::uint8_t> bytes(old.bytes);
+  for (std::size_t i = 0; i < count; ++i) {
+    const PatchPiece& piece = kPatchMap[i];
+    for (std::size_t done = 0; done < piece.count;) {
+      std::size_t put = 0;
+      const Status s = exe.WriteAt(piece.destination + done,
+                                   bytes.subspan(piece.source + done, piece.count - done), &put);
+      if (!s.ok() || put == 0) {
+        const int code = s.ok() ? kErrorShortWrite : s.code;
+        return "; its old contents could not be put back (error " + std::to_string(code) + ")";
+      }
+      done += put;
+    }
+  }
+  if (Status s = exe.Sync(); !s.ok()) {
+    return "; its old contents could not be put back (error " + std::to_string(s.code) + ")";
+  }
+  return "; its old contents were put back";
+}
+
 }  // namespace
 
 std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
@@ -97,24 +175,9 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
 }
 
 Status WritePatch(File& exe, const std::string& exe_name, const ChallengeSet& set) {
-  const std::span<const std::uint8_t> bytes(set.bytes);
-  for (const PatchPiece& piece : kPatchMap) {
-    const std::string at = " at offset " + std::to_string(piece.destination);
-    std::size_t put = 0;
-    const Status s =
-        exe.WriteAt(piece.destination, bytes.subspan(piece.source, piece.count), &put);
-    if (!s.ok()) return FileError(s.code, "write", exe_name, s.message, at);
-    if (put != piece.count) {
-      return FileError(kErrorShortWrite, "write", exe_name,
-                       "wrote " + std::to_string(put) + " of " + std::to_string(piece.count) +
-                           " bytes",
-                       at);
-    }
-  }
-  if (Status s = exe.Sync(); !s.ok()) {
-    return FileError(s.code, "flush", exe_name, s.message, " to disk");
-  }
-  return Status::Ok();
+  std::size_t touched = 0;
+  if (Status s = WritePieces(exe, exe_name, set, &touched); !s.ok()) return s;
+  return Flush(exe, exe_name);
 }
 
 Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out) {
@@ -149,9 +212,20 @@ Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostre
                          std::to_string(kChallengeSetSize) + " bytes");
   }
 
+  // What the copy overwrites, so that a copy that fails half way can be undone: the game is
+  // left with its old campaign or the whole new one, never a mix.
+  ChallengeSet old;
+  if (Status s = ReadPieces(*exe, kGameExecutable, &old); !s.ok()) return s;
+
   out << "Challenge Mode Builder " << kEndOfLine << "Varnick - February 1997" << kEndOfLine;
   out.flush();
-  if (Status s = WritePatch(*exe, kGameExecutable, set); !s.ok()) return s;
+  std::size_t touched = 0;
+  if (Status s = WritePieces(*exe, kGameExecutable, set, &touched); !s.ok()) {
+    if (touched > 0) s.message += PutBack(*exe, old, touched);
+    return s;
+  }
+  // A failed flush comes after every piece was written: the whole new campaign stays.
+  if (Status s = Flush(*exe, kGameExecutable); !s.ok()) return s;
   if (Status s = challenge->Close(); !s.ok()) return FileError("close", name, s);
   if (Status s = exe->Close(); !s.ok()) return FileError("close", kGameExecutable, s);
   out << kEndOfLine << "All Done!" << kEndOfLine;

@@ -83,7 +83,11 @@ Status WritePatch(File& exe, const std::string& exe_name, const ChallengeSet& se
 // Every line it prints (banner, "All Done!", a refusal) goes to out, ended by CR LF.
 // Returns Ok after "All Done!"; code 1 after a refusal, its line as message; otherwise a file
 // error whose code is the exit status and whose message names the file, the operation and the
-// reason. A refusal or any failure before the first write leaves both files untouched.
+// reason. A refusal or any failure before the first write leaves both files untouched; a write
+// that fails puts back the executable's old bytes of the pieces already written (read before
+// the first write), so the game holds its old campaign or, once every piece is in, the new one.
+// The message then ends "; its old contents were put back" or "... could not be put back
+// (error N)".
 Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out);
 
 }  // namespace quib

@@ -148,17 +148,23 @@ TEST_F(PatchTest, InstallsTheCampaignByTheMapAndNothingElse) {
 TEST_F(PatchTest, ReadsAllFirstThenWritesInMapOrderThenFlushesThenCloses) {
   ASSERT_TRUE(Run().ok());
   std::vector<std::string> expected = {"open camp.chl", "size camp.chl", "open qbst.exe",
-                                       "size qbst.exe", "read camp.chl 0 15105",
-                                       "write qbst.exe 415688 7425"};
-  for (int m = 0; m < 25; ++m) {
-    expected.push_back("write qbst.exe " + std::to_string(483224 + 294 * m) + " 98");
+                                       "size qbst.exe", "read camp.chl 0 15105"};
+  // The executable's bytes under the pieces are read first (to undo a failed copy), then
+  // written, both in map order.
+  for (const char* op : {"read", "write"}) {
+    auto piece = [&](std::size_t at, std::size_t count) {
+      expected.push_back(std::string(op) + " qbst.exe " + std::to_string(at) + " " +
+                         std::to_string(count));
+    };
+    piece(415688, 7425);
+    for (int m = 0; m < 25; ++m) piece(483224 + 294 * m, 98);
+    for (int m = 0; m < 25; ++m) {
+      piece(483164 + 294 * m, 60);
+      piece(483322 + 294 * m, 136);
+    }
+    piece(411861, 330);
   }
-  for (int m = 0; m < 25; ++m) {
-    expected.push_back("write qbst.exe " + std::to_string(483164 + 294 * m) + " 60");
-    expected.push_back("write qbst.exe " + std::to_string(483322 + 294 * m) + " 136");
-  }
-  for (const char* line : {"write qbst.exe 411861 330", "sync qbst.exe", "close camp.chl",
-                           "close qbst.exe"}) {
+  for (const char* line : {"sync qbst.exe", "close camp.chl", "close qbst.exe"}) {
     expected.push_back(line);
   }
   EXPECT_EQ(fs_.log, expected);
@@ -310,7 +316,7 @@ TEST_F(PatchTest, AShortReadIs100AndLeavesTheExecutableAlone) {
   EXPECT_TRUE(Writes(fs_).empty());
 }
 
-TEST_F(PatchTest, AShortWriteIs101AndStopsAtThatPiece) {
+TEST_F(PatchTest, AShortWriteIs101StopsAtThatPieceAndPutsTheOldBytesBack) {
   // Writes fall short from the third piece on (mission 2's team), after a whole read.
   int writes = 0;
   fs_.fault = [&](FileOp op, const std::string&) {
@@ -320,9 +326,13 @@ TEST_F(PatchTest, AShortWriteIs101AndStopsAtThatPiece) {
   const Status status = Run();
   EXPECT_EQ(status.code, 101);
   EXPECT_EQ(status.message,
-            "cannot write 'qbst.exe' at offset 483518: wrote 97 of 98 bytes (error 101)");
+            "cannot write 'qbst.exe' at offset 483518: wrote 97 of 98 bytes (error 101); its "
+            "old contents were put back");
   EXPECT_EQ(out_.str(), kBanner);
-  EXPECT_EQ(Writes(fs_).size(), 3u);
+  const std::vector<std::string> writes_seen = Writes(fs_);
+  ASSERT_GT(writes_seen.size(), 3u);
+  EXPECT_EQ(writes_seen[3], "write qbst.exe 415688 7425");  // the undo, from the first piece
+  EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
 }
 
 }  // namespace

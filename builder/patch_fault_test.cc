@@ -1,0 +1,290 @@
+// Every file operation of quibpatch made to fail once, transfers cut short, and the game
+// executable swapped for another file between the checks and the copy: the exit status, the
+// one error line, and the executable afterwards (its old campaign or the whole new one).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builder/patch.h"
+#include "challenge/memory_file_system.h"
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+constexpr char kBanner[] = "Challenge Mode Builder \r\nVarnick - February 1997\r\n";
+constexpr char kDone[] = "Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n";
+
+ByteVector Filled(std::size_t size, std::uint8_t seed) {
+  ByteVector bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+// The executable with the campaign installed, byte by byte from the layout of the three
+// regions: Texts at 415688, Congrats at 411861, mission m's block at 483164 + 294 (m - 1) of
+// slots 1..15, the CpuTeam, slots 16..49.
+ByteVector Installed(ByteVector exe, const ByteVector& chl) {
+  for (std::size_t k = 0; k < 7425; ++k) exe[415688 + k] = chl[k];
+  for (std::size_t k = 0; k < 330; ++k) exe[411861 + k] = chl[14775 + k];
+  for (std::size_t m = 0; m < 25; ++m) {
+    for (std::size_t k = 0; k < 98; ++k) exe[483164 + 294 * m + 60 + k] = chl[7425 + 98 * m + k];
+    for (std::size_t k = 0; k < 196; ++k) {
+      exe[483164 + 294 * m + (k < 60 ? k : k + 98)] = chl[9875 + 196 * m + k];
+    }
+  }
+  return exe;
+}
+
+// The pieces in the order they are copied: (destination, size).
+std::vector<std::pair<std::size_t, std::size_t>> Pieces() {
+  std::vector<std::pair<std::size_t, std::size_t>> pieces = {{415688, 7425}};
+  for (std::size_t m = 0; m < 25; ++m) pieces.push_back({483224 + 294 * m, 98});
+  for (std::size_t m = 0; m < 25; ++m) {
+    pieces.push_back({483164 + 294 * m, 60});
+    pieces.push_back({483322 + 294 * m, 136});
+  }
+  pieces.push_back({411861, 330});
+  return pieces;
+}
+
+enum class Exe { kOld, kNew };
+
+struct Row {
+  std::string op;       // the failing operation as the log names it
+  int status;           // quibpatch's exit status
+  std::string line;     // after "quibpatch: " on standard error
+  std::string printed;  // standard output
+  Exe exe;
+};
+
+// The table by hand: the checks, the whole read of the campaign and of the bytes under the
+// pieces, the pieces, the flush, the two closes.
+std::vector<Row> Rows() {
+  const std::string io = "Input/output error (error 5)";
+  std::vector<Row> rows = {
+      {"open camp.chl", 103, "cannot open 'camp.chl' for reading and writing: Input/output "
+                             "error (error 103)", "", Exe::kOld},
+      {"size camp.chl", 5, "cannot get the size of 'camp.chl': " + io, "", Exe::kOld},
+      {"open qbst.exe", 103, "cannot open 'qbst.exe' for reading and writing: Input/output "
+                             "error (error 103)", "", Exe::kOld},
+      {"size qbst.exe", 5, "cannot get the size of 'qbst.exe': " + io, "", Exe::kOld},
+      {"read camp.chl 0 15105", 5, "cannot read 'camp.chl': " + io, "", Exe::kOld},
+  };
+  for (const auto& [at, size] : Pieces()) {
+    const std::string where = std::to_string(at) + " " + std::to_string(size);
+    rows.push_back({"read qbst.exe " + where, 5,
+                    "cannot read 'qbst.exe' at offset " + std::to_string(at) + ": " + io, "",
+                    Exe::kOld});
+  }
+  bool first = true;
+  for (const auto& [at, size] : Pieces()) {
+    const std::string where = std::to_string(at) + " " + std::to_string(size);
+    // The first piece failed before writing a byte: there is nothing to put back.
+    rows.push_back({"write qbst.exe " + where, 5,
+                    "cannot write 'qbst.exe' at offset " + std::to_string(at) + ": " + io +
+                        (first ? "" : "; its old contents were put back"),
+                    kBanner, Exe::kOld});
+    first = false;
+  }
+  rows.push_back({"sync qbst.exe", 5, "cannot flush 'qbst.exe' to disk: " + io, kBanner, Exe::kNew});
+  rows.push_back({"close camp.chl", 5, "cannot close 'camp.chl': " + io, kBanner, Exe::kNew});
+  rows.push_back({"close qbst.exe", 5, "cannot close 'qbst.exe': " + io, kBanner, Exe::kNew});
+  return rows;
+}
+
+class PatchFaultTest : public ::testing::Test {
+ protected:
+  PatchFaultTest() : chl_(Filled(15105, 1)), exe_(Filled(491805, 2)) {
+    fs_.AddFile("camp.chl", chl_);
+    fs_.AddFile("qbst.exe", exe_);
+  }
+  Status Run() { return RunPatch(fs_, {"camp.chl"}, out_); }
+
+  MemoryFileSystem fs_;
+  ByteVector chl_;
+  ByteVector exe_;
+  std::ostringstream out_;
+};
+
+TEST(PatchFaultTableTest, EachOperationFailsOnce) {
+  const std::vector<Row> rows = Rows();
+  ASSERT_EQ(rows.size(), 5u + 77 + 77 + 3);
+  const ByteVector chl = Filled(15105, 1);
+  const ByteVector exe = Filled(491805, 2);
+  for (std::size_t n = 1; n <= rows.size(); ++n) {
+    const Row& row = rows[n - 1];
+    SCOPED_TRACE(std::to_string(n) + ": " + row.op);
+    MemoryFileSystem fs;
+    fs.AddFile("camp.chl", chl);
+    fs.AddFile("qbst.exe", exe);
+    fs.fault = [n, seen = std::size_t{0}](FileOp, const std::string&) mutable {
+      return ++seen == n ? EIO : 0;
+    };
+    std::ostringstream out;
+    const Status status = RunPatch(fs, {"camp.chl"}, out);
+    ASSERT_GE(fs.log.size(), n);
+    EXPECT_EQ(fs.log[n - 1], row.op);
+    EXPECT_EQ(status.code, row.status);
+    EXPECT_EQ(status.message, row.line);
+    EXPECT_EQ(out.str(), row.printed);
+    EXPECT_EQ(fs.Contents("qbst.exe"), row.exe == Exe::kNew ? Installed(exe, chl) : exe);
+    EXPECT_EQ(fs.Contents("camp.chl"), chl);
+  }
+}
+
+TEST_F(PatchFaultTest, ShortTransfers) {
+  const struct {
+    const char* what;
+    std::size_t short_from_write;  // 0: every transfer, reads too
+    std::size_t max_transfer;
+    std::string line;
+  } cases[] = {
+      {"every transfer 1000 bytes", 0, 1000,
+       "cannot read 'camp.chl': read 1000 of 15105 bytes (error 100)"},
+      {"the first piece falls short", 1, 50,
+       "cannot write 'qbst.exe' at offset 415688: wrote 50 of 7425 bytes (error 101); its old "
+       "contents were put back"},
+      {"the last piece falls short", 77, 329,
+       "cannot write 'qbst.exe' at offset 411861: wrote 329 of 330 bytes (error 101); its old "
+       "contents were put back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs_.AddFile("qbst.exe", exe_);
+    fs_.max_transfer = c.short_from_write == 0 ? c.max_transfer : SIZE_MAX;
+    std::size_t writes = 0;
+    fs_.fault = [&](FileOp op, const std::string&) {
+      // Only the one write falls short; the undo after it goes through whole.
+      if (op == FileOp::kWrite && c.short_from_write != 0) {
+        fs_.max_transfer = ++writes == c.short_from_write ? c.max_transfer : SIZE_MAX;
+      }
+      return 0;
+    };
+    out_.str("");
+    const Status status = Run();
+    EXPECT_EQ(status.code, c.short_from_write == 0 ? 100 : 101);
+    EXPECT_EQ(status.message, c.line);
+    EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
+  }
+}
+
+TEST_F(PatchFaultTest, AnUndoThatFailsTooSaysSo) {
+  // From the fifth piece on every write fails: the pieces written stay, and the line says so.
+  int writes = 0;
+  fs_.fault = [&](FileOp op, const std::string&) {
+    return op == FileOp::kWrite && ++writes >= 5 ? EIO : 0;
+  };
+  const Status status = Run();
+  EXPECT_EQ(status.code, EIO);
+  EXPECT_EQ(status.message,
+            "cannot write 'qbst.exe' at offset 484106: Input/output error (error 5); its old "
+            "contents could not be put back (error 5)");
+}
+
+// The real file layer, with one hook: at the first write into qbst.exe another file is put in
+// its place under the same name (as a user or another program might do between the checks and
+// the copy).
+class SwappingFileSystem final : public FileSystem {
+ public:
+  class SwappingFile final : public File {
+   public:
+    SwappingFile(std::unique_ptr<File> file, SwappingFileSystem* fs, bool exe)
+        : file_(std::move(file)), fs_(fs), exe_(exe) {}
+    Status Size(std::uint64_t* size) override { return file_->Size(size); }
+    Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t* got) override {
+      return file_->ReadAt(offset, out, got);
+    }
+    Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                   std::size_t* put) override {
+      if (exe_ && !fs_->swapped_) {
+        fs_->swapped_ = true;
+        std::filesystem::rename("qbst.exe", "checked.exe");
+        std::ofstream("qbst.exe", std::ios::binary) << "another file";
+      }
+      return file_->WriteAt(offset, data, put);
+    }
+    Status Truncate(std::uint64_t size) override { return file_->Truncate(size); }
+    Status Sync() override { return file_->Sync(); }
+    Status Close() override { return file_->Close(); }
+
+   private:
+    std::unique_ptr<File> file_;
+    SwappingFileSystem* fs_;
+    bool exe_;
+  };
+
+  Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) override {
+    std::unique_ptr<File> real;
+    if (Status s = RealFileSystem().OpenExisting(path, &real); !s.ok()) return s;
+    *file = std::make_unique<SwappingFile>(std::move(real), this, path == "qbst.exe");
+    return Status::Ok();
+  }
+  Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
+    return RealFileSystem().OpenForReading(path, file);
+  }
+  Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
+                         std::unique_ptr<File>* file) override {
+    return RealFileSystem().CreateTemporary(prefix, mode, path, file);
+  }
+  Status Stat(const std::string& path, FileInfo* info) override {
+    return RealFileSystem().Stat(path, info);
+  }
+  Status ReadLink(const std::string& path, std::string* target) override {
+    return RealFileSystem().ReadLink(path, target);
+  }
+  Status Rename(const std::string& from, const std::string& to) override {
+    return RealFileSystem().Rename(from, to);
+  }
+  Status Remove(const std::string& path) override { return RealFileSystem().Remove(path); }
+  Status SyncDirectory(const std::string& path) override {
+    return RealFileSystem().SyncDirectory(path);
+  }
+
+  bool swapped_ = false;
+};
+
+ByteVector ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteVector(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const ByteVector& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(PatchSwapTest, TheCopyGoesIntoTheFileThatWasCheckedNotOneSwappedIn) {
+  char folder[] = "/tmp/quibpatch-swap-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const ByteVector chl = Filled(15105, 3);
+  const ByteVector exe = Filled(491805, 4);
+  WriteFile("camp.chl", chl);
+  WriteFile("qbst.exe", exe);
+
+  SwappingFileSystem fs;
+  std::ostringstream out;
+  const Status status = RunPatch(fs, {"camp.chl"}, out);
+  EXPECT_TRUE(status.ok()) << status.message;
+  EXPECT_TRUE(fs.swapped_);
+  EXPECT_EQ(out.str(), kDone);
+  EXPECT_EQ(ReadFile("checked.exe"), Installed(exe, chl));
+  const std::string impostor = "another file";
+  EXPECT_EQ(ReadFile("qbst.exe"), ByteVector(impostor.begin(), impostor.end()));
+
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quib
