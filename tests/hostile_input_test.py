@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""quibtask and quibpatch given hostile names and files, as processes (quibtask in tmux where it
+gets as far as its screen).
+
+Usage: hostile_input_test.py QUIBTASK QUIBPATCH
+
+Names with blanks, leading dashes, bytes that are no UTF-8, paths near and past the system's
+limits; challenge files that are a FIFO, a folder, a loop of symbolic links or a device. Each
+run ends on its own (a time limit catches a hang) with the program's own line, and no file is
+lost or half written.
+"""
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e"))
+from harness import Terminal  # noqa: E402
+
+QUIBTASK = None
+QUIBPATCH = None
+
+CHL_SIZE = 15105
+EXE_SIZE = 491805
+DONE = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n"
+USAGE = b"Usage : quibpatch [filename]\r\n"
+NAME_MAX = 255
+PATH_MAX = 4096  # with the terminating NUL
+
+
+def menu_shown(screen):
+    return screen[22].startswith("    Enter Option :") and "Current Mission" in screen[23]
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quib-hostile-")
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.chl = random.Random(1).randbytes(CHL_SIZE)
+        self.exe = random.Random(2).randbytes(EXE_SIZE)
+
+    def path(self, name):
+        return os.path.join(os.fsencode(self.dir), os.fsencode(name))
+
+    def opener(self, path, flags):
+        """Opens path relative to the folder, so that names near PATH_MAX still work."""
+        folder = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            return os.open(path, flags, 0o644, dir_fd=folder)
+        finally:
+            os.close(folder)
+
+    def put(self, name, data):
+        with open(os.fsencode(name), "wb", opener=self.opener) as f:
+            f.write(data)
+
+    def get(self, name):
+        with open(os.fsencode(name), "rb", opener=self.opener) as f:
+            return f.read()
+
+    def run_program(self, program, *args):
+        """Exit status, standard output and error; a run over 20 s counts as a hang."""
+        try:
+            result = subprocess.run([program, *args], cwd=self.dir, capture_output=True,
+                                    stdin=subprocess.DEVNULL, timeout=20)
+        except subprocess.TimeoutExpired:
+            self.fail("%s %r hung" % (os.path.basename(program), args))
+        return result.returncode, result.stdout, result.stderr
+
+    @staticmethod
+    def exists(name, folder):
+        try:
+            os.stat(name, dir_fd=folder)
+            return True
+        except FileNotFoundError:
+            return False
+
+    def listdir(self, name):
+        """The entries of the folder of name (relative to the test's folder)."""
+        top = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
+        folder = os.open(os.path.dirname(name) or ".", os.O_RDONLY | os.O_DIRECTORY, dir_fd=top)
+        os.close(top)
+        try:
+            return os.listdir(folder)
+        finally:
+            os.close(folder)
+
+    def deep_name(self, length, last="c.chl"):
+        """A relative path of exactly length bytes: folders (which exist) of at most 200-byte
+        names, then last."""
+        rest = length - len(last)  # the folders, each with its slash
+        count = -(-rest // 201)
+        sizes = [(rest - count) // count + (i < (rest - count) % count) for i in range(count)]
+        parts = ["d" * n for n in sizes]
+        folder = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
+        for part in parts:  # one step at a time: the whole path may be past PATH_MAX
+            if not self.exists(part, folder):
+                os.mkdir(part, dir_fd=folder)
+            inner = os.open(part, os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder)
+            os.close(folder)
+            folder = inner
+        os.close(folder)
+        name = os.path.join(*parts, last)
+        self.assertEqual(len(name), length)
+        return name
+
+
+class QuibpatchHostileTest(Folder):
+    def patch(self, name, chl=True):
+        """Runs quibpatch on name with qbst.exe beside it; returns (status, out, err) and checks
+        that a run that did not finish left the executable as it was."""
+        self.put("qbst.exe", self.exe)
+        if chl:
+            self.put(name, self.chl)
+        status, out, err = self.run_program(QUIBPATCH, name)
+        if status != 0:
+            self.assertEqual(self.get("qbst.exe"), self.exe)
+        return status, out, err
+
+    def test_odd_names_are_used_as_typed(self):
+        for name in ["-camp.chl", "--help", "-", "camp\xff\xfe.chl".encode("latin-1"),
+                     "\u00e9t\u00e9.chl", "*.chl", "$HOME"]:
+            with self.subTest(name=name):
+                self.assertEqual(self.patch(name), (0, DONE, b""))
+                self.assertEqual(self.get(name), self.chl)
+
+    def test_a_name_with_blanks_is_two_words(self):
+        # The command line is split at blanks, so no such name can be given.
+        for name in ["my camp.chl", " camp.chl x", "camp.chl\tx"]:
+            with self.subTest(name=name):
+                self.assertEqual(self.patch(name), (1, USAGE, b""))
+        # Blanks around one word are dropped.
+        self.put("camp.chl", self.chl)
+        self.assertEqual(self.patch(" camp.chl ", chl=False)[:2], (0, DONE))
+
+    def test_a_missing_odd_name_is_echoed_byte_for_byte(self):
+        name = b"-n\xffope.chl"
+        self.put("qbst.exe", self.exe)
+        self.assertEqual(self.run_program(QUIBPATCH, name),
+                         (1, b"file -n\xffope.chl not found\r\n", b""))
+
+    def test_long_paths(self):
+        long_ok = self.deep_name(PATH_MAX - 1)
+        self.assertEqual(self.patch(long_ok), (0, DONE, b""))
+        too_long = self.deep_name(PATH_MAX)  # the folders exist; the name is one byte too long
+        self.assertEqual(self.patch(too_long, chl=False),
+                         (103, b"", b"quibpatch: cannot open '" + os.fsencode(too_long) +
+                          b"' for reading and writing: File name too long (error 103)\n"))
+        component = "c" * (NAME_MAX + 1)
+        self.assertEqual(self.patch(component, chl=False),
+                         (103, b"", b"quibpatch: cannot open '" + component.encode() +
+                          b"' for reading and writing: File name too long (error 103)\n"))
+        self.assertEqual(self.patch("c" * NAME_MAX)[:2], (0, DONE))
+
+    def test_files_that_are_no_regular_files(self):
+        os.mkfifo(self.path("fifo.chl"))
+        os.mkdir(self.path("folder.chl"))
+        os.symlink("loop2", self.path("loop1"))
+        os.symlink("loop1", self.path("loop2"))
+        os.symlink("/dev/zero", self.path("zero.chl"))
+        loop = b"Too many levels of symbolic links"
+        cases = [
+            # A FIFO and a device have no size: refused as a wrong one, before any read.
+            ("fifo.chl", (1, b"Invalid .chl file\r\n", b"")),
+            ("zero.chl", (1, b"Invalid .chl file\r\n", b"")),
+            ("/dev/zero", (1, b"Invalid .chl file\r\n", b"")),
+            ("folder.chl", (103, b"", b"quibpatch: cannot open 'folder.chl' for reading and "
+                                      b"writing: Is a directory (error 103)\n")),
+            ("loop1", (103, b"", b"quibpatch: cannot open 'loop1' for reading and writing: " +
+                       loop + b" (error 103)\n")),
+        ]
+        for name, expected in cases:
+            with self.subTest(name=name):
+                self.assertEqual(self.patch(name, chl=False), expected)
+
+    def test_a_game_executable_that_is_no_regular_file(self):
+        self.put("camp.chl", self.chl)
+        exe = self.path("qbst.exe")
+        cases = [
+            ("a FIFO", os.mkfifo, os.remove, (1, b"Invalid qbst.exe\r\n", b"")),
+            ("a link to /dev/zero", lambda p: os.symlink("/dev/zero", p), os.remove,
+             (1, b"Invalid qbst.exe\r\n", b"")),
+            ("a folder", os.mkdir, os.rmdir,
+             (103, b"", b"quibpatch: cannot open 'qbst.exe' for reading and writing: Is a "
+                        b"directory (error 103)\n")),
+        ]
+        for kind, make, remove, expected in cases:
+            with self.subTest(kind=kind):
+                make(exe)
+                self.assertEqual(self.run_program(QUIBPATCH, "camp.chl"), expected)
+                self.assertEqual(self.get("camp.chl"), self.chl)
+                remove(exe)
+
+
+class QuibtaskHostileTest(Folder):
+    def test_files_that_are_no_regular_files_are_refused_before_the_screen(self):
+        os.mkfifo(self.path("fifo.chl"))
+        os.mkdir(self.path("folder.chl"))
+        os.symlink("loop2", self.path("loop1"))
+        os.symlink("loop1", self.path("loop2"))
+        invalid = (1, b"Invalid challenge mode\n", b"")
+        cases = [
+            ("fifo.chl", invalid),
+            ("/dev/zero", invalid),
+            ("/dev/null", invalid),
+            ("folder.chl", (103, b"", b"quibtask: cannot open 'folder.chl' for reading and "
+                                      b"writing: Is a directory (error 103)\n")),
+            ("loop1", (103, b"", b"quibtask: cannot open 'loop1' for reading and writing: Too "
+                                 b"many levels of symbolic links (error 103)\n")),
+        ]
+        for name, expected in cases:
+            with self.subTest(name=name):
+                self.assertEqual(self.run_program(QUIBTASK, name), expected)
+
+    def test_names_past_the_limits_are_refused_before_the_screen(self):
+        for name in [self.deep_name(PATH_MAX), "c" * (NAME_MAX + 1)]:
+            with self.subTest(length=len(name)):
+                self.assertEqual(self.run_program(QUIBTASK, name),
+                                 (103, b"", b"quibtask: cannot open '" + name.encode() +
+                                  b"' for reading and writing: File name too long (error 103)\n"))
+
+    def edit_and_save(self, name):
+        """quibtask on name in tmux; Save & Quit at once. name is str, or bytes made by printf
+        in the pane (tmux takes only text)."""
+        if isinstance(name, bytes):
+            escaped = "".join("\\%03o" % b for b in name)
+            argv = ["/bin/sh", "-c", 'exec "$0" "$(printf "$1")"', QUIBTASK, escaped]
+        else:
+            argv = [QUIBTASK, name]
+        with Terminal(argv, cwd=self.dir) as term:
+            term.wait_for(menu_shown)
+            term.send_text("S")
+            return term.wait_exit(timeout=10)
+
+    def test_odd_names_load_and_save_in_place_of_the_file(self):
+        names = ["my camp.chl", "-camp.chl", "--help", "camp\xff.chl".encode("latin-1"),
+                 self.deep_name(PATH_MAX - 1 - 40)]
+        for name in names:
+            with self.subTest(name=name[:40]):
+                self.put(name, self.chl)
+                self.assertEqual(self.edit_and_save(name), 0)
+                self.assertEqual(self.get(name), self.chl)
+                self.assertFalse([f for f in self.listdir(name) if "quibtask-save" in f])
+
+    def test_a_file_whose_copy_would_pass_the_path_limit(self):
+        # The copy's name (folder + ".quibtask-save.XXXXXX") is 16 bytes longer than the file's:
+        # an existing file is then rewritten in place.
+        name = self.deep_name(PATH_MAX - 1)
+        self.put(name, self.chl)
+        self.assertEqual(self.edit_and_save(name), 0)
+        self.assertEqual(self.get(name), self.chl)
+        # A new file there cannot be made that way: the save is refused with its reason, and
+        # the editor stays on its menu with the campaign.
+        folder = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
+        os.remove(name, dir_fd=folder)
+        os.close(folder)
+        with Terminal([QUIBTASK, name], cwd=self.dir) as term:
+            term.wait_for(menu_shown)
+            term.send_text("S")
+            screen = term.wait_for(lambda s: s[21].strip() != "")
+            self.assertTrue(screen[21].startswith("    cannot create a new file beside '"))
+            self.assertTrue(screen[21].endswith(": File name too long (error 36)"))
+            term.send_text("Q")
+            self.assertEqual(term.wait_exit(), 0)
+        self.assertEqual(self.listdir(name), [])
+
+    def test_a_new_file_under_an_odd_name_is_created(self):
+        name = "-new file\xe9.chl".encode("latin-1")
+        self.assertEqual(self.edit_and_save(name), 0)
+        saved = self.get(name)
+        self.assertEqual(len(saved), CHL_SIZE)
+        # The default campaign's first congratulations line.
+        self.assertEqual(saved[14775:14775 + 33], b" C O N G R A T U L A T I O N S  \0")
+
+
+def main():
+    global QUIBTASK, QUIBPATCH
+    QUIBTASK, QUIBPATCH = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], "-v"])
+
+
+if __name__ == "__main__":
+    main()
