@@ -7,7 +7,6 @@
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
 #include "editor/frame.h"
-#include "editor/line_editor.h"
 
 namespace quib {
 namespace {
