@@ -36,7 +36,7 @@ test-sanitize: setup
 # libFuzzer with clang: each target from its committed seeds (tests/fuzz/corpus/NAME, only
 # read) and what earlier runs found (FUZZ_BUILD/corpus/NAME); a crash, a sanitizer report, a
 # broken rule or an input running over 10 s fails, its input kept in FUZZ_BUILD/artifacts.
-FUZZ_FLAGS_editor_keys := -max_len=4096
+FUZZ_FLAGS_editor_keys := -max_len=4096 -len_control=0
 fuzz: $(addprefix fuzz-,$(FUZZ_TARGETS))
 
 fuzz-build: setup
