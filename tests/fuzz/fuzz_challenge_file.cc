@@ -1,9 +1,11 @@
 // Any bytes as a challenge file: loaded, every screen of every mission drawn and left, saved.
 // What is saved is what was loaded, and nothing is drawn outside the 80x25 screen.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "challenge/memory_file_system.h"
@@ -22,7 +24,7 @@ void Require(bool condition, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace quib;  // NOLINT: a fuzz entry point outside the namespace
+  using namespace quib;  // the entry point libFuzzer calls lives outside the namespace
   MemoryFileSystem fs;
   fs.AddFile("camp.chl", std::vector<std::uint8_t>(data, data + size));
   MemoryConsole console;
