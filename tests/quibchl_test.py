@@ -9,63 +9,26 @@ three manual pages land there, and that each page is well-formed roff.
 
 import json
 import os
-import random
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
+from folder_case import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
+
 QUIBCHL = None
 QUIBPATCH = None
 INSTALL = None  # (cmake, build_dir)
 
-CHL_SIZE = 15105
-EXE_SIZE = 491805
 COMMANDS = ["new", "extract", "show", "export", "import", "diff", "check"]
-NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
-def random_bytes(n, seed):
-    return random.Random(seed).randbytes(n)
-
-
-class QuibchlTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quibchl-")
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def put(self, name, data, mode=0o644):
-        if os.path.exists(self.path(name)):
-            os.remove(self.path(name))
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        os.chmod(self.path(name), mode)
-
-    def get(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def run_program(self, program, *args, prefix=()):
-        result = subprocess.run([*prefix, program, *args], cwd=self.dir, capture_output=True,
-                                stdin=subprocess.DEVNULL, timeout=60)
-        return result.returncode, result.stdout, result.stderr
+class QuibchlTest(FolderCase):
+    folder_prefix = "quibchl-"
 
     def chl(self, *args, prefix=()):
         return self.run_program(QUIBCHL, *args, prefix=prefix)
-
-    def as_unprivileged(self):
-        """The command prefix under which file modes apply: none for a normal user, setpriv to
-        nobody for root (the folder is opened to everyone for that)."""
-        if os.geteuid() != 0:
-            return ()
-        if shutil.which("setpriv") is None:
-            self.skipTest("running as root and setpriv is not installed")
-        os.chmod(self.dir, 0o777)
-        return tuple(NOBODY)
 
     def test_extract_after_quibpatch_gives_the_file_back(self):
         for seed in (1, 2):

@@ -8,22 +8,19 @@ land in its bin/.
 """
 
 import os
-import random
-import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
+from folder_case import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
+
 QUIBPATCH = None
 INSTALL = None  # (cmake, build_dir)
 
-CHL_SIZE = 15105
-EXE_SIZE = 491805
 BANNER = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n"
 CLOSING = b"\r\nAll Done!\r\n"
 USAGE = b"Usage : quibpatch [filename]\r\n"
-NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
 def destination(b):
@@ -47,44 +44,12 @@ def patched(exe, chl):
     return bytes(out)
 
 
-def random_bytes(n, seed):
-    return random.Random(seed).randbytes(n)
-
-
-class QuibpatchTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quibpatch-")
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def put(self, name, data, mode=0o644):
-        if os.path.exists(self.path(name)):
-            os.remove(self.path(name))
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        os.chmod(self.path(name), mode)
-
-    def get(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
+class QuibpatchTest(FolderCase):
+    folder_prefix = "quibpatch-"
+    timeout = 30
 
     def run_patch(self, *args, prefix=()):
-        result = subprocess.run([*prefix, QUIBPATCH, *args], cwd=self.dir, capture_output=True,
-                                stdin=subprocess.DEVNULL, timeout=30)
-        return result.returncode, result.stdout, result.stderr
-
-    def as_unprivileged(self):
-        """The command prefix under which file modes apply: none for a normal user, setpriv to
-        nobody for root (the folder is opened to everyone for that)."""
-        if os.geteuid() != 0:
-            return ()
-        if shutil.which("setpriv") is None:
-            self.skipTest("running as root and setpriv is not installed: a read-only file "
-                          "cannot be tested")
-        os.chmod(self.dir, 0o777)
-        return tuple(NOBODY)
+        return self.run_program(QUIBPATCH, *args, prefix=prefix)
 
     def test_refusals_print_one_line_and_write_nothing(self):
         cases = [
