@@ -164,9 +164,26 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // Never waits: a FIFO without a writer opens at once (and then has no bytes), a device
+  // without carrier too. A directory is refused with EISDIR whatever the mode, as it is for
+  // reading and writing.
   static Status Open(const std::string& path, int flags, std::unique_ptr<File>* file) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return LastError();
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+      error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+      error = EISDIR;
+    } else if (const int status_flags = ::fcntl(fd, F_GETFL);
+               status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
+      ::close(fd);
+      return FromErrno(error);
+    }
     *file = std::make_unique<PosixFile>(fd);
     return Status::Ok();
   }

@@ -134,6 +134,27 @@ class QuibchlTest(FolderCase):
         self.assertEqual((status, err), (0, b""))
         self.assertIn(b"QUIBS 01", out)
 
+    def test_files_that_are_no_regular_files(self):
+        # A FIFO with no writer has no size and is refused at once, never waited on; a folder
+        # cannot be opened, as for the editor and the builder.
+        os.mkfifo(self.path("fifo.chl"))
+        os.mkdir(self.path("folder.chl"))
+        self.timeout = 10
+        cases = [
+            (["show", "fifo.chl"], 1,
+             b"quibchl: 'fifo.chl' is not a challenge file: it holds 0 bytes, not 15105\n"),
+            (["check", "fifo.chl"], 1,
+             b"quibchl: 'fifo.chl' is not a challenge file: it holds 0 bytes, not 15105\n"),
+            (["extract", "fifo.chl", "out.chl"], 1,
+             b"quibchl: 'fifo.chl' is not the game executable: it holds 0 bytes, not 491805\n"),
+            (["show", "folder.chl"], 103,
+             b"quibchl: cannot open 'folder.chl' for reading: Is a directory (error 103)\n"),
+        ]
+        for args, status, err in cases:
+            with self.subTest(args):
+                self.assertEqual(self.chl(*args), (status, b"", err))
+        self.assertFalse(os.path.exists(self.path("out.chl")))
+
     def test_a_full_standard_output_is_a_failed_write(self):
         if not os.path.exists("/dev/full"):
             self.skipTest("no /dev/full")
