@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   const quib::Status status = quib::RunPatch(quib::RealFileSystem(), args, std::cout);
   std::cout.flush();
   // A refusal's line is already on standard output; a file error is reported here.
-  if (!status.ok() && status.code != 1) {
+  if (!status.ok() && !quib::IsRefusal(status)) {
     std::fprintf(stderr, "quibpatch: %s\n", status.message.c_str());
   }
   return status.code;

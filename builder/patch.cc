@@ -180,6 +180,10 @@ Status WritePatch(File& exe, const std::string& exe_name, const ChallengeSet& se
   return Flush(exe, exe_name);
 }
 
+bool IsRefusal(const Status& status) {
+  return status.code == 1 && !status.message.starts_with("cannot ");
+}
+
 Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out) {
   const std::vector<std::string> words = CommandWords(args);
   if (words.size() != 1) return Refuse(out, "Usage : quibpatch [filename]");

@@ -90,6 +90,10 @@ Status WritePatch(File& exe, const std::string& exe_name, const ChallengeSet& se
 // (error N)".
 Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out);
 
+// Whether RunPatch's failure was a refusal, whose line is already on out. A file error is never
+// one, though its number may be 1 as well (EPERM): its message starts "cannot ".
+bool IsRefusal(const Status& status);
+
 }  // namespace quib
 
 #endif  // QUIB_BUILDER_PATCH_H_

@@ -216,6 +216,7 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndTouchNothing) {
     std::ostringstream out;
     const Status status = RunPatch(fs, c.args, out);
     EXPECT_EQ(status.code, 1);
+    EXPECT_TRUE(IsRefusal(status));
     EXPECT_EQ(out.str(), c.line + "\r\n");
     EXPECT_TRUE(Writes(fs).empty());
     EXPECT_EQ(std::ranges::count(fs.log, std::string("open qbst.exe")), c.opens_exe ? 1 : 0);
@@ -282,6 +283,9 @@ TEST_F(PatchTest, FileErrorsStopAtOnceWithTheirNumber) {
       {FileOp::kWrite, "qbst.exe", ENOSPC,
        "cannot write 'qbst.exe' at offset 415688: No space left on device (error 28)", true,
        true},
+      {FileOp::kWrite, "qbst.exe", EPERM,
+       "cannot write 'qbst.exe' at offset 415688: Operation not permitted (error 1)", true,
+       true},
       {FileOp::kSync, "qbst.exe", EIO,
        "cannot flush 'qbst.exe' to disk: Input/output error (error 5)", true, false},
       {FileOp::kClose, "camp.chl", EIO, "cannot close 'camp.chl': Input/output error (error 5)",
@@ -300,6 +304,7 @@ TEST_F(PatchTest, FileErrorsStopAtOnceWithTheirNumber) {
     std::ostringstream out;
     const Status status = RunPatch(fs, {"camp.chl"}, out);
     EXPECT_EQ(status.code, c.op == FileOp::kOpen ? 103 : c.error);
+    EXPECT_FALSE(IsRefusal(status));
     EXPECT_EQ(status.message, c.message);
     EXPECT_EQ(out.str(), c.banner ? kBanner : "");
     EXPECT_EQ(fs.Contents("qbst.exe"), c.exe_untouched ? exe_ : Patched(exe_, chl_));

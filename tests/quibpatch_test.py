@@ -7,6 +7,7 @@ The second form also installs the build into a scratch prefix and checks that bo
 land in its bin/.
 """
 
+import fcntl
 import os
 import subprocess
 import sys
@@ -129,6 +130,24 @@ class QuibpatchTest(FolderCase):
         self.assertEqual((status, out), (103, b""))
         self.assertEqual(err, b"quibpatch: cannot open 'nodir/camp.chl' for reading and writing:"
                               b" No such file or directory (error 103)\n")
+
+    def test_a_write_refused_with_error_1_still_says_so(self):
+        # A sealed in-memory file opens for writing, but every write fails with EPERM, whose
+        # number is the refusals' status 1: the error line must not be taken for one of them.
+        if not hasattr(os, "memfd_create") or not hasattr(fcntl, "F_ADD_SEALS"):
+            self.skipTest("no sealed in-memory files here")
+        fd = os.memfd_create("qbst", os.MFD_ALLOW_SEALING)
+        self.addCleanup(os.close, fd)
+        os.write(fd, random_bytes(EXE_SIZE, 10))
+        fcntl.fcntl(fd, fcntl.F_ADD_SEALS,
+                    fcntl.F_SEAL_WRITE | fcntl.F_SEAL_SHRINK | fcntl.F_SEAL_GROW)
+        os.symlink(f"/proc/self/fd/{fd}", self.path("qbst.exe"))
+        self.put("camp.chl", random_bytes(CHL_SIZE, 11))
+        result = subprocess.run([QUIBPATCH, "camp.chl"], cwd=self.dir, capture_output=True,
+                                stdin=subprocess.DEVNULL, pass_fds=(fd,), timeout=self.timeout)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (1, BANNER, b"quibpatch: cannot write 'qbst.exe' at offset 415688: "
+                                     b"Operation not permitted (error 1)\n"))
 
     def test_read_only_files_are_the_not_open_stop(self):
         prefix = self.as_unprivileged()
