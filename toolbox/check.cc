@@ -5,7 +5,6 @@
 #include "challenge/default_set.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
-#include "challenge/text_fields.h"
 
 namespace quib {
 namespace {
