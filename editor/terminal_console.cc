@@ -185,6 +185,14 @@ Status TerminalConsole::Open() {
     AppendCapability("rmcup");
     g_armed = 1;
     cbreak();
+    // Ctrl+S and Ctrl+Q reach the editor as keys, never stopping the output while later keys
+    // still act unseen. Kept as the program's mode, so it holds again after a suspend.
+    struct termios modes;
+    if (tcgetattr(kTerminalFd, &modes) == 0) {
+      modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+      tcsetattr(kTerminalFd, TCSANOW, &modes);
+      def_prog_mode();
+    }
     noecho();
     nonl();
     intrflush(stdscr, FALSE);

@@ -182,6 +182,23 @@ class FrameTest(unittest.TestCase):
         term.send_text("q")
         self.assertEqual(term.wait_exit(), 0)
 
+    def test_flow_control_keys_are_plain_keys(self):
+        # Ctrl+S and Ctrl+Q are keys without a meaning, never the terminal's stop and start of
+        # output: after Ctrl+S the next key still shows its screen at once. Ctrl+S again before
+        # the end leaves the terminal as it was found, its flow control included.
+        term = self.start()
+        term.wait_for(menu_shown)
+        term.send_key("C-s")
+        time.sleep(0.2)
+        term.send_text("1")
+        screen = term.wait_for(lambda s: "Mission Header" in s[4])
+        self.assertIn("Q: Quit Text Editor", screen[19])
+        term.send_key("C-q")
+        time.sleep(0.2)
+        term.press(["'q'", "'q'"], settle=False)
+        self.assertEqual(term.wait_exit(), 0)
+        self.assert_given_back(term)
+
     def test_control_bytes_of_a_file_show_as_glyphs(self):
         image = default_campaign()
         header = b"A\x1b[2JB\x07C\x9b1m\x0d\x0a\x09\x00Z\x7f\xdb"
