@@ -123,6 +123,9 @@ Status WriteWholeFile(FileSystem& fs, const std::string& path, ConstBytes data, 
   std::unique_ptr<File> file;
   std::string temporary;
   if (Status s = fs.CreateTemporary(target, mode, &temporary, &file); !s.ok()) {
+    // A folder that is not there is the open failure 103, as for the other programs, and
+    // keeps exit status 2 for what diff and check find.
+    if (s.code == ENOENT || s.code == ENOTDIR) s.code = kErrorNotOpen;
     return Failure("create a file beside", path, s);
   }
   std::size_t put = 0;

@@ -114,6 +114,10 @@ TEST_F(ToolboxTest, FileErrorsExitWithTheirNumber) {
   EXPECT_EQ(Run({"show", "nodir/camp.chl"}), 103);
   EXPECT_EQ(err, "quibchl: cannot open 'nodir/camp.chl' for reading: No such file or "
             "directory (error 103)\n");
+  // Never 2, the status of what diff and check find.
+  EXPECT_EQ(Run({"new", "nodir/camp.chl"}), 103);
+  EXPECT_EQ(err, "quibchl: cannot create a file beside 'nodir/camp.chl': No such file or "
+            "directory (error 103)\n");
   EXPECT_EQ(Run({"export", "short.chl"}), 1);
   EXPECT_EQ(err, "quibchl: 'short.chl' is not a challenge file: it holds 100 bytes, not 15105\n");
   fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; };
