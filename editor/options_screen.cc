@@ -7,21 +7,6 @@
 #include "editor/screens.h"
 
 namespace quib {
-namespace {
-
-// Two's complement 32-bit sum, as the slot arithmetic wraps.
-std::int32_t Add32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-const OptionLine* LineForKey(std::uint8_t key) {
-  for (const OptionLine& line : kOptionLines) {
-    if (static_cast<std::uint8_t>(line.key) == key) return &line;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 std::int16_t StepOptionValue(Editor& editor, int slot, int column, int row, std::int16_t step,
                              std::int16_t minimum, std::int16_t maximum, OptionDisplay kind) {
@@ -41,8 +26,8 @@ std::int16_t StepOptionValue(Editor& editor, int slot, int column, int row, std:
     const std::uint8_t key = console.ReadKey();
     if (key == kKeyExtended) {
       const std::uint8_t scan = console.ReadKey();
-      if (scan == kScanUp) value = Add32(value, step);
-      if (scan == kScanDown) value = Add32(value, -static_cast<std::int32_t>(step));
+      if (scan == kScanUp) value = AddToSlot(value, step);
+      if (scan == kScanDown) value = AddToSlot(value, -static_cast<std::int32_t>(step));
     } else if (key == kKeyEnter) {
       finished = true;
     }
@@ -75,7 +60,7 @@ void EditGeneralOptions(Editor& editor) {
 
     if (key == 'Q' || key == kKeyEsc) {
       leaving = true;
-    } else if (const OptionLine* line = LineForKey(key)) {
+    } else if (const OptionLine* line = LineForKey(kOptionLines, key)) {
       const std::int16_t value = StepOptionValue(editor, line->slot, line->value_column, line->row,
                                                  line->step, line->minimum, line->maximum,
                                                  line->kind);

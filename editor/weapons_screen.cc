@@ -22,17 +22,6 @@ constexpr LegendLine kLegend[] = {
     {26, 18, "Enter  : Finish"},
 };
 
-// Two's complement 32-bit sum, as the slot arithmetic wraps.
-std::int32_t Add32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-const WeaponLine* LineForKey(std::uint8_t key) {
-  for (const WeaponLine& line : kWeaponLines) {
-    if (static_cast<std::uint8_t>(line.key) == key) return &line;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -60,10 +49,10 @@ void EditAmmo(Editor& editor, int slot, int column, int row) {
     const std::uint8_t key = console.ReadKey();
     if (key == kKeyExtended) {
       switch (console.ReadKey()) {
-        case kScanUp: value = Add32(value, 1); break;
-        case kScanDown: value = Add32(value, -1); break;
-        case kScanPgUp: value = Add32(value, kAmmoPageStep); break;
-        case kScanPgDn: value = Add32(value, -kAmmoPageStep); break;
+        case kScanUp: value = AddToSlot(value, 1); break;
+        case kScanDown: value = AddToSlot(value, -1); break;
+        case kScanPgUp: value = AddToSlot(value, kAmmoPageStep); break;
+        case kScanPgDn: value = AddToSlot(value, -kAmmoPageStep); break;
         case kScanRight: value = kAmmoOn; break;
         case kScanLeft: value = kAmmoOff; break;
         default: break;
@@ -98,7 +87,7 @@ void EditWeapons(Editor& editor) {
 
     if (key == 'Q' || key == kKeyEsc) {
       leaving = true;
-    } else if (const WeaponLine* line = LineForKey(key)) {
+    } else if (const WeaponLine* line = LineForKey(kWeaponLines, key)) {
       EditAmmo(editor, line->slot, line->value_column, line->row);
     }
   }
