@@ -3,8 +3,8 @@
 
 Usage: quibchl_test.py QUIBCHL QUIBPATCH [--install CMAKE BUILD_DIR]
 
-The second form also installs the build into a scratch prefix and checks that quibchl and the
-three manual pages land there, and that each page is well-formed roff.
+The second form also installs the build into a scratch prefix and checks that the three
+programs and their manual pages land there, and that each page is well-formed roff.
 """
 
 import json
@@ -168,7 +168,7 @@ class QuibchlTest(FolderCase):
 
 
 class InstallTest(unittest.TestCase):
-    def test_install_puts_quibchl_and_the_man_pages_in_place(self):
+    def test_install_puts_the_programs_and_their_man_pages_in_place(self):
         if INSTALL is None:
             self.skipTest("no --install CMAKE BUILD_DIR given")
         cmake, build = INSTALL
@@ -176,9 +176,10 @@ class InstallTest(unittest.TestCase):
             env = dict(os.environ, DESTDIR=root)
             subprocess.run([cmake, "--install", build, "--prefix", "/opt/quib"], env=env,
                            check=True, capture_output=True, timeout=120)
-            self.assertTrue(os.access(os.path.join(root, "opt/quib/bin/quibchl"), os.X_OK))
             for program in ("quibtask", "quibpatch", "quibchl"):
                 with self.subTest(program):
+                    binary = os.path.join(root, "opt/quib/bin", program)
+                    self.assertTrue(os.access(binary, os.X_OK), binary)
                     page = os.path.join(root, "opt/quib/share/man/man1", program + ".1")
                     self.assertTrue(os.path.isfile(page), page)
                     if shutil.which("groff") is None:

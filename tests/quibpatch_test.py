@@ -1,23 +1,18 @@
 #!/usr/bin/env python3
 """quibpatch run as a process in a temporary folder.
 
-Usage: quibpatch_test.py QUIBPATCH [--install CMAKE BUILD_DIR]
-
-The second form also installs the build into a scratch prefix and checks that both programs
-land in its bin/.
+Usage: quibpatch_test.py QUIBPATCH
 """
 
 import fcntl
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 from folder_case import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
 
 QUIBPATCH = None
-INSTALL = None  # (cmake, build_dir)
 
 BANNER = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n"
 CLOSING = b"\r\nAll Done!\r\n"
@@ -175,24 +170,6 @@ class QuibpatchTest(FolderCase):
             self.assertEqual(self.get("qbst.exe"), patched(exe, chl))
 
 
-class InstallTest(unittest.TestCase):
-    def test_install_puts_both_programs_into_bin(self):
-        if INSTALL is None:
-            self.skipTest("no --install CMAKE BUILD_DIR given")
-        cmake, build = INSTALL
-        with tempfile.TemporaryDirectory(prefix="quib-install-") as root:
-            env = dict(os.environ, DESTDIR=root)
-            subprocess.run([cmake, "--install", build, "--prefix", "/opt/quib"], env=env,
-                           check=True, capture_output=True, timeout=120)
-            for program in ("quibtask", "quibpatch"):
-                path = os.path.join(root, "opt/quib/bin", program)
-                self.assertTrue(os.access(path, os.X_OK), path)
-
-
 if __name__ == "__main__":
     QUIBPATCH = os.path.abspath(sys.argv[1])
-    rest = sys.argv[2:]
-    if rest[:1] == ["--install"]:
-        INSTALL = (rest[1], rest[2])
-        rest = rest[3:]
-    unittest.main(argv=[sys.argv[0], *rest])
+    unittest.main(argv=[sys.argv[0], *sys.argv[2:]])
