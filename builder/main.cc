@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
+#include "base/status.h"
 #include "builder/patch.h"
-#include "challenge/file_system.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const quib::Status status = quib::RunPatch(quib::RealFileSystem(), args, std::cout);
   std::cout.flush();
   // A refusal's line is already on standard output; a file error is reported here.
-  if (!status.ok() && !quib::IsRefusal(status)) {
+  if (status.is(quib::StatusKind::kFileError)) {
     std::fprintf(stderr, "quibpatch: %s\n", status.message.c_str());
   }
-  return status.code;
+  return quib::ExitStatus(status);
 }

@@ -40,21 +40,13 @@ static_assert(MapReadsFileInOrder());
 static_assert(MapStaysInsideExecutable());
 static_assert(MapPiecesDoNotOverlap());
 
-// "cannot <what> '<name>'<how>: <reason> (error <code>)"
-Status FileError(int code, const std::string& what, const std::string& name,
-                 const std::string& reason, const std::string& how = "") {
-  return Status::Error(code, "cannot " + what + " '" + name + "'" + how + ": " + reason +
-                                 " (error " + std::to_string(code) + ")");
-}
-Status FileError(const std::string& what, const std::string& name, const Status& status) {
-  return FileError(status.code, what, name, status.message);
-}
-
 // Prints a refusal's line; the run ends with status 1.
 Status Refuse(std::ostream& out, const std::string& line) {
   out << line << kEndOfLine;
-  return Status::Error(1, line);
+  return Status::Refusal(line);
 }
+
+std::string AtOffset(std::size_t offset) { return " at offset " + std::to_string(offset); }
 
 // The file check: opens name as an existing file for reading and writing and wants it to be
 // exactly size bytes long. A missing file or a wrong size is refused with its line; any other
@@ -62,16 +54,13 @@ Status Refuse(std::ostream& out, const std::string& line) {
 Status OpenChecked(FileSystem& fs, const std::string& name, std::uint64_t size,
                    const std::string& missing_line, const std::string& invalid_line,
                    std::ostream& out, std::unique_ptr<File>* file) {
-  bool missing = false;
-  const Status opened = OpenExistingFile(fs, name, file, &missing);
-  if (missing) return Refuse(out, missing_line);
-  if (!opened.ok()) {
-    return FileError(kErrorNotOpen, "open", name, opened.message, " for reading and writing");
-  }
+  const Status opened = OpenExistingFile(fs, name, OpenMode::kReadWrite, file);
+  if (opened.is(StatusKind::kNotFound)) return Refuse(out, missing_line);
+  if (!opened.ok()) return opened;
   std::uint64_t actual = 0;
-  if (Status s = (*file)->Size(&actual); !s.ok()) return FileError("get the size of", name, s);
+  if (Status s = (*file)->Size(&actual); !s.ok()) return s.In("get the size of", name);
   if (actual != size) {
-    (*file)->Close();  // nothing was written; a failure here changes nothing
+    (void)(*file)->Close();  // nothing was written; a failure here changes nothing
     return Refuse(out, invalid_line);
   }
   return Status::Ok();
@@ -84,26 +73,11 @@ Status WritePieces(File& exe, const std::string& exe_name, const ChallengeSet& s
   const std::span<const std::uint8_t> bytes(set.bytes);
   *touched = 0;
   for (const PatchPiece& piece : kPatchMap) {
-    const std::string at = " at offset " + std::to_string(piece.destination);
-    std::size_t put = 0;
+    std::size_t written = 0;
     const Status s =
-        exe.WriteAt(piece.destination, bytes.subspan(piece.source, piece.count), &put);
-    if (!s.ok() && put == 0) return FileError(s.code, "write", exe_name, s.message, at);
-    ++*touched;
-    if (!s.ok()) return FileError(s.code, "write", exe_name, s.message, at);
-    if (put != piece.count) {
-      return FileError(kErrorShortWrite, "write", exe_name,
-                       "wrote " + std::to_string(put) + " of " + std::to_string(piece.count) +
-                           " bytes",
-                       at);
-    }
-  }
-  return Status::Ok();
-}
-
-Status Flush(File& exe, const std::string& exe_name) {
-  if (Status s = exe.Sync(); !s.ok()) {
-    return FileError(s.code, "flush", exe_name, s.message, " to disk");
+        WriteFully(exe, piece.destination, bytes.subspan(piece.source, piece.count), &written);
+    if (s.ok() || written > 0) ++*touched;
+    if (!s.ok()) return s.In("write", exe_name, AtOffset(piece.destination));
   }
   return Status::Ok();
 }
@@ -113,44 +87,26 @@ Status Flush(File& exe, const std::string& exe_name) {
 Status ReadPieces(File& exe, const std::string& exe_name, ChallengeSet* old) {
   const std::span<std::uint8_t> bytes(old->bytes);
   for (const PatchPiece& piece : kPatchMap) {
-    const std::string at = " at offset " + std::to_string(piece.destination);
-    std::size_t done = 0;
-    while (done < piece.count) {
-      std::size_t got = 0;
-      const Status s = exe.ReadAt(piece.destination + done,
-                                  bytes.subspan(piece.source + done, piece.count - done), &got);
-      if (!s.ok()) return FileError(s.code, "read", exe_name, s.message, at);
-      if (got == 0) {
-        return FileError(kErrorShortRead, "read", exe_name,
-                         "read " + std::to_string(done) + " of " + std::to_string(piece.count) +
-                             " bytes",
-                         at);
-      }
-      done += got;
+    if (Status s = ReadFully(exe, piece.destination, bytes.subspan(piece.source, piece.count));
+        !s.ok()) {
+      return s.In("read", exe_name, AtOffset(piece.destination));
     }
   }
   return Status::Ok();
 }
 
-// Writes the first count pieces back from old, going on while writes make progress, and
-// flushes; the outcome as the tail of the failure's message.
+// Writes the first count pieces back from old and flushes; the outcome as the tail of the
+// failure's line.
 std::string PutBack(File& exe, const ChallengeSet& old, std::size_t count) {
   const std::span<const std::uint8_t> bytes(old.bytes);
-  for (std::size_t i = 0; i < count; ++i) {
+  Status s = Status::Ok();
+  for (std::size_t i = 0; i < count && s.ok(); ++i) {
     const PatchPiece& piece = kPatchMap[i];
-    for (std::size_t done = 0; done < piece.count;) {
-      std::size_t put = 0;
-      const Status s = exe.WriteAt(piece.destination + done,
-                                   bytes.subspan(piece.source + done, piece.count - done), &put);
-      if (!s.ok() || put == 0) {
-        const int code = s.ok() ? kErrorShortWrite : s.code;
-        return "; its old contents could not be put back (error " + std::to_string(code) + ")";
-      }
-      done += put;
-    }
+    s = WriteFully(exe, piece.destination, bytes.subspan(piece.source, piece.count));
   }
-  if (Status s = exe.Sync(); !s.ok()) {
-    return "; its old contents could not be put back (error " + std::to_string(s.code) + ")";
+  if (s.ok()) s = exe.Sync();
+  if (!s.ok()) {
+    return "; its old contents could not be put back (error " + std::to_string(s.error) + ")";
   }
   return "; its old contents were put back";
 }
@@ -174,16 +130,6 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
   return words;
 }
 
-Status WritePatch(File& exe, const std::string& exe_name, const ChallengeSet& set) {
-  std::size_t touched = 0;
-  if (Status s = WritePieces(exe, exe_name, set, &touched); !s.ok()) return s;
-  return Flush(exe, exe_name);
-}
-
-bool IsRefusal(const Status& status) {
-  return status.code == 1 && !status.message.starts_with("cannot ");
-}
-
 Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out) {
   const std::vector<std::string> words = CommandWords(args);
   if (words.size() != 1) return Refuse(out, "Usage : quibpatch [filename]");
@@ -199,22 +145,14 @@ Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostre
   if (Status s = OpenChecked(fs, kGameExecutable, kGameExecutableSize, "qbst.exe not found",
                              "Invalid qbst.exe", out, &exe);
       !s.ok()) {
-    challenge->Close();  // nothing was read or written yet
+    (void)challenge->Close();  // nothing was read or written yet
     return s;
   }
 
   // The whole campaign is read before the executable is touched, so that a failing read can
   // no longer leave it half patched.
   ChallengeSet set;
-  std::size_t got = 0;
-  if (Status s = challenge->ReadAt(0, set.bytes, &got); !s.ok()) {
-    return FileError("read", name, s);
-  }
-  if (got != kChallengeSetSize) {
-    return FileError(kErrorShortRead, "read", name,
-                     "read " + std::to_string(got) + " of " +
-                         std::to_string(kChallengeSetSize) + " bytes");
-  }
+  if (Status s = ReadFully(*challenge, 0, set.bytes); !s.ok()) return s.In("read", name);
 
   // What the copy overwrites, so that a copy that fails half way can be undone: the game is
   // left with its old campaign or the whole new one, never a mix.
@@ -225,13 +163,13 @@ Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostre
   out.flush();
   std::size_t touched = 0;
   if (Status s = WritePieces(*exe, kGameExecutable, set, &touched); !s.ok()) {
-    if (touched > 0) s.message += PutBack(*exe, old, touched);
+    if (touched > 0) s.Append(PutBack(*exe, old, touched));
     return s;
   }
   // A failed flush comes after every piece was written: the whole new campaign stays.
-  if (Status s = Flush(*exe, kGameExecutable); !s.ok()) return s;
-  if (Status s = challenge->Close(); !s.ok()) return FileError("close", name, s);
-  if (Status s = exe->Close(); !s.ok()) return FileError("close", kGameExecutable, s);
+  if (Status s = exe->Sync(); !s.ok()) return s.In("flush", kGameExecutable, " to disk");
+  if (Status s = challenge->Close(); !s.ok()) return s.In("close", name);
+  if (Status s = exe->Close(); !s.ok()) return s.In("close", kGameExecutable);
   out << kEndOfLine << "All Done!" << kEndOfLine;
   return Status::Ok();
 }

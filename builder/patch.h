@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
+#include "base/status.h"
 #include "challenge/challenge_set.h"
-#include "challenge/file_system.h"
-#include "challenge/status.h"
 
 namespace quib {
 
@@ -75,24 +75,15 @@ inline constexpr std::array<PatchPiece, kPatchPieceCount> kPatchMap = MakePatchM
 // so `quibpatch "a b"` holds two words and `quibpatch ""` none.
 std::vector<std::string> CommandWords(const std::vector<std::string>& args);
 
-// Writes every piece of the map from set into exe, in map order, then flushes exe to disk.
-// exe_name names the file in the error.
-Status WritePatch(File& exe, const std::string& exe_name, const ChallengeSet& set);
-
 // One run of quibpatch with the arguments after the program's name, in fs's current directory.
 // Every line it prints (banner, "All Done!", a refusal) goes to out, ended by CR LF.
-// Returns Ok after "All Done!"; code 1 after a refusal, its line as message; otherwise a file
-// error whose code is the exit status and whose message names the file, the operation and the
-// reason. A refusal or any failure before the first write leaves both files untouched; a write
-// that fails puts back the executable's old bytes of the pieces already written (read before
+// Returns Ok after "All Done!"; a refusal (its line already on out); otherwise a file error
+// whose line names the file, the operation and the reason. A refusal or any failure before the
+// first write leaves both files untouched; a write that fails puts back the executable's old bytes of the pieces already written (read before
 // the first write), so the game holds its old campaign or, once every piece is in, the new one.
 // The message then ends "; its old contents were put back" or "... could not be put back
 // (error N)".
 Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out);
-
-// Whether RunPatch's failure was a refusal, whose line is already on out. A file error is never
-// one, though its number may be 1 as well (EPERM): its message starts "cannot ".
-bool IsRefusal(const Status& status);
 
 }  // namespace quib
 

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "builder/patch.h"
-#include "challenge/memory_file_system.h"
+#include "testing/installed_bytes.h"
+#include "testing/memory_file_system.h"
 
 namespace quib {
 namespace {
@@ -27,21 +28,6 @@ ByteVector Filled(std::size_t size, std::uint8_t seed) {
   ByteVector bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
   return bytes;
-}
-
-// The executable with the campaign installed, byte by byte from the layout of the three
-// regions: Texts at 415688, Congrats at 411861, mission m's block at 483164 + 294 (m - 1) of
-// slots 1..15, the CpuTeam, slots 16..49.
-ByteVector Installed(ByteVector exe, const ByteVector& chl) {
-  for (std::size_t k = 0; k < 7425; ++k) exe[415688 + k] = chl[k];
-  for (std::size_t k = 0; k < 330; ++k) exe[411861 + k] = chl[14775 + k];
-  for (std::size_t m = 0; m < 25; ++m) {
-    for (std::size_t k = 0; k < 98; ++k) exe[483164 + 294 * m + 60 + k] = chl[7425 + 98 * m + k];
-    for (std::size_t k = 0; k < 196; ++k) {
-      exe[483164 + 294 * m + (k < 60 ? k : k + 98)] = chl[9875 + 196 * m + k];
-    }
-  }
-  return exe;
 }
 
 // The pieces in the order they are copied: (destination, size).
@@ -133,47 +119,63 @@ TEST(PatchFaultTableTest, EachOperationFailsOnce) {
     const Status status = RunPatch(fs, {"camp.chl"}, out);
     ASSERT_GE(fs.log.size(), n);
     EXPECT_EQ(fs.log[n - 1], row.op);
-    EXPECT_EQ(status.code, row.status);
+    EXPECT_EQ(ExitStatus(status), row.status);
     EXPECT_EQ(status.message, row.line);
     EXPECT_EQ(out.str(), row.printed);
-    EXPECT_EQ(fs.Contents("qbst.exe"), row.exe == Exe::kNew ? Installed(exe, chl) : exe);
+    EXPECT_EQ(fs.Contents("qbst.exe"), row.exe == Exe::kNew ? InstalledBytes(exe, chl) : exe);
     EXPECT_EQ(fs.Contents("camp.chl"), chl);
   }
 }
 
+// A transfer that moves fewer bytes than asked is continued; only one that moves nothing stops
+// the install (100 for a read, 101 for a write), and a write stopped that way is undone.
 TEST_F(PatchFaultTest, ShortTransfers) {
+  constexpr std::size_t kWhole = SIZE_MAX;
   const struct {
     const char* what;
-    std::size_t short_from_write;  // 0: every transfer, reads too
-    std::size_t max_transfer;
-    std::string line;
+    std::size_t reads;                // most bytes one read moves
+    std::vector<std::size_t> writes;  // most bytes the n-th write moves; later ones: whole
+    std::string line;                 // empty: installed
   } cases[] = {
-      {"every transfer 1000 bytes", 0, 1000,
-       "cannot read 'camp.chl': read 1000 of 15105 bytes (error 100)"},
-      {"the first piece falls short", 1, 50,
-       "cannot write 'qbst.exe' at offset 415688: wrote 50 of 7425 bytes (error 101); its old "
+      {"every transfer 1000 bytes", 1000, std::vector<std::size_t>(200, 1000), ""},
+      {"every transfer 4096 bytes", 4096, std::vector<std::size_t>(200, 4096), ""},
+      {"every transfer 1 byte", 1, std::vector<std::size_t>(15105, 1), ""},
+      {"reads that move nothing", 0, {},
+       "cannot read 'camp.chl': the file ended early (error 100)"},
+      {"the first piece stops after 50 bytes", kWhole, {50, 0},
+       "cannot write 'qbst.exe' at offset 415688: the write stopped short (error 101); its old "
        "contents were put back"},
-      {"the last piece falls short", 77, 329,
-       "cannot write 'qbst.exe' at offset 411861: wrote 329 of 330 bytes (error 101); its old "
+      {"the third piece (mission 2's team) stops after 97 bytes", kWhole, {kWhole, kWhole, 97, 0},
+       "cannot write 'qbst.exe' at offset 483518: the write stopped short (error 101); its old "
        "contents were put back"},
+      {"the first piece moves nothing", kWhole, {0},
+       "cannot write 'qbst.exe' at offset 415688: the write stopped short (error 101)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs_.AddFile("qbst.exe", exe_);
-    fs_.max_transfer = c.short_from_write == 0 ? c.max_transfer : SIZE_MAX;
+    fs_.log.clear();
     std::size_t writes = 0;
     fs_.fault = [&](FileOp op, const std::string&) {
-      // Only the one write falls short; the undo after it goes through whole.
-      if (op == FileOp::kWrite && c.short_from_write != 0) {
-        fs_.max_transfer = ++writes == c.short_from_write ? c.max_transfer : SIZE_MAX;
+      if (op == FileOp::kRead) fs_.max_transfer = c.reads;
+      if (op == FileOp::kWrite) {
+        fs_.max_transfer = writes < c.writes.size() ? c.writes[writes] : kWhole;
+        ++writes;
       }
       return 0;
     };
     out_.str("");
     const Status status = Run();
-    EXPECT_EQ(status.code, c.short_from_write == 0 ? 100 : 101);
     EXPECT_EQ(status.message, c.line);
-    EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
+    if (c.line.empty()) {
+      EXPECT_TRUE(status.ok());
+      EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(exe_, chl_));
+      EXPECT_EQ(out_.str(), kDone);
+    } else {
+      EXPECT_EQ(ExitStatus(status), c.reads == 0 ? 100 : 101);
+      EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
+      EXPECT_EQ(out_.str(), c.reads == 0 ? "" : kBanner);
+    }
   }
 }
 
@@ -184,7 +186,7 @@ TEST_F(PatchFaultTest, AnUndoThatFailsTooSaysSo) {
     return op == FileOp::kWrite && ++writes >= 5 ? EIO : 0;
   };
   const Status status = Run();
-  EXPECT_EQ(status.code, EIO);
+  EXPECT_EQ(ExitStatus(status), EIO);
   EXPECT_EQ(status.message,
             "cannot write 'qbst.exe' at offset 484106: Input/output error (error 5); its old "
             "contents could not be put back (error 5)");
@@ -278,7 +280,7 @@ TEST(PatchSwapTest, TheCopyGoesIntoTheFileThatWasCheckedNotOneSwappedIn) {
   EXPECT_TRUE(status.ok()) << status.message;
   EXPECT_TRUE(fs.swapped_);
   EXPECT_EQ(out.str(), kDone);
-  EXPECT_EQ(ReadFile("checked.exe"), Installed(exe, chl));
+  EXPECT_EQ(ReadFile("checked.exe"), InstalledBytes(exe, chl));
   const std::string impostor = "another file";
   EXPECT_EQ(ReadFile("qbst.exe"), ByteVector(impostor.begin(), impostor.end()));
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "challenge/memory_file_system.h"
+#include "testing/installed_bytes.h"
+#include "testing/memory_file_system.h"
 
 namespace quib {
 namespace {
@@ -19,34 +20,11 @@ constexpr std::size_t kExeSize = 491805;
 constexpr char kBanner[] = "Challenge Mode Builder \r\nVarnick - February 1997\r\n";
 constexpr char kClosing[] = "\r\nAll Done!\r\n";
 
-// Where byte b of a challenge file belongs in qbst.exe, worked out from the layout of the
-// executable: Congrats at 411861, Texts at 415688, and 294-byte mission blocks from 483164 made
-// of slots 1..15 (60 bytes), the CpuTeam (98), slots 16..49 (136).
-std::size_t Destination(std::size_t b) {
-  if (b < 7425) return 415688 + b;
-  if (b < 9875) {
-    const std::size_t m = (b - 7425) / 98, k = (b - 7425) % 98;
-    return 483164 + 294 * m + 60 + k;
-  }
-  if (b < 14775) {
-    const std::size_t m = (b - 9875) / 196, k = (b - 9875) % 196;
-    return 483164 + 294 * m + (k < 60 ? k : k + 98);
-  }
-  return 411861 + (b - 14775);
-}
-
 std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<std::uint8_t> bytes(n);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
   return bytes;
-}
-
-// The executable as a correct patch leaves it.
-std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> exe,
-                                  const std::vector<std::uint8_t>& chl) {
-  for (std::size_t b = 0; b < chl.size(); ++b) exe[Destination(b)] = chl[b];
-  return exe;
 }
 
 std::vector<std::string> Writes(const MemoryFileSystem& fs) {
@@ -92,10 +70,10 @@ TEST(PatchMapTest, EveryChallengeByteHasItsDestination) {
     }
   }
   for (const auto& [b, destination] : pinned) {
-    EXPECT_EQ(Destination(b), destination) << "byte " << b;
+    EXPECT_EQ(InstalledOffset(b), destination) << "byte " << b;
   }
   for (std::size_t b = 0; b < kChlSize; ++b) {
-    ASSERT_EQ(from_map[b], Destination(b)) << "byte " << b;
+    ASSERT_EQ(from_map[b], InstalledOffset(b)) << "byte " << b;
   }
 }
 
@@ -141,7 +119,7 @@ TEST_F(PatchTest, InstallsTheCampaignByTheMapAndNothingElse) {
   const Status status = Run();
   ASSERT_TRUE(status.ok()) << status.message;
   EXPECT_EQ(out_.str(), std::string(kBanner) + kClosing);
-  EXPECT_EQ(fs_.Contents("qbst.exe"), Patched(exe_, chl_));
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(exe_, chl_));
   EXPECT_EQ(fs_.Contents("camp.chl"), chl_);
 }
 
@@ -174,11 +152,11 @@ TEST_F(PatchTest, AnyContentIsCopiedAndASecondRunChangesNothing) {
   const std::vector<std::uint8_t> zeros(kChlSize, 0);
   fs_.AddFile("zero.chl", zeros);
   ASSERT_TRUE(Run({"zero.chl"}).ok());
-  EXPECT_EQ(fs_.Contents("qbst.exe"), Patched(exe_, zeros));
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(exe_, zeros));
   // Another campaign replaces every byte of the three regions.
   ASSERT_TRUE(Run().ok());
   ASSERT_TRUE(Run().ok());
-  EXPECT_EQ(fs_.Contents("qbst.exe"), Patched(exe_, chl_));
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(exe_, chl_));
 }
 
 TEST_F(PatchTest, RefusalsPrintOneLineAndTouchNothing) {
@@ -215,8 +193,8 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndTouchNothing) {
     if (c.exe_size) fs.AddFile("qbst.exe", exe);
     std::ostringstream out;
     const Status status = RunPatch(fs, c.args, out);
-    EXPECT_EQ(status.code, 1);
-    EXPECT_TRUE(IsRefusal(status));
+    EXPECT_EQ(ExitStatus(status), 1);
+    EXPECT_TRUE(status.is(StatusKind::kRefusal));
     EXPECT_EQ(out.str(), c.line + "\r\n");
     EXPECT_TRUE(Writes(fs).empty());
     EXPECT_EQ(std::ranges::count(fs.log, std::string("open qbst.exe")), c.opens_exe ? 1 : 0);
@@ -251,7 +229,7 @@ TEST_F(PatchTest, FilesThatCannotBeOpenedStopWith103BeforeAnyOutput) {
     fs.AddFile("qbst.exe", exe_, c.exe_mode);
     std::ostringstream out;
     const Status status = RunPatch(fs, {c.name}, out);
-    EXPECT_EQ(status.code, 103);
+    EXPECT_EQ(ExitStatus(status), 103);
     EXPECT_EQ(status.message, c.message);
     EXPECT_EQ(out.str(), "");
     EXPECT_TRUE(Writes(fs).empty());
@@ -303,41 +281,13 @@ TEST_F(PatchTest, FileErrorsStopAtOnceWithTheirNumber) {
     };
     std::ostringstream out;
     const Status status = RunPatch(fs, {"camp.chl"}, out);
-    EXPECT_EQ(status.code, c.op == FileOp::kOpen ? 103 : c.error);
-    EXPECT_FALSE(IsRefusal(status));
+    EXPECT_EQ(ExitStatus(status), c.op == FileOp::kOpen ? 103 : c.error);
+    EXPECT_TRUE(status.is(StatusKind::kFileError));
     EXPECT_EQ(status.message, c.message);
     EXPECT_EQ(out.str(), c.banner ? kBanner : "");
-    EXPECT_EQ(fs.Contents("qbst.exe"), c.exe_untouched ? exe_ : Patched(exe_, chl_));
+    EXPECT_EQ(fs.Contents("qbst.exe"), c.exe_untouched ? exe_ : InstalledBytes(exe_, chl_));
     EXPECT_EQ(fs.Contents("camp.chl"), chl_);
   }
-}
-
-TEST_F(PatchTest, AShortReadIs100AndLeavesTheExecutableAlone) {
-  fs_.max_transfer = 15104;
-  const Status status = Run();
-  EXPECT_EQ(status.code, 100);
-  EXPECT_EQ(status.message, "cannot read 'camp.chl': read 15104 of 15105 bytes (error 100)");
-  EXPECT_EQ(out_.str(), "");
-  EXPECT_TRUE(Writes(fs_).empty());
-}
-
-TEST_F(PatchTest, AShortWriteIs101StopsAtThatPieceAndPutsTheOldBytesBack) {
-  // Writes fall short from the third piece on (mission 2's team), after a whole read.
-  int writes = 0;
-  fs_.fault = [&](FileOp op, const std::string&) {
-    if (op == FileOp::kWrite && ++writes == 3) fs_.max_transfer = 97;
-    return 0;
-  };
-  const Status status = Run();
-  EXPECT_EQ(status.code, 101);
-  EXPECT_EQ(status.message,
-            "cannot write 'qbst.exe' at offset 483518: wrote 97 of 98 bytes (error 101); its "
-            "old contents were put back");
-  EXPECT_EQ(out_.str(), kBanner);
-  const std::vector<std::string> writes_seen = Writes(fs_);
-  ASSERT_GT(writes_seen.size(), 3u);
-  EXPECT_EQ(writes_seen[3], "write qbst.exe 415688 7425");  // the undo, from the first piece
-  EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
 }
 
 }  // namespace

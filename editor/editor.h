@@ -7,7 +7,7 @@
 #include <string>
 
 #include "challenge/challenge_set.h"
-#include "challenge/file_system.h"
+#include "base/file_system.h"
 #include "editor/console.h"
 
 namespace quib {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "challenge/challenge_set.h"
-#include "challenge/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "challenge/text_fields.h"
 #include "editor/frame.h"
 #include "tests/fuzz/editor_invariants.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "challenge/default_set.h"
-#include "challenge/file_system.h"
-#include "editor/save_file.h"
+#include "base/file_system.h"
+#include "base/replace_file.h"
 #include "editor/screens.h"
 
 namespace quib {
@@ -32,8 +32,6 @@ constexpr MenuLine kMainMenu[] = {
 // Where the main menu shows the line of a failed save.
 constexpr int kMessageColumn = 5;
 constexpr int kMessageRow = 22;
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // The message as one line from kMessageColumn to column 80: a longer one loses its middle, so
 // that its start (what failed) and its end (the reason and the number) both stay in sight.
@@ -73,49 +71,31 @@ std::uint8_t UpperKey(std::uint8_t key) {
 }
 
 Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
-  if (args.size() != 1) return Status::Error(1, "Usage : quibtask [filename]\n\n");
+  if (args.size() != 1) return Status::Refusal("Usage : quibtask [filename]\n\n");
   editor.challenge_file = args[0];
   editor.current_mission = 1;
   editor.quit_flag = false;
-  const std::string name = Quoted(editor.challenge_file);
+  const std::string& name = editor.challenge_file;
 
   std::unique_ptr<File> file;
-  bool missing = false;
-  Status status = OpenExistingFile(editor.fs, editor.challenge_file, &file, &missing);
-  if (missing) {
+  const Status opened = OpenExistingFile(editor.fs, name, OpenMode::kReadWrite, &file);
+  if (opened.is(StatusKind::kNotFound)) {
     FillDefaultChallengeSet(editor.challenge_set);
     return Status::Ok();
   }
-  if (!status.ok()) {
-    return Status::Error(kErrorNotOpen, "cannot open " + name + " for reading and writing: " +
-                                            status.message + " (error " +
-                                            std::to_string(kErrorNotOpen) + ")");
-  }
-  auto fail = [&](const char* what, Status s) {
-    file->Close();
-    return Status::Error(s.code, "cannot " + std::string(what) + " " + name + ": " + s.message +
-                                     " (error " + std::to_string(s.code) + ")");
+  if (!opened.ok()) return opened;
+  auto fail = [&](const char* operation, const Status& s) {
+    (void)file->Close();  // the failure reported is the one above
+    return s.In(operation, name);
   };
   std::uint64_t size = 0;
-  if (status = file->Size(&size); !status.ok()) return fail("get the size of", status);
+  if (Status s = file->Size(&size); !s.ok()) return fail("get the size of", s);
   if (size / kChallengeSetSize != 1) {
-    file->Close();
-    return Status::Error(1, "Invalid challenge mode\n");
+    (void)file->Close();
+    return Status::Refusal("Invalid challenge mode\n");
   }
-  // A read may deliver less than asked; only one that delivers nothing means the file ended.
-  Bytes image = editor.challenge_set.bytes;
-  for (std::size_t done = 0; done < image.size();) {
-    std::size_t got = 0;
-    if (status = file->ReadAt(done, image.subspan(done), &got); !status.ok()) {
-      return fail("read", status);
-    }
-    if (got == 0) return fail("read", Status::Error(kErrorShortRead, "the file ended early"));
-    done += got;
-  }
-  if (status = file->Close(); !status.ok()) {
-    return Status::Error(status.code, "cannot close " + name + ": " + status.message +
-                                          " (error " + std::to_string(status.code) + ")");
-  }
+  if (Status s = ReadFully(*file, 0, editor.challenge_set.bytes); !s.ok()) return fail("read", s);
+  if (Status s = file->Close(); !s.ok()) return s.In("close", name);
   return Status::Ok();
 }
 
@@ -171,7 +151,8 @@ void ChangeMission(Editor& editor) {
 }
 
 void SaveAndQuit(Editor& editor) {
-  const Status status = SaveChallengeFile(editor.fs, editor.challenge_file, editor.challenge_set);
+  const Status status =
+      ReplaceFile(editor.fs, editor.challenge_file, editor.challenge_set.bytes, "quibtask");
   if (!status.ok()) {
     editor.message = status.message;
     return;

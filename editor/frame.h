@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "challenge/status.h"
+#include "base/status.h"
 #include "editor/console.h"
 #include "editor/editor.h"
 
@@ -27,8 +27,8 @@ std::uint8_t UpperKey(std::uint8_t key);
 
 // Start-up. args are the command-line words after the program name. Fills the editor's
 // challenge set from the named file, or from the default campaign when the file does not
-// exist. Refusals return code 1 with the exact text to print ("Usage : quibtask [filename]"
-// and an empty line, or "Invalid challenge mode"); a file error returns its number.
+// exist. Refusals carry the exact text to print ("Usage : quibtask [filename]" and an empty
+// line, or "Invalid challenge mode" and a newline); a file error its line.
 Status LoadChallenge(Editor& editor, const std::vector<std::string>& args);
 
 // One pass of the main menu: draws it, reads one option key, performs the option.

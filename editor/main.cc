@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "challenge/file_system.h"
+#include "base/file_system.h"
+#include "base/status.h"
 #include "editor/frame.h"
 #include "editor/terminal_console.h"
 
 namespace {
 
 // One line on standard error, once the terminal is the user's again.
-int Stop(int status, const std::string& message) {
-  std::fprintf(stderr, "quibtask: %s\n", message.c_str());
-  return status;
+int Stop(const quib::Status& status) {
+  std::fprintf(stderr, "quibtask: %s\n", status.message.c_str());
+  return quib::ExitStatus(status);
 }
 
 }  // namespace
@@ -29,25 +30,21 @@ int main(int argc, char** argv) {
 
   // Everything start-up says goes out before the terminal is touched.
   const quib::Status loaded = quib::LoadChallenge(editor, args);
-  if (!loaded.ok()) {
-    if (loaded.code == 1) {
-      std::fputs(loaded.message.c_str(), stdout);
-      return 1;
-    }
-    return Stop(loaded.code, loaded.message);
+  if (loaded.is(quib::StatusKind::kRefusal)) {
+    std::fputs(loaded.message.c_str(), stdout);
+    return quib::ExitStatus(loaded);
   }
+  if (!loaded.ok()) return Stop(loaded);
 
-  if (const quib::Status opened = console.Open(); !opened.ok()) {
-    return Stop(opened.code, opened.message);
-  }
+  if (const quib::Status opened = console.Open(); !opened.ok()) return Stop(opened);
   try {
     quib::RunEditor(editor);
   } catch (const quib::KeyboardClosed& closed) {
     console.Close();
-    return Stop(1, std::string(closed.what()) + "; nothing saved");
+    return Stop(quib::Status::Refusal(std::string(closed.what()) + "; nothing saved"));
   } catch (const std::exception& error) {
     console.Close();
-    return Stop(1, std::string(error.what()) + "; nothing saved");
+    return Stop(quib::Status::Refusal(std::string(error.what()) + "; nothing saved"));
   }
   console.Close();
   return 0;

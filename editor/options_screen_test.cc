@@ -9,7 +9,7 @@
 
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
-#include "challenge/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "editor/screens.h"
 #include "editor/snapshot_console.h"
 

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "challenge/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "editor/frame.h"
 #include "editor/memory_console.h"
-#include "editor/save_file.h"
+#include "base/replace_file.h"
 
 namespace quib {
 namespace {
@@ -148,7 +148,7 @@ TEST(SaveFaultTest, ShortTransfersAndAFullDiskStillSaveWholeFiles) {
     fs.AddFile("camp.chl", kOld);
     fs.max_transfer = c.max_transfer;
     if (c.room != SIZE_MAX) fs.capacity = kChallengeSetSize + c.room;
-    const Status status = SaveChallengeFile(fs, "camp.chl", NewSet());
+    const Status status = ReplaceFile(fs, "camp.chl", NewSet().bytes, "quibtask");
     EXPECT_TRUE(status.ok()) << status.message;
     EXPECT_EQ(fs.Contents("camp.chl"), kNew);
     EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
@@ -157,38 +157,50 @@ TEST(SaveFaultTest, ShortTransfersAndAFullDiskStillSaveWholeFiles) {
 
 TEST(LoadFaultTest, EachOperationOfLoadingFailsOnceAndTheFileIsOnlyRead) {
   // The number is the exit status quibtask stops with, the line what it prints after
-  // "quibtask: ".
+  // "quibtask: " on standard error. EPERM is a file error numbered 1 like a refusal's status,
+  // but never printed as one.
+  const struct {
+    int error;
+    const char* reason;
+  } errors[] = {{EIO, "Input/output error"},
+                {EPERM, "Operation not permitted"},
+                {EMFILE, "Too many open files"}};
   const struct {
     const char* op;
-    int status;
-    const char* line;
+    bool open;   // the open's failure is 103, whatever the system said
+    const char* what;
     std::size_t operations;  // in all: a file that was opened is closed again
   } rows[] = {
-      {"open camp.chl", 103,
-       "cannot open 'camp.chl' for reading and writing: Input/output error (error 103)", 1},
-      {"size camp.chl", 5, "cannot get the size of 'camp.chl': Input/output error (error 5)", 3},
-      {"read camp.chl", 5, "cannot read 'camp.chl': Input/output error (error 5)", 4},
-      {"close camp.chl", 5, "cannot close 'camp.chl': Input/output error (error 5)", 4},
+      {"open camp.chl", true, "open 'camp.chl' for reading and writing", 1},
+      {"size camp.chl", false, "get the size of 'camp.chl'", 3},
+      {"read camp.chl", false, "read 'camp.chl'", 4},
+      {"close camp.chl", false, "close 'camp.chl'", 4},
   };
-  for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
-    SCOPED_TRACE(rows[n - 1].op);
-    MemoryFileSystem fs;
-    fs.AddFile("camp.chl", kOld);
-    FailNth(fs, n, EIO);
-    MemoryConsole console;
-    Editor editor(console, fs);
-    const Status status = LoadChallenge(editor, {"camp.chl"});
-    EXPECT_TRUE(fs.log[n - 1].starts_with(rows[n - 1].op)) << fs.log[n - 1];
-    EXPECT_EQ(status.code, rows[n - 1].status);
-    EXPECT_EQ(status.message, rows[n - 1].line);
-    EXPECT_EQ(fs.Contents("camp.chl"), kOld);
-    EXPECT_EQ(fs.log.size(), rows[n - 1].operations);
-    EXPECT_EQ(fs.log.back().substr(0, 5), n == 1 ? "open " : "close");
+  for (const auto& e : errors) {
+    for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
+      const auto& row = rows[n - 1];
+      SCOPED_TRACE(std::string(row.op) + ": " + e.reason);
+      MemoryFileSystem fs;
+      fs.AddFile("camp.chl", kOld);
+      FailNth(fs, n, e.error);
+      MemoryConsole console;
+      Editor editor(console, fs);
+      const Status status = LoadChallenge(editor, {"camp.chl"});
+      const int number = row.open ? 103 : e.error;
+      EXPECT_TRUE(fs.log[n - 1].starts_with(row.op)) << fs.log[n - 1];
+      EXPECT_TRUE(status.is(StatusKind::kFileError));
+      EXPECT_EQ(ExitStatus(status), number);
+      EXPECT_EQ(status.message, std::string("cannot ") + row.what + ": " + e.reason +
+                                    " (error " + std::to_string(number) + ")");
+      EXPECT_EQ(fs.Contents("camp.chl"), kOld);
+      EXPECT_EQ(fs.log.size(), row.operations);
+      EXPECT_EQ(fs.log.back().substr(0, 5), n == 1 ? "open " : "close");
+    }
   }
 }
 
 TEST(LoadFaultTest, ShortReadsLoadTheWholeFile) {
-  for (const std::size_t max_transfer : {std::size_t{1}, std::size_t{7000}}) {
+  for (const std::size_t max_transfer : {std::size_t{1}, std::size_t{1000}, std::size_t{7000}}) {
     MemoryFileSystem fs;
     ByteVector bytes(kChallengeSetSize);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
@@ -230,12 +242,12 @@ TEST(SaveFaultTest, AFifoPutInPlaceOfTheFileNeverMakesTheSaveWait) {
   const std::vector<char> block(4096, 'x');
   while (write(holder, block.data(), block.size()) > 0) {
   }
-  // Positioned writes (the file layer's only kind) are refused on a pipe at once.
+  // Anything but a regular file is refused before it is opened.
   const int result = InChild([&] {
-    const Status status = SaveChallengeFile(RealFileSystem(), fifo, NewSet());
-    return status.ok() ? 0 : status.code;
+    const Status status = ReplaceFile(RealFileSystem(), fifo, NewSet().bytes, "quibtask");
+    return status.is(StatusKind::kRefusal) && status.message == "'" + fifo + "' is not a regular file" ? 0 : 1;
   });
-  EXPECT_EQ(result, ESPIPE) << "-1: the save waited";
+  EXPECT_EQ(result, 0) << "-1: the save waited";
   close(holder);
   std::filesystem::remove_all(folder);
 }

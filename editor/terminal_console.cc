@@ -160,13 +160,13 @@ TerminalConsole::~TerminalConsole() { Close(); }
 Status TerminalConsole::Open() {
   if (open_) return Status::Ok();
   if (!isatty(STDIN_FILENO) || !isatty(kTerminalFd)) {
-    return Status::Error(1, "the editor needs a terminal on its standard input and output");
+    return Status::Refusal("the editor needs a terminal on its standard input and output");
   }
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (tcgetattr(kTerminalFd, &g_saved_modes) != 0) {
     const int error = errno;
-    return Status::Error(1, "cannot read the terminal's modes: " + ErrnoText(error));
+    return Status::Refusal("cannot read the terminal's modes: " + ErrnoText(error));
   }
   InstallRestore();
   {
@@ -176,7 +176,7 @@ Status TerminalConsole::Open() {
     if (screen_ == nullptr) {
       tcsetattr(kTerminalFd, TCSANOW, &g_saved_modes);
       const char* term = std::getenv("TERM");
-      return Status::Error(1, std::string("cannot use the terminal (TERM=") +
+      return Status::Refusal(std::string("cannot use the terminal (TERM=") +
                                   (term != nullptr ? term : "") + ")");
     }
     set_term(screen_);

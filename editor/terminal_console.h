@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "challenge/status.h"
+#include "base/status.h"
 #include "editor/console.h"
 #include "editor/key_decoder.h"
 #include "editor/memory_console.h"

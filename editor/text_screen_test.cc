@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "challenge/default_set.h"
-#include "challenge/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "editor/memory_console.h"
 #include "editor/screens.h"
 

@@ -122,7 +122,7 @@ class QuibchlTest(FolderCase):
              b"quibchl: cannot open 'unreadable.chl' for reading: Permission denied "
              b"(error 103)\n"),
             ("read-only folder", ["new", "locked/camp.chl"], 13,
-             b"quibchl: cannot create a file beside 'locked/camp.chl': Permission denied "
+             b"quibchl: cannot create a new file beside 'locked/camp.chl': Permission denied "
              b"(error 13)\n"),
         ]
         for what, args, status, err in cases:

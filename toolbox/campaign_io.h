@@ -1,5 +1,5 @@
-// The toolbox's file access: whole files read through the file layer, and files written whole
-// through a flushed temporary copy renamed over the target, so a failure never leaves half a file.
+// The toolbox's file access: whole files read through the file layer, with the sizes of a
+// challenge file and a game executable checked, and whole files written by the safe replace.
 #ifndef QUIB_TOOLBOX_CAMPAIGN_IO_H_
 #define QUIB_TOOLBOX_CAMPAIGN_IO_H_
 
@@ -8,35 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
+#include "base/status.h"
 #include "challenge/challenge_set.h"
-#include "challenge/file_system.h"
-#include "challenge/status.h"
 
 namespace quib {
 
-// Status code of invalid input (a missing file, a file of the wrong size, an existing output
-// without --force): the exit status 1 of every program of the system.
-inline constexpr int kInvalidInput = 1;
-
-// Reads the whole of path. A missing file is kInvalidInput ("'x' not found"); an open failure of
-// any other kind is kErrorNotOpen (103); a failing size query or read carries its errno, a read
-// that stops short kErrorShortRead (100). Every message names the file and the operation.
+// Reads the whole of path. A missing file is kNotFound ("'x' not found"); an open failure of
+// any other kind is the file error 103; a failing size query or read carries its errno, a read
+// that stops short 100. A file over 16 MiB is refused unread. Every line names the file and
+// the operation.
 Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::uint8_t>* data);
 
-// Reads a challenge file of exactly 15105 bytes; any other size is kInvalidInput.
+// Reads a challenge file of exactly 15105 bytes; any other size is a refusal.
 Status ReadChallengeFile(FileSystem& fs, const std::string& path, ChallengeSet* set);
 
-// Reads a game executable of exactly kGameExecutableSize (491805) bytes; any other size is
-// kInvalidInput.
+// Reads a game executable of exactly kGameExecutableSize (491805) bytes; any other size is a
+// refusal.
 Status ReadGameExecutable(FileSystem& fs, const std::string& path,
                           std::vector<std::uint8_t>* exe);
 
-// Writes data as the whole new contents of path: a temporary file beside it is written, flushed
-// and renamed over it, so path holds either its old contents or the new ones. A symbolic link is
-// followed and its target replaced; an existing file keeps its permission bits, a new one gets
-// the file system's NewFileMode. Unless replace is true an existing path is refused with
-// kInvalidInput and left alone; so is anything but a regular file, and a file that cannot be
-// opened for writing is refused with its errno.
+// Writes data as the whole new contents of path through ReplaceFile. Unless replace is true an
+// existing path (a link that leads to a file included) is refused and left alone.
 Status WriteWholeFile(FileSystem& fs, const std::string& path, ConstBytes data, bool replace);
 
 }  // namespace quib

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "challenge/memory_file_system.h"
+#include "testing/memory_file_system.h"
 
 namespace quib {
 namespace {
@@ -42,7 +42,7 @@ TEST_F(CampaignIoTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
          fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kRead ? EIO : 0; };
        },
        "camp.chl", EIO, "cannot read 'camp.chl': Input/output error (error 5)"},
-      {"short read", [](MemoryFileSystem& fs) { fs.max_transfer = 100; }, "camp.chl", 100,
+      {"reads that move nothing", [](MemoryFileSystem& fs) { fs.max_transfer = 0; }, "camp.chl", 100,
        "cannot read 'camp.chl': the file ended early (error 100)"},
       {"failing size query",
        [](MemoryFileSystem& fs) {
@@ -69,7 +69,7 @@ TEST_F(CampaignIoTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
     c.setup(fresh);
     ByteVector data;
     const Status status = ReadWholeFile(fresh, c.path, &data);
-    EXPECT_EQ(status.code, c.code) << c.name;
+    EXPECT_EQ(ExitStatus(status), c.code) << c.name;
     EXPECT_EQ(status.message, c.message) << c.name;
   }
 }
@@ -79,7 +79,7 @@ TEST_F(CampaignIoTest, OnlyFilesOfTheExactSizeAreChallengeFilesOrGameExecutables
     fs.AddFile("odd.chl", ByteVector(size, 0));
     ChallengeSet set;
     const Status status = ReadChallengeFile(fs, "odd.chl", &set);
-    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(ExitStatus(status), 1);
     EXPECT_EQ(status.message, "'odd.chl' is not a challenge file: it holds " +
                                   std::to_string(size) + " bytes, not 15105");
   }
@@ -92,7 +92,7 @@ TEST_F(CampaignIoTest, OnlyFilesOfTheExactSizeAreChallengeFilesOrGameExecutables
     fs.AddFile("qbst.exe", ByteVector(size, 0));
     ByteVector exe;
     const Status status = ReadGameExecutable(fs, "qbst.exe", &exe);
-    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(ExitStatus(status), 1);
     EXPECT_EQ(status.message, "'qbst.exe' is not the game executable: it holds " +
                                   std::to_string(size) + " bytes, not 491805");
   }
@@ -109,7 +109,7 @@ TEST_F(CampaignIoTest, WritesANewFileWhole) {
 TEST_F(CampaignIoTest, ReplacesAnExistingFileOnlyWhenAsked) {
   const ByteVector data(kChallengeSetSize, 'n');
   const Status refused = WriteWholeFile(fs, "camp.chl", data, false);
-  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(ExitStatus(refused), 1);
   EXPECT_EQ(refused.message, "'camp.chl' exists; give --force to replace it");
   EXPECT_EQ(fs.Contents("camp.chl"), ByteVector(kChallengeSetSize, 'c'));
 
@@ -120,9 +120,8 @@ TEST_F(CampaignIoTest, ReplacesAnExistingFileOnlyWhenAsked) {
 
   fs.AddFile("locked.chl", ByteVector(3, 'l'), 0444);
   const Status locked = WriteWholeFile(fs, "locked.chl", data, true);
-  EXPECT_EQ(locked.code, EACCES);
-  EXPECT_EQ(locked.message,
-            "cannot open 'locked.chl': Permission denied, so it is not replaced (error 13)");
+  EXPECT_EQ(ExitStatus(locked), EACCES);
+  EXPECT_EQ(locked.message, "cannot open 'locked.chl' for writing: Permission denied (error 13)");
   EXPECT_EQ(fs.Contents("locked.chl"), ByteVector(3, 'l'));
 }
 
@@ -135,50 +134,26 @@ TEST_F(CampaignIoTest, ReplacesTheTargetOfALinkAndKeepsTheLink) {
   EXPECT_EQ(fs.Contents("sub/real.chl"), data);
 }
 
-TEST_F(CampaignIoTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+// The toolbox writes through the editor's safe replace: where no copy fits or may be made, the
+// file is rewritten in place, whole, and no temporary is left.
+TEST_F(CampaignIoTest, WhereNoCopyCanBeMadeTheFileIsRewrittenInPlace) {
   const struct {
     const char* name;
     std::function<void(MemoryFileSystem&)> setup;
-    int code;
-    std::string message;
   } cases[] = {
-      {"full disk: the write stops short",
-       [](MemoryFileSystem& fs) { fs.capacity = kChallengeSetSize + 100; }, 101,
-       "cannot write 'camp.chl': the write stopped short (error 101)"},
-      {"failing write",
-       [](MemoryFileSystem& fs) {
-         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; };
-       },
-       ENOSPC, "cannot write 'camp.chl': No space left on device (error 28)"},
-      {"failing flush",
-       [](MemoryFileSystem& fs) {
-         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kSync ? EIO : 0; };
-       },
-       EIO, "cannot write 'camp.chl': Input/output error (error 5)"},
-      {"failing rename",
-       [](MemoryFileSystem& fs) {
-         fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kRename ? EXDEV : 0; };
-       },
-       EXDEV, "cannot write 'camp.chl': Invalid cross-device link (error 18)"},
-      {"folder not writable",
-       [](MemoryFileSystem& fs) {
-         fs.fault = [](FileOp op, const std::string&) {
-           return op == FileOp::kCreate ? EACCES : 0;
-         };
-       },
-       EACCES, "cannot create a file beside 'camp.chl': Permission denied (error 13)"},
+      {"full disk", [](MemoryFileSystem& fs) { fs.capacity = kChallengeSetSize + 100; }},
+      {"folder not writable", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kCreate, EACCES}); }},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     MemoryFileSystem fresh;
     fresh.AddFile("camp.chl", ByteVector(kChallengeSetSize, 'c'));
     c.setup(fresh);
-    const Status status =
-        WriteWholeFile(fresh, "camp.chl", ByteVector(kChallengeSetSize, 'n'), true);
-    EXPECT_EQ(status.code, c.code) << c.name;
-    EXPECT_EQ(status.message, c.message) << c.name;
-    fresh.fault = nullptr;
-    EXPECT_EQ(fresh.Contents("camp.chl"), ByteVector(kChallengeSetSize, 'c')) << c.name;
-    EXPECT_EQ(fresh.Paths(), (std::vector<std::string>{"camp.chl"})) << c.name;
+    const ByteVector data(kChallengeSetSize, 'n');
+    const Status status = WriteWholeFile(fresh, "camp.chl", data, true);
+    EXPECT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(fresh.Contents("camp.chl"), data);
+    EXPECT_EQ(fresh.Paths(), (std::vector<std::string>{"camp.chl"}));
   }
 }
 

@@ -5,23 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "challenge/file_system.h"
-#include "challenge/status.h"
+#include "base/file_system.h"
+#include "base/status.h"
 #include "toolbox/toolbox.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out;
   std::string err;
-  int status = quib::RunToolbox(quib::RealFileSystem(), args, &out, &err);
+  int status = quib::ExitStatus(quib::RunToolbox(quib::RealFileSystem(), args, &out, &err));
   // Output redirected to a full disk or a closed pipe is a failed write like any other.
   errno = 0;
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    const int error = errno != 0 ? errno : quib::kErrorShortWrite;
-    const std::string reason = errno != 0 ? quib::ErrnoText(error) : "the write stopped short";
+    const quib::Status failed = errno != 0 ? quib::Status::FromErrno(errno)
+                                           : quib::Status::FileError(quib::kErrorShortWrite,
+                                                                     "the write stopped short");
     std::fprintf(stderr, "quibchl: cannot write the standard output: %s (error %d)\n",
-                 reason.c_str(), error);
-    if (status == 0) status = error;
+                 failed.reason.c_str(), failed.error);
+    if (status == 0) status = quib::ExitStatus(failed);
   }
   std::fputs(err.c_str(), stderr);
   return status;

@@ -5,7 +5,7 @@
 
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
-#include "challenge/status.h"
+#include "base/status.h"
 #include "toolbox/campaign_io.h"
 #include "toolbox/check.h"
 #include "toolbox/compare.h"
@@ -33,9 +33,8 @@ struct Context {
   std::string& out;
 };
 
-// Runs one command with its arguments checked for number. Its Status code is the exit status;
-// a non-empty message is printed as error lines, an empty one (diff and check finding
-// something) prints nothing more.
+// Runs one command with its arguments checked for number. A failure's message is printed as
+// error lines; differences found (diff, check) print nothing more.
 using Handler = Status (*)(Context&, const Arguments&);
 
 struct Command {
@@ -49,7 +48,7 @@ struct Command {
   Handler run;
 };
 
-Status UsageError(std::string message) { return Status::Error(kInvalidInput, std::move(message)); }
+Status UsageError(std::string message) { return Status::Refusal(std::move(message)); }
 
 Status New(Context& context, const Arguments& args) {
   ChallengeSet set;
@@ -77,7 +76,7 @@ Status Import(Context& context, const Arguments& args) {
       if (!message.empty()) message += '\n';
       message += "'" + json_name + "': " + error;
     }
-    return Status::Error(kInvalidInput, message);
+    return Status::Refusal(message);
   }
   return WriteWholeFile(context.fs, args.files[1], set.bytes, args.force);
 }
@@ -104,7 +103,7 @@ Status Diff(Context& context, const Arguments& args) {
   if (Status s = ReadChallengeFile(context.fs, args.files[1], &b); !s.ok()) return s;
   const std::vector<std::string> lines = CompareCampaigns(a, b);
   for (const std::string& line : lines) context.out += line + "\n";
-  return lines.empty() ? Status::Ok() : Status::Error(kFoundDifferences, "");
+  return lines.empty() ? Status::Ok() : Status::Differences();
 }
 
 std::string MissionList(const std::vector<int>& missions) {
@@ -123,9 +122,9 @@ Status Check(Context& context, const Arguments& args) {
   if (data.size() != kChallengeSetSize) {
     // The editor takes a file of one whole record and more, using its first 15105 bytes.
     if (data.size() / kChallengeSetSize != 1) {
-      return Status::Error(kInvalidInput, "'" + name + "' is not a challenge file: it holds " +
-                                              std::to_string(data.size()) + " bytes, not " +
-                                              std::to_string(kChallengeSetSize));
+      return Status::Refusal("'" + name + "' is not a challenge file: it holds " +
+                             std::to_string(data.size()) + " bytes, not " +
+                             std::to_string(kChallengeSetSize));
     }
     problems.push_back("'" + name + "' holds " + std::to_string(data.size()) +
                        " bytes: quibtask reads its first " + std::to_string(kChallengeSetSize) +
@@ -158,7 +157,7 @@ Status Check(Context& context, const Arguments& args) {
   context.out += count == 0   ? std::string("no problems\n")
                  : count == 1 ? std::string("1 problem\n")
                               : std::to_string(count) + " problems\n";
-  return count == 0 ? Status::Ok() : Status::Error(kFoundDifferences, "");
+  return count == 0 ? Status::Ok() : Status::Differences();
 }
 
 constexpr Command kCommands[] = {
@@ -297,40 +296,42 @@ void PrintError(const std::string& message, std::string* err) {
 
 }  // namespace
 
-int RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
-               std::string* err) {
+Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
+                  std::string* err) {
   if (args.empty()) {
     *err += CommandList();
-    return kInvalidInput;
+    return Status::Refusal("no command");
   }
   const std::string& name = args[0];
   if (name == "--help" || name == "-h" || name == "help") {
     if (args.size() == 2 && FindCommand(args[1]) != nullptr) {
       *out += CommandHelp(*FindCommand(args[1]));
-      return 0;
+      return Status::Ok();
     }
     *out += CommandList();
-    return 0;
+    return Status::Ok();
   }
   const Command* command = FindCommand(name);
   if (command == nullptr) {
-    PrintError("unknown command '" + name + "'\nTry '" + kProgram + " --help'.", err);
-    return kInvalidInput;
+    const Status unknown =
+        UsageError("unknown command '" + name + "'\nTry '" + kProgram + " --help'.");
+    PrintError(unknown.message, err);
+    return unknown;
   }
   Arguments parsed;
   bool help = false;
   if (Status s = ParseArguments(*command, args, &parsed, &help); !s.ok()) {
     PrintError(s.message, err);
-    return s.code;
+    return s;
   }
   if (help) {
     *out += CommandHelp(*command);
-    return 0;
+    return Status::Ok();
   }
   Context context{fs, *out};
   const Status status = command->run(context, parsed);
   if (!status.ok() && !status.message.empty()) PrintError(status.message, err);
-  return status.code;
+  return status;
 }
 
 }  // namespace quib

@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "challenge/file_system.h"
+#include "base/file_system.h"
+#include "base/status.h"
 
 namespace quib {
 
-// Exit status of diff and check when they find differences or problems.
-inline constexpr int kFoundDifferences = 2;
-
 // Runs one command line (args without the program's name). What the command prints goes to
-// *out, error lines (each starting "quibchl: ") to *err. Returns the exit status: 0 on success,
-// 1 on a usage error or invalid input, kFoundDifferences, or a file error's number.
-int RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
+// *out, error lines (each starting "quibchl: ") to *err. Returns Ok, a refusal (a usage error
+// or invalid input), kNotFound, kDifferences when diff or check find something (exit status
+// 2), or a file error.
+Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
                std::string* err);
 
 }  // namespace quib

@@ -10,7 +10,8 @@
 #include "builder/patch.h"
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
-#include "challenge/memory_file_system.h"
+#include "testing/installed_bytes.h"
+#include "testing/memory_file_system.h"
 #include "toolbox/installed_campaign.h"
 
 namespace quib {
@@ -40,7 +41,7 @@ class ToolboxTest : public ::testing::Test {
   int Run(std::vector<std::string> args) {
     out.clear();
     err.clear();
-    return RunToolbox(fs, args, &out, &err);
+    return ExitStatus(RunToolbox(fs, args, &out, &err));
   }
   void AddSet(const std::string& path, const ChallengeSet& set) { fs.AddFile(path, BytesOf(set)); }
 
@@ -116,13 +117,13 @@ TEST_F(ToolboxTest, FileErrorsExitWithTheirNumber) {
             "directory (error 103)\n");
   // Never 2, the status of what diff and check find.
   EXPECT_EQ(Run({"new", "nodir/camp.chl"}), 103);
-  EXPECT_EQ(err, "quibchl: cannot create a file beside 'nodir/camp.chl': No such file or "
+  EXPECT_EQ(err, "quibchl: cannot create a new file beside 'nodir/camp.chl': No such file or "
             "directory (error 103)\n");
   EXPECT_EQ(Run({"export", "short.chl"}), 1);
   EXPECT_EQ(err, "quibchl: 'short.chl' is not a challenge file: it holds 100 bytes, not 15105\n");
   fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; };
   EXPECT_EQ(Run({"new", "camp.chl"}), ENOSPC);
-  EXPECT_EQ(err, "quibchl: cannot write 'camp.chl': No space left on device (error 28)\n");
+  EXPECT_EQ(err, "quibchl: cannot write the new copy of 'camp.chl': No space left on device (error 28)\n");
   EXPECT_FALSE(fs.Exists("camp.chl"));
 }
 
@@ -243,19 +244,13 @@ TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
 }
 
 TEST(ExtractCampaignTest, TakesEachByteFromWhereThePatchPutsIt) {
-  // Where the builder puts the first byte of each run and the last byte of the file.
-  const struct {
-    std::size_t exe;
-    std::size_t chl;
-  } places[] = {{415688, 0},     {423112, 7424}, {483224, 7425},  {483164, 9875},
-                {483322, 9935},  {490513, 14774}, {411861, 14775}, {412190, 15104}};
   ByteVector exe(kGameExecutableSize, 0);
-  for (std::size_t i = 0; i < std::size(places); ++i) {
-    exe[places[i].exe] = static_cast<std::uint8_t>(i + 1);
+  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
+    exe[InstalledOffset(b)] = static_cast<std::uint8_t>(b * 7 + 1);
   }
   const ChallengeSet set = ExtractCampaign(exe);
-  for (std::size_t i = 0; i < std::size(places); ++i) {
-    EXPECT_EQ(set.bytes[places[i].chl], i + 1) << places[i].chl;
+  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
+    ASSERT_EQ(set.bytes[b], static_cast<std::uint8_t>(b * 7 + 1)) << b;
   }
 }
 

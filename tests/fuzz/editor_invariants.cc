@@ -3,7 +3,7 @@
 #include <array>
 
 #include "challenge/default_set.h"
-#include "challenge/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
 #include "editor/frame.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "challenge/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "editor/frame.h"
 #include "editor/memory_console.h"
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Editor editor(console, fs);
   const Status loaded = LoadChallenge(editor, {"camp.chl"});
   if (!loaded.ok()) {
-    Require(loaded.code == 1 && size / kChallengeSetSize != 1, "a file of one image refused");
+    Require(loaded.is(StatusKind::kRefusal) && size / kChallengeSetSize != 1, "a file of one image refused");
     Require(fs.Contents("camp.chl") == std::vector<std::uint8_t>(data, data + size),
             "a refused file changed");
     return 0;

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "builder/patch.h"
-#include "challenge/memory_file_system.h"
+#include "testing/installed_bytes.h"
+#include "testing/memory_file_system.h"
 
 namespace {
 
@@ -27,22 +28,6 @@ void Require(bool condition, const char* what) {
     std::fprintf(stderr, "broken: %s\n", what);
     std::abort();
   }
-}
-
-// The executable after installing campaign, written out here from the three regions: texts at
-// 415688, congratulations at 411861, and mission m's block of 294 bytes at 483164 + 294 (m - 1)
-// holding slots 1..15, the computer team, slots 16..49.
-ByteVector Installed(ByteVector exe, const ByteVector& campaign) {
-  for (std::size_t k = 0; k < 7425; ++k) exe[415688 + k] = campaign[k];
-  for (std::size_t k = 0; k < 330; ++k) exe[411861 + k] = campaign[14775 + k];
-  for (std::size_t m = 0; m < 25; ++m) {
-    const std::size_t block = 483164 + 294 * m;
-    for (std::size_t k = 0; k < 98; ++k) exe[block + 60 + k] = campaign[7425 + 98 * m + k];
-    for (std::size_t k = 0; k < 196; ++k) {
-      exe[block + (k < 60 ? k : k + 98)] = campaign[9875 + 196 * m + k];
-    }
-  }
-  return exe;
 }
 
 }  // namespace
@@ -83,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status.ok()) {
       Require(out.str() == "Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n",
               "the lines of a success");
-    } else if (status.code == 1) {
+    } else if (status.is(quib::StatusKind::kRefusal)) {
       Require(out.str() == status.message + "\r\n", "a refusal is its one line");
       Require(fs.Contents("qbst.exe") == (has_exe ? exe : ByteVector{}), "refused, yet written");
     } else {
@@ -105,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (has_campaign) Require(fs.Contents("camp.chl") == campaign, "the campaign file changed");
   if (!refusal.empty()) {
-    Require(status.code == 1 && status.message == refusal, "the refusal the files call for");
+    Require(status.is(quib::StatusKind::kRefusal) && status.message == refusal, "the refusal the files call for");
     Require(out.str() == refusal + "\r\n", "a refusal is its one line");
     if (has_exe) Require(fs.Contents("qbst.exe") == exe, "refused, yet the executable changed");
     return 0;
@@ -113,6 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(status.ok(), "two good files not installed");
   Require(out.str() == "Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n",
           "the lines of a success");
-  Require(fs.Contents("qbst.exe") == Installed(exe, campaign), "the executable after installing");
+  Require(fs.Contents("qbst.exe") == quib::InstalledBytes(exe, campaign), "the executable after installing");
   return 0;
 }

@@ -1,4 +1,4 @@
-// Saving on the real file system: modes, owners and links as the system keeps them, a nearly
+// Replacing on the real file system: modes, owners and links as the system keeps them, a nearly
 // full disk (a tiny tmpfs, mounted when running as root) and directories the user may not write.
 #include <fcntl.h>
 #include <grp.h>
@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/save_file.h"
+#include "base/replace_file.h"
+#include "base/file_system.h"
 
 namespace quib {
 namespace {
@@ -36,12 +37,8 @@ ByteVector Pattern(std::size_t size, std::uint8_t seed) {
   return bytes;
 }
 
-ChallengeSet NewImage() {
-  ChallengeSet set;
-  const ByteVector bytes = Pattern(kChallengeSetSize, 100);
-  std::copy(bytes.begin(), bytes.end(), set.bytes.begin());
-  return set;
-}
+// A campaign's size; the routine itself takes data of any size.
+constexpr std::size_t kChallengeSetSize = 15105;
 
 void WriteBytes(const std::string& path, const ByteVector& bytes, mode_t mode) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -107,9 +104,9 @@ class SaveFileDiskTest : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   Status Save(const std::string& path) {
-    return SaveChallengeFile(RealFileSystem(), path, image_);
+    return ReplaceFile(RealFileSystem(), path, image_, "quibtask");
   }
-  ByteVector Image() const { return ByteVector(image_.bytes.begin(), image_.bytes.end()); }
+  ByteVector Image() const { return image_; }
 
   // Mounts a tmpfs of the given size at a new directory; false with *why when that cannot be.
   bool MountTmpfs(const std::string& name, std::size_t bytes, std::string* why) {
@@ -149,7 +146,7 @@ class SaveFileDiskTest : public ::testing::Test {
 
   std::string root_;
   std::string mount_;
-  const ChallengeSet image_ = NewImage();
+  const ByteVector image_ = Pattern(kChallengeSetSize, 100);
 };
 
 TEST_F(SaveFileDiskTest, FileKeepsItsPermissionBits) {
@@ -243,7 +240,7 @@ TEST_F(SaveFileDiskTest, NearlyFullDiskIsSavedInPlace) {
 
   Fill(mount_);
   const Status status = Save(mount_ + "/new.chl");
-  EXPECT_EQ(status.code, ENOSPC) << status.message;
+  EXPECT_EQ(status.error, ENOSPC) << status.message;
   EXPECT_EQ(Names(mount_), (std::vector<std::string>{"camp.chl", "filler"}));
   EXPECT_EQ(ReadBytes(mount_ + "/camp.chl"), Image());
 }
@@ -278,7 +275,7 @@ TEST_F(SaveFileDiskTest, UnwritableDirectoryIsSavedInPlaceAsAnUnprivilegedUser) 
     ASSERT_EQ(::chmod(directory.c_str(), c.directory_mode), 0);
     const struct stat owner = LinkStat(path);
 
-    const int code = AsUnprivileged([&] { return Save(path).code; });
+    const int code = AsUnprivileged([&] { return Save(path).error; });
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(ReadBytes(path), c.code == 0 ? Image() : before);
     const struct stat after = LinkStat(path);

@@ -1,7 +1,7 @@
 // An in-memory file system for tests and fuzzing: files, directories and symbolic links held in
 // a map, every operation logged, and any operation made to fail or fall short on demand.
-#ifndef QUIB_CHALLENGE_MEMORY_FILE_SYSTEM_H_
-#define QUIB_CHALLENGE_MEMORY_FILE_SYSTEM_H_
+#ifndef QUIB_TESTING_MEMORY_FILE_SYSTEM_H_
+#define QUIB_TESTING_MEMORY_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "challenge/file_system.h"
+#include "base/file_system.h"
 
 namespace quib {
 
@@ -77,6 +77,17 @@ class MemoryFileSystem final : public FileSystem {
   int temporary_counter_ = 0;
 };
 
+// A fault for MemoryFileSystem::fault that fails the n-th (from 1) and later operations op on
+// paths matching which, up to count of them, with error.
+struct Fault {
+  FileOp op;
+  int error;
+  std::function<bool(const std::string&)> which = [](const std::string&) { return true; };
+  int nth = 1;
+  int count = 1;
+};
+std::function<int(FileOp, const std::string&)> Inject(Fault fault);
+
 }  // namespace quib
 
-#endif  // QUIB_CHALLENGE_MEMORY_FILE_SYSTEM_H_
+#endif  // QUIB_TESTING_MEMORY_FILE_SYSTEM_H_

@@ -1,4 +1,4 @@
-#include "challenge/memory_file_system.h"
+#include "testing/memory_file_system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 namespace quib {
 namespace {
 
-Status Fail(int error) { return Status::Error(error, ErrnoText(error)); }
+Status Fail(int error) { return Status::FromErrno(error); }
 
 }  // namespace
 
@@ -301,6 +301,15 @@ Status MemoryFileSystem::SyncDirectory(const std::string& path) {
   if (Status s = Check(FileOp::kSyncDirectory, path); !s.ok()) return s;
   if (!DirectoryExists(path)) return Fail(ENOENT);
   return Status::Ok();
+}
+
+std::function<int(FileOp, const std::string&)> Inject(Fault fault) {
+  auto seen = std::make_shared<int>(0);
+  return [fault, seen](FileOp op, const std::string& path) {
+    if (op != fault.op || !fault.which(path)) return 0;
+    const int n = ++*seen;
+    return n >= fault.nth && n < fault.nth + fault.count ? fault.error : 0;
+  };
 }
 
 }  // namespace quib

@@ -1,7 +1,7 @@
-// The file layer both programs go through: a small interface over the few operations they need,
-// the real one on POSIX calls, and (memory_file_system.h) an in-memory double for tests.
-#ifndef QUIB_CHALLENGE_FILE_SYSTEM_H_
-#define QUIB_CHALLENGE_FILE_SYSTEM_H_
+// The file layer every program goes through: a small interface over the few operations they
+// need (the real one on POSIX calls), whole transfers, opening with "not found" told apart.
+#ifndef QUIB_BASE_FILE_SYSTEM_H_
+#define QUIB_BASE_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -9,19 +9,24 @@
 #include <span>
 #include <string>
 
-#include "challenge/status.h"
+#include "base/status.h"
 
 namespace quib {
 
-// Every Status from this layer carries the system's errno as code and strerror as message
-// (ENOENT for a missing file), so callers can tell the cases apart and add their own context.
+// Every Status from this layer is a file error without context, carrying the system's errno
+// and its text (ENOENT for a missing file): callers tell the cases apart by that number and add
+// the operation and the file with Status::In.
+//
+// ReadAt and WriteAt are one transfer each and may move fewer bytes than asked without error
+// (a signal, a pipe, a file system's own limit); *got == 0 means the end of the file. Callers go
+// through ReadFully and WriteFully, which carry the one rule for what a short transfer means.
 class File {
  public:
   virtual ~File() = default;
   virtual Status Size(std::uint64_t* size) = 0;
-  // Reads up to out.size() bytes at offset; *got < out.size() only at the end of the file.
+  // Reads at most out.size() bytes at offset into out; *got is how many.
   virtual Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t* got) = 0;
-  // Writes data at offset; *put < data.size() only when the system stopped short without error.
+  // Writes at most data.size() bytes of data at offset; *put is how many.
   virtual Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
                          std::size_t* put) = 0;
   virtual Status Truncate(std::uint64_t size) = 0;
@@ -75,14 +80,34 @@ FileSystem& RealFileSystem();
 // The directory part of path: "." for a bare name, "/" for a name in the root.
 std::string DirectoryOf(const std::string& path);
 
+// directory joined with name, as DirectoryOf splits them ("." and "/" give "name", "/name").
+std::string JoinPath(const std::string& directory, const std::string& name);
+
+// The one rule for short transfers. ReadFully fills out from offset, going on after every
+// partial read; a read that delivers nothing before the end is kErrorShortRead ("the file ended
+// early"). WriteFully writes all of data from offset likewise; a write that moves nothing
+// without an error is kErrorShortWrite ("the write stopped short"). Any other failure carries
+// the system's errno. *written (when given) is the number of bytes written, also on failure.
+Status ReadFully(File& file, std::uint64_t offset, std::span<std::uint8_t> out);
+Status WriteFully(File& file, std::uint64_t offset, std::span<const std::uint8_t> data,
+                  std::size_t* written = nullptr);
+
 enum class OpenMode { kReadWrite, kReadOnly };
 
 // Opens an existing file (for reading and writing unless mode says otherwise), telling "not
-// found" apart from every other failure: *missing is true only when the file is absent from a
-// directory that exists (a missing directory on the way is a failure like any other).
-Status OpenExistingFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file,
-                        bool* missing, OpenMode mode = OpenMode::kReadWrite);
+// found" apart from every other failure. Not found (kNotFound, "'path' not found") only when
+// the file is absent from a directory that exists; any other failure (a missing directory on
+// the way, an empty name, a folder, a file without the permission) is the file error
+// kErrorNotOpen: "cannot open 'path' for reading[ and writing]: REASON (error 103)".
+Status OpenExistingFile(FileSystem& fs, const std::string& path, OpenMode mode,
+                        std::unique_ptr<File>* file);
+
+// Follows the chain of symbolic links at path to the name it ends at, which may not exist (a
+// dangling link, or no link and no file). More than kMaxLinks links is ELOOP, as the system
+// has it; a failing look-up carries its errno.
+inline constexpr int kMaxLinks = 40;
+Status FollowLinks(FileSystem& fs, const std::string& path, std::string* target);
 
 }  // namespace quib
 
-#endif  // QUIB_CHALLENGE_FILE_SYSTEM_H_
+#endif  // QUIB_BASE_FILE_SYSTEM_H_

@@ -1,4 +1,4 @@
-#include "challenge/memory_file_system.h"
+#include "testing/memory_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -37,41 +37,11 @@ class MemoryFileSystemTest : public ::testing::Test {
   MemoryFileSystem fs;
 };
 
-// The missing-versus-other rule that both programs build on.
-TEST_F(MemoryFileSystemTest, OpenExistingTellsMissingFromOtherFailures) {
+TEST_F(MemoryFileSystemTest, PermissionsApplyUnlessTurnedOff) {
   fs.AddFile("readonly.chl", Count(3), 0444);
-  fs.AddFile("writeonly.chl", Count(3), 0200);
-  fs.AddLink("dangling", "gone.chl");
-  fs.AddLink("loop", "loop");
-  const struct {
-    std::string path;
-    int code;
-    bool missing;
-  } cases[] = {
-      {"camp.chl", 0, false},
-      {"nope.chl", ENOENT, true},
-      {"sub/nope.chl", ENOENT, true},
-      {"nodir/camp.chl", ENOENT, false},  // a folder on the way is missing: not "not found"
-      {"dangling", ENOENT, true},
-      {"loop", ELOOP, false},
-      {"sub", EISDIR, false},
-      {"readonly.chl", EACCES, false},
-      {"writeonly.chl", EACCES, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    std::unique_ptr<File> file;
-    bool missing = true;
-    const Status status = OpenExistingFile(fs, c.path, &file, &missing);
-    EXPECT_EQ(status.code, c.code);
-    EXPECT_EQ(missing, c.missing);
-    EXPECT_EQ(file != nullptr, c.code == 0);
-    if (c.code != 0) {
-      EXPECT_EQ(status.message, ErrnoText(c.code));
-    }
-  }
-  fs.enforce_permissions = false;
   std::unique_ptr<File> file;
+  EXPECT_EQ(fs.OpenExisting("readonly.chl", &file).error, EACCES);
+  fs.enforce_permissions = false;
   EXPECT_TRUE(fs.OpenExisting("readonly.chl", &file).ok());
 }
 
@@ -96,7 +66,7 @@ TEST_F(MemoryFileSystemTest, LinksAreFollowedRelativeToTheirFolder) {
   std::string target;
   ASSERT_TRUE(fs.ReadLink("chain", &target).ok());
   EXPECT_EQ(target, "sub/link");
-  EXPECT_EQ(fs.ReadLink("camp.chl", &target).code, EINVAL);
+  EXPECT_EQ(fs.ReadLink("camp.chl", &target).error, EINVAL);
 }
 
 TEST_F(MemoryFileSystemTest, TransfersFallShortWithoutErrorAboveTheLimit) {
@@ -134,7 +104,7 @@ TEST_F(MemoryFileSystemTest, CapacityLimitsGrowthOnly) {
   EXPECT_EQ(put, 10u);
   EXPECT_EQ(fs.Contents("camp.chl").size(), 20u);
   const Status full = file->WriteAt(20, ByteVector(1, 3), &put);
-  EXPECT_EQ(full.code, ENOSPC);
+  EXPECT_EQ(full.error, ENOSPC);
   EXPECT_EQ(put, 0u);
   // Shrinking a file makes room again.
   ASSERT_TRUE(file->Truncate(19).ok());
@@ -153,7 +123,7 @@ TEST_F(MemoryFileSystemTest, FaultHookFailsExactlyTheChosenOperation) {
   std::uint64_t size = 0;
   EXPECT_TRUE(file->Size(&size).ok());
   const Status failed = file->ReadAt(0, out, &got);
-  EXPECT_EQ(failed.code, EIO);
+  EXPECT_EQ(failed.error, EIO);
   EXPECT_EQ(failed.message, "Input/output error");
   EXPECT_EQ(got, 0u);
   EXPECT_TRUE(other->ReadAt(0, out, &got).ok());
@@ -162,12 +132,12 @@ TEST_F(MemoryFileSystemTest, FaultHookFailsExactlyTheChosenOperation) {
   // A failed open gives no file; a closed file refuses every operation.
   fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kOpen ? EMFILE : 0; };
   std::unique_ptr<File> none;
-  EXPECT_EQ(fs.OpenExisting("camp.chl", &none).code, EMFILE);
+  EXPECT_EQ(fs.OpenExisting("camp.chl", &none).error, EMFILE);
   EXPECT_EQ(none, nullptr);
   fs.fault = nullptr;
   ASSERT_TRUE(other->Close().ok());
-  EXPECT_EQ(other->Size(&size).code, EBADF);
-  EXPECT_EQ(other->Close().code, EBADF);
+  EXPECT_EQ(other->Size(&size).error, EBADF);
+  EXPECT_EQ(other->Close().error, EBADF);
 }
 
 TEST_F(MemoryFileSystemTest, RenameAndCreateFollowTheFolders) {
@@ -176,9 +146,9 @@ TEST_F(MemoryFileSystemTest, RenameAndCreateFollowTheFolders) {
   EXPECT_EQ(fs.Contents("sub/moved.chl"), Count(15));
   ASSERT_TRUE(fs.Rename("sub/moved.chl", "sub/camp.chl").ok());  // replaces the old file
   EXPECT_EQ(fs.Contents("sub/camp.chl"), Count(15));
-  EXPECT_EQ(fs.Rename("nope.chl", "x.chl").code, ENOENT);
-  EXPECT_EQ(fs.Rename("sub/camp.chl", "nodir/x.chl").code, ENOENT);
-  EXPECT_EQ(fs.Rename("sub/camp.chl", "ro/x.chl").code, EACCES);
+  EXPECT_EQ(fs.Rename("nope.chl", "x.chl").error, ENOENT);
+  EXPECT_EQ(fs.Rename("sub/camp.chl", "nodir/x.chl").error, ENOENT);
+  EXPECT_EQ(fs.Rename("sub/camp.chl", "ro/x.chl").error, EACCES);
   EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"ro", "sub", "sub/camp.chl"}));
 
   std::string path;
@@ -186,8 +156,8 @@ TEST_F(MemoryFileSystemTest, RenameAndCreateFollowTheFolders) {
   ASSERT_TRUE(fs.CreateTemporary("sub/new.chl", 0640, &path, &file).ok());
   EXPECT_TRUE(path.starts_with("sub/new.chl"));
   EXPECT_EQ(fs.Find(path)->mode, 0640u);
-  EXPECT_EQ(fs.CreateTemporary("nodir/new.chl", 0644, &path, &file).code, ENOENT);
-  EXPECT_EQ(fs.CreateTemporary("ro/new.chl", 0644, &path, &file).code, EACCES);
+  EXPECT_EQ(fs.CreateTemporary("nodir/new.chl", 0644, &path, &file).error, ENOENT);
+  EXPECT_EQ(fs.CreateTemporary("ro/new.chl", 0644, &path, &file).error, EACCES);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "challenge/file_system.h"
+#include "base/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,11 +10,9 @@
 
 namespace quib {
 
-std::string ErrnoText(int error) { return std::strerror(error); }
-
 namespace {
 
-Status FromErrno(int error) { return Status::Error(error, ErrnoText(error)); }
+Status FromErrno(int error) { return Status::FromErrno(error); }
 Status LastError() { return FromErrno(errno); }
 
 class PosixFile final : public File {
@@ -33,28 +31,24 @@ class PosixFile final : public File {
 
   Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t* got) override {
     *got = 0;
-    while (*got < out.size()) {
-      const ssize_t n = ::pread(fd_, out.data() + *got, out.size() - *got,
-                                static_cast<off_t>(offset + *got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return LastError();
-      if (n == 0) break;
-      *got += static_cast<std::size_t>(n);
-    }
+    ssize_t n;
+    do {
+      n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return LastError();
+    *got = static_cast<std::size_t>(n);
     return Status::Ok();
   }
 
   Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
                  std::size_t* put) override {
     *put = 0;
-    while (*put < data.size()) {
-      const ssize_t n = ::pwrite(fd_, data.data() + *put, data.size() - *put,
-                                 static_cast<off_t>(offset + *put));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return LastError();
-      if (n == 0) break;
-      *put += static_cast<std::size_t>(n);
-    }
+    ssize_t n;
+    do {
+      n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return LastError();
+    *put = static_cast<std::size_t>(n);
     return Status::Ok();
   }
 
@@ -203,16 +197,69 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-Status OpenExistingFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file,
-                        bool* missing, OpenMode mode) {
-  *missing = false;
-  Status status = mode == OpenMode::kReadOnly ? fs.OpenForReading(path, file)
-                                              : fs.OpenExisting(path, file);
-  if (status.code == ENOENT && !path.empty()) {  // an empty name names no file at all
-    FileInfo directory;
-    *missing = fs.Stat(DirectoryOf(path), &directory).ok() && directory.is_directory;
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (directory == ".") return name;
+  if (directory == "/") return "/" + name;
+  return directory + "/" + name;
+}
+
+Status ReadFully(File& file, std::uint64_t offset, std::span<std::uint8_t> out) {
+  for (std::size_t done = 0; done < out.size();) {
+    std::size_t got = 0;
+    if (Status s = file.ReadAt(offset + done, out.subspan(done), &got); !s.ok()) return s;
+    if (got == 0) return Status::FileError(kErrorShortRead, "the file ended early");
+    done += got;
   }
+  return Status::Ok();
+}
+
+Status WriteFully(File& file, std::uint64_t offset, std::span<const std::uint8_t> data,
+                  std::size_t* written) {
+  std::size_t done = 0;
+  Status status = Status::Ok();
+  while (done < data.size()) {
+    std::size_t put = 0;
+    status = file.WriteAt(offset + done, data.subspan(done), &put);
+    done += put;
+    if (!status.ok()) break;
+    if (put == 0) {
+      status = Status::FileError(kErrorShortWrite, "the write stopped short");
+      break;
+    }
+  }
+  if (written != nullptr) *written = done;
   return status;
+}
+
+Status OpenExistingFile(FileSystem& fs, const std::string& path, OpenMode mode,
+                        std::unique_ptr<File>* file) {
+  const bool read_only = mode == OpenMode::kReadOnly;
+  const Status status = read_only ? fs.OpenForReading(path, file) : fs.OpenExisting(path, file);
+  if (status.ok()) return status;
+  if (status.error == ENOENT && !path.empty()) {  // an empty name names no file at all
+    FileInfo directory;
+    if (fs.Stat(DirectoryOf(path), &directory).ok() && directory.is_directory) {
+      return Status::NotFound("'" + path + "' not found");
+    }
+  }
+  return Status::FileError(kErrorNotOpen, status.reason)
+      .In("open", path, read_only ? " for reading" : " for reading and writing");
+}
+
+Status FollowLinks(FileSystem& fs, const std::string& path, std::string* target) {
+  std::string current = path;
+  for (int i = 0; i <= kMaxLinks; ++i) {
+    std::string next;
+    const Status status = fs.ReadLink(current, &next);
+    if (status.error == EINVAL || status.error == ENOENT) {
+      *target = current;
+      return Status::Ok();
+    }
+    if (!status.ok()) return status;
+    if (next.empty()) return FromErrno(ENOENT);
+    current = next[0] == '/' ? next : JoinPath(DirectoryOf(current), next);
+  }
+  return FromErrno(ELOOP);
 }
 
 }  // namespace quib

@@ -1,16 +1,17 @@
-#include "editor/save_file.h"
+// The one safe replace: a flushed copy renamed over the file, the in-place rewrite where no copy
+// can be made, links, modes and refusals, and every failure leaving the old file whole.
+#include "base/replace_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "challenge/memory_file_system.h"
-#include "editor/frame.h"
-#include "editor/memory_console.h"
+#include "testing/memory_file_system.h"
 
 namespace quib {
 namespace {
@@ -23,36 +24,11 @@ ByteVector Pattern(std::size_t size, std::uint8_t seed) {
   return bytes;
 }
 
-ChallengeSet NewImage() {
-  ChallengeSet set;
-  const ByteVector bytes = Pattern(kChallengeSetSize, 100);
-  std::copy(bytes.begin(), bytes.end(), set.bytes.begin());
-  return set;
-}
-
-ByteVector Bytes(const ChallengeSet& set) { return ByteVector(set.bytes.begin(), set.bytes.end()); }
+// A campaign's size; the routine itself takes data of any size.
+constexpr std::size_t kSize = 15105;
 
 bool IsTemporary(const std::string& path) {
   return path.find(".quibtask-save") != std::string::npos;
-}
-
-// A fault that fails the n-th (from 1) and later operations op on files matching which, up to
-// count of them.
-struct Fault {
-  FileOp op;
-  int error;
-  std::function<bool(const std::string&)> which = [](const std::string&) { return true; };
-  int nth = 1;
-  int count = 1;
-};
-
-std::function<int(FileOp, const std::string&)> Inject(Fault fault) {
-  auto seen = std::make_shared<int>(0);
-  return [fault, seen](FileOp op, const std::string& path) {
-    if (op != fault.op || !fault.which(path)) return 0;
-    const int n = ++*seen;
-    return n >= fault.nth && n < fault.nth + fault.count ? fault.error : 0;
-  };
 }
 
 auto OnTemporary() { return [](const std::string& path) { return IsTemporary(path); }; }
@@ -80,10 +56,10 @@ bool LoggedInOrder(const MemoryFileSystem& fs, const std::vector<std::string>& l
   return true;
 }
 
-class SaveFileTest : public ::testing::Test {
+class ReplaceFileTest : public ::testing::Test {
  protected:
   Status Save(const std::string& path = "camp.chl") {
-    return SaveChallengeFile(fs, path, image);
+    return ReplaceFile(fs, path, image, "quibtask");
   }
   bool NoTemporaryLeft() const {
     const std::vector<std::string> paths = fs.Paths();
@@ -91,14 +67,14 @@ class SaveFileTest : public ::testing::Test {
   }
 
   MemoryFileSystem fs;
-  const ChallengeSet image = NewImage();
-  const ByteVector old = Pattern(kChallengeSetSize, 1);
+  const ByteVector image = Pattern(kSize, 100);
+  const ByteVector old = Pattern(kSize, 1);
 };
 
-TEST_F(SaveFileTest, ReplacesTheFileByAFlushedCopyAndKeepsItsMode) {
+TEST_F(ReplaceFileTest, ReplacesTheFileByAFlushedCopyAndKeepsItsMode) {
   fs.AddFile("camp.chl", old, 0600);
   ASSERT_TRUE(Save().ok());
-  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(image));
+  EXPECT_EQ(fs.Contents("camp.chl"), image);
   EXPECT_EQ(fs.Find("camp.chl")->mode, 0600u);
   EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
   EXPECT_TRUE(LoggedInOrder(fs, {"create .quibtask-save.tmp1", "write .quibtask-save.tmp1 0 15105",
@@ -107,25 +83,25 @@ TEST_F(SaveFileTest, ReplacesTheFileByAFlushedCopyAndKeepsItsMode) {
   EXPECT_FALSE(Changed(fs, "camp.chl"));
 }
 
-TEST_F(SaveFileTest, CreatesANewFileWithTheDefaultMode) {
+TEST_F(ReplaceFileTest, CreatesANewFileWithTheDefaultMode) {
   fs.AddDirectory("sub");
   ASSERT_TRUE(Save("sub/new.chl").ok());
-  EXPECT_EQ(fs.Contents("sub/new.chl"), Bytes(image));
+  EXPECT_EQ(fs.Contents("sub/new.chl"), image);
   EXPECT_EQ(fs.Find("sub/new.chl")->mode, 0644u);
   EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"sub", "sub/new.chl"}));
   EXPECT_TRUE(Logged(fs, "syncdir sub"));
 }
 
-TEST_F(SaveFileTest, PartialWritesAreContinued) {
+TEST_F(ReplaceFileTest, PartialWritesAreContinued) {
   fs.AddFile("camp.chl", old);
   fs.max_transfer = 4000;
   ASSERT_TRUE(Save().ok());
-  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(image));
+  EXPECT_EQ(fs.Contents("camp.chl"), image);
 }
 
 // Failures of the copy that the in-place rewrite would not avoid: the save fails, the old file
 // is untouched and the copy is gone. A missing file stays missing.
-TEST_F(SaveFileTest, FailedCopyLeavesTheOldFileAndNoTemporary) {
+TEST_F(ReplaceFileTest, FailedCopyLeavesTheOldFileAndNoTemporary) {
   const struct {
     FileOp op;
     int error;  // 0: a write that moves nothing
@@ -151,7 +127,7 @@ TEST_F(SaveFileTest, FailedCopyLeavesTheOldFileAndNoTemporary) {
         fs.fault = Inject({c.op, c.error, OnTemporary()});
       }
       const Status status = Save();
-      EXPECT_EQ(status.code, c.error == 0 ? kErrorShortWrite : c.error);
+      EXPECT_EQ(status.error, c.error == 0 ? kErrorShortWrite : c.error);
       EXPECT_EQ(status.message, c.message);
       EXPECT_TRUE(NoTemporaryLeft());
       if (exists) {
@@ -166,29 +142,29 @@ TEST_F(SaveFileTest, FailedCopyLeavesTheOldFileAndNoTemporary) {
   }
 }
 
-TEST_F(SaveFileTest, NoRoomForANewFileFailsWithoutLeavingOne) {
+TEST_F(ReplaceFileTest, NoRoomForANewFileFailsWithoutLeavingOne) {
   fs.capacity = 1000;
   const Status status = Save();
-  EXPECT_EQ(status.code, ENOSPC);
+  EXPECT_EQ(status.error, ENOSPC);
   EXPECT_EQ(status.message,
             "cannot write the new copy of 'camp.chl': No space left on device (error 28)");
   EXPECT_TRUE(fs.Paths().empty());
 }
 
-TEST_F(SaveFileTest, FailedDirectoryFlushIsReportedAfterTheFileWasReplaced) {
+TEST_F(ReplaceFileTest, FailedDirectoryFlushIsReportedAfterTheFileWasReplaced) {
   fs.AddFile("camp.chl", old);
   fs.fault = Inject({FileOp::kSyncDirectory, EIO});
   const Status status = Save();
-  EXPECT_EQ(status.code, EIO);
+  EXPECT_EQ(status.error, EIO);
   EXPECT_EQ(status.message,
             "cannot flush the directory of 'camp.chl' to disk: Input/output error (error 5)");
-  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(image));  // complete new bytes, never a mix
+  EXPECT_EQ(fs.Contents("camp.chl"), image);  // complete new bytes, never a mix
   EXPECT_TRUE(NoTemporaryLeft());
 }
 
 // Where the copy cannot be made or put in place but the file itself may be written, the file is
 // rewritten in place: from byte 0, never truncated first, then flushed.
-TEST_F(SaveFileTest, InPlaceWhereNoCopyCanBeMade) {
+TEST_F(ReplaceFileTest, InPlaceWhereNoCopyCanBeMade) {
   const struct {
     const char* name;
     std::function<void(MemoryFileSystem&)> setup;
@@ -198,7 +174,7 @@ TEST_F(SaveFileTest, InPlaceWhereNoCopyCanBeMade) {
       {"quota on create", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kCreate, EDQUOT}); }, "camp.chl"},
       {"create refused", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kCreate, EPERM}); }, "camp.chl"},
       {"name too long", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kCreate, ENAMETOOLONG}); }, "camp.chl"},
-      {"disk fills while copying", [](MemoryFileSystem& fs) { fs.capacity = kChallengeSetSize + 500; }, "camp.chl"},
+      {"disk fills while copying", [](MemoryFileSystem& fs) { fs.capacity = kSize + 500; }, "camp.chl"},
       {"no room at flush", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kSync, ENOSPC, OnTemporary()}); }, "camp.chl"},
       {"owner cannot be given", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kChangeOwner, EPERM}); }, "camp.chl"},
       {"rename refused (sticky directory)", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kRename, EPERM}); }, "camp.chl"},
@@ -206,17 +182,17 @@ TEST_F(SaveFileTest, InPlaceWhereNoCopyCanBeMade) {
       {"read-only directory", [](MemoryFileSystem& fs) { fs.AddDirectory("ro", 0555); }, "ro/camp.chl"},
   };
   for (const auto& c : cases) {
-    for (std::size_t size : {kChallengeSetSize, std::size_t{30209}}) {
+    for (std::size_t size : {kSize, std::size_t{30209}}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes");
       fs = MemoryFileSystem{};
       c.setup(fs);
       fs.AddFile(c.path, Pattern(size, 1), 0600);
       ASSERT_TRUE(Save(c.path).ok());
-      EXPECT_EQ(fs.Contents(c.path), Bytes(image));
+      EXPECT_EQ(fs.Contents(c.path), image);
       EXPECT_EQ(fs.Find(c.path)->mode, 0600u);
       EXPECT_TRUE(NoTemporaryLeft());
       std::vector<std::string> order = {"open " + c.path, "write " + c.path + " 0 15105"};
-      if (size > kChallengeSetSize) order.push_back("truncate " + c.path + " 15105");
+      if (size > kSize) order.push_back("truncate " + c.path + " 15105");
       order.push_back("sync " + c.path);
       order.push_back("close " + c.path);
       EXPECT_TRUE(LoggedInOrder(fs, order));
@@ -226,7 +202,7 @@ TEST_F(SaveFileTest, InPlaceWhereNoCopyCanBeMade) {
 }
 
 // The in-place rewrite fails part way: the old bytes are written back, the old size restored.
-TEST_F(SaveFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
+TEST_F(ReplaceFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
   const struct {
     const char* name;
     std::size_t size;
@@ -234,13 +210,13 @@ TEST_F(SaveFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
     int code;
     const char* message;
   } cases[] = {
-      {"write fails after the first 5000 bytes", kChallengeSetSize,
+      {"write fails after the first 5000 bytes", kSize,
        [](MemoryFileSystem& fs) {
          fs.max_transfer = 5000;
          fs.fault = Inject({FileOp::kWrite, EIO, On("ro/camp.chl"), 2});
        },
        EIO, "cannot write 'ro/camp.chl': Input/output error (error 5)"},
-      {"flush fails after the whole write", kChallengeSetSize,
+      {"flush fails after the whole write", kSize,
        [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kSync, EIO}); },
        EIO, "cannot flush 'ro/camp.chl' to disk: Input/output error (error 5)"},
       {"shortening fails", 30209,
@@ -259,7 +235,7 @@ TEST_F(SaveFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
     fs.AddFile("ro/camp.chl", before);
     c.setup(fs);
     const Status status = Save("ro/camp.chl");
-    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(status.error, c.code);
     EXPECT_EQ(status.message, c.message);
     EXPECT_EQ(fs.Contents("ro/camp.chl"), before);
     EXPECT_TRUE(NoTemporaryLeft());
@@ -267,26 +243,26 @@ TEST_F(SaveFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
   }
 }
 
-TEST_F(SaveFileTest, SaysSoWhenTheOldBytesCannotBePutBack) {
+TEST_F(ReplaceFileTest, SaysSoWhenTheOldBytesCannotBePutBack) {
   fs.AddDirectory("ro", 0555);
   fs.AddFile("ro/camp.chl", old);
   fs.max_transfer = 5000;
   fs.fault = Inject({FileOp::kWrite, EIO, On("ro/camp.chl"), 2, 100});
   const Status status = Save("ro/camp.chl");
-  EXPECT_EQ(status.code, EIO);
+  EXPECT_EQ(status.error, EIO);
   EXPECT_EQ(status.message,
             "cannot write 'ro/camp.chl': Input/output error (error 5); its old contents could "
             "not be put back (error 5)");
 }
 
 // A file made read-only after it was loaded is not replaced, whatever its directory allows.
-TEST_F(SaveFileTest, ReadOnlyFileIsLeftAlone) {
+TEST_F(ReplaceFileTest, ReadOnlyFileIsLeftAlone) {
   for (unsigned directory_mode : {0755u, 0555u}) {
     fs = MemoryFileSystem{};
     fs.AddDirectory("d", directory_mode);
     fs.AddFile("d/camp.chl", old, 0444);
     const Status status = Save("d/camp.chl");
-    EXPECT_EQ(status.code, EACCES);
+    EXPECT_EQ(status.error, EACCES);
     EXPECT_EQ(status.message,
               "cannot open 'd/camp.chl' for writing: Permission denied (error 13)");
     EXPECT_EQ(fs.Contents("d/camp.chl"), old);
@@ -295,25 +271,26 @@ TEST_F(SaveFileTest, ReadOnlyFileIsLeftAlone) {
   }
 }
 
-TEST_F(SaveFileTest, DirectoryIsNotReplaced) {
+TEST_F(ReplaceFileTest, DirectoryIsNotReplaced) {
   fs.AddDirectory("camp.chl");
   const Status status = Save();
-  EXPECT_EQ(status.code, EISDIR);
-  EXPECT_EQ(status.message, "cannot save 'camp.chl': Is a directory (error 21)");
+  EXPECT_EQ(status.error, EISDIR);
+  EXPECT_EQ(status.message, "cannot write 'camp.chl': Is a directory (error 21)");
   EXPECT_TRUE(fs.Find("camp.chl")->directory);
 }
 
-TEST_F(SaveFileTest, NewFileInAMissingDirectoryFails) {
+TEST_F(ReplaceFileTest, NewFileInAMissingDirectoryFails) {
   const Status status = Save("nodir/camp.chl");
-  EXPECT_EQ(status.code, ENOENT);
-  EXPECT_EQ(status.message,
-            "cannot create a new file beside 'nodir/camp.chl': No such file or directory (error 2)");
+  // As for a file that cannot be opened: 103, whatever folder on the way is missing.
+  EXPECT_EQ(ExitStatus(status), kErrorNotOpen);
+  EXPECT_EQ(status.message, "cannot create a new file beside 'nodir/camp.chl': No such file or "
+                            "directory (error 103)");
   EXPECT_TRUE(fs.Paths().empty());
 }
 
 // A link stays a link and the file at the end of its chain is saved (created when missing);
 // relative targets count from the link's own directory.
-TEST_F(SaveFileTest, LinksStayLinksAndTheirTargetIsSaved) {
+TEST_F(ReplaceFileTest, LinksStayLinksAndTheirTargetIsSaved) {
   const struct {
     const char* name;
     std::function<void(MemoryFileSystem&)> setup;
@@ -351,7 +328,7 @@ TEST_F(SaveFileTest, LinksStayLinksAndTheirTargetIsSaved) {
       for (const std::string& link : c.links) links_before.push_back(fs.Find(link)->link);
       ASSERT_TRUE(Save(c.path).ok());
       ASSERT_NE(fs.Find(c.target), nullptr);
-      EXPECT_EQ(fs.Contents(c.target), Bytes(image));
+      EXPECT_EQ(fs.Contents(c.target), image);
       EXPECT_EQ(fs.Find(c.target)->mode, dangling ? 0644u : 0600u);
       EXPECT_TRUE(fs.Find(c.target)->link.empty());
       for (std::size_t i = 0; i < c.links.size(); ++i) {
@@ -363,90 +340,14 @@ TEST_F(SaveFileTest, LinksStayLinksAndTheirTargetIsSaved) {
   }
 }
 
-TEST_F(SaveFileTest, LinkLoopFails) {
+TEST_F(ReplaceFileTest, LinkLoopFails) {
   fs.AddLink("a.chl", "b.chl");
   fs.AddLink("b.chl", "a.chl");
   const Status status = Save("a.chl");
-  EXPECT_EQ(status.code, ELOOP);
+  EXPECT_EQ(status.error, ELOOP);
   EXPECT_EQ(status.message,
             "cannot follow the link 'a.chl': Too many levels of symbolic links (error 40)");
   EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"a.chl", "b.chl"}));
-}
-
-// The editor after a failed save: still running on the main menu with every edit, the error on
-// the menu, and S again or Q still there.
-class FailedSaveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs.AddFile("camp.chl", old, 0600);
-    ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
-    editor.challenge_set.bytes[5000] ^= 0x5a;  // an edit
-    edited = editor.challenge_set;
-  }
-  void DrawMenuAndWait() { EXPECT_THROW(MainMenu(editor), KeyboardClosed); }
-
-  const ByteVector old = Pattern(kChallengeSetSize, 1);
-  MemoryFileSystem fs;
-  MemoryConsole console;
-  Editor editor{console, fs};
-  ChallengeSet edited;
-};
-
-TEST_F(FailedSaveTest, EditorStaysOnTheMenuWithItsEditsAndTheErrorLine) {
-  fs.fault = Inject({FileOp::kWrite, EIO, OnTemporary()});
-  console.Keys("S");
-  MainMenu(editor);
-  EXPECT_FALSE(editor.quit_flag);
-  EXPECT_EQ(editor.challenge_set, edited);
-  EXPECT_EQ(editor.current_mission, 1);
-  EXPECT_EQ(fs.Contents("camp.chl"), old);
-
-  DrawMenuAndWait();
-  EXPECT_EQ(console.Row(22),
-            "    cannot write the new copy of 'camp.chl': Input/output error (error 5)");
-  EXPECT_EQ(console.Row(20), std::string(28, ' ') + "Q. Quit");
-  EXPECT_EQ(console.Row(23), "    Enter Option :");
-  EXPECT_EQ(console.CursorColumn(), 20);
-  EXPECT_EQ(console.CursorRow(), 23);
-
-  console.Keys("s");  // the fault hit once; this save goes through
-  MainMenu(editor);
-  EXPECT_TRUE(editor.quit_flag);
-  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(edited));
-}
-
-TEST_F(FailedSaveTest, QuitAfterAFailedSaveLeavesTheFile) {
-  fs.fault = Inject({FileOp::kRename, EIO});
-  console.Keys("SQ");
-  RunEditor(editor);
-  EXPECT_TRUE(editor.quit_flag);
-  EXPECT_EQ(fs.Contents("camp.chl"), old);
-  EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
-}
-
-TEST_F(FailedSaveTest, TheErrorLineIsShownOnceAndFitsTheRow) {
-  const std::string long_name = std::string(60, 'd') + "/camp.chl";
-  fs.AddDirectory(std::string(60, 'd'));
-  fs.AddFile(long_name, old);
-  ASSERT_TRUE(LoadChallenge(editor, {long_name}).ok());
-  fs.fault = Inject({FileOp::kSync, EIO});
-  console.Keys("S");
-  MainMenu(editor);
-  ASSERT_FALSE(editor.quit_flag);
-  DrawMenuAndWait();
-  const std::string row = console.Row(22);
-  // Column 5 to 80: the start and the number stay, the middle gives way.
-  ASSERT_EQ(row.size(), 80u);
-  EXPECT_EQ(row.substr(0, 35), "    cannot flush the new copy of 'd");
-  EXPECT_NE(row.find("..."), std::string::npos);
-  EXPECT_EQ(row.substr(row.size() - 28), "Input/output error (error 5)");
-  EXPECT_EQ(console.Row(21), "");
-  EXPECT_EQ(console.Row(23), "    Enter Option :");
-
-  console.Keys("x");
-  MainMenu(editor);
-  DrawMenuAndWait();
-  EXPECT_EQ(console.Row(22), "");
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// The file layer's rules every program builds on: "not found" told apart from every other
+// open failure, the one meaning of a short transfer, and links followed with one limit.
+#include "base/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/memory_file_system.h"
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+ByteVector Count(std::size_t n) {
+  ByteVector bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  return bytes;
+}
+
+class FileLayerTest : public ::testing::Test {
+ protected:
+  FileLayerTest() {
+    fs.AddDirectory("sub");
+    fs.AddFile("camp.chl", Count(15));
+  }
+  std::unique_ptr<File> Open(const std::string& path) {
+    std::unique_ptr<File> file;
+    EXPECT_TRUE(OpenExistingFile(fs, path, OpenMode::kReadWrite, &file).ok());
+    return file;
+  }
+  MemoryFileSystem fs;
+};
+
+TEST_F(FileLayerTest, OpenTellsMissingFromEveryOtherFailure) {
+  fs.AddFile("readonly.chl", Count(3), 0444);
+  fs.AddFile("writeonly.chl", Count(3), 0200);
+  fs.AddLink("dangling", "gone.chl");
+  fs.AddLink("loop", "loop");
+  const struct {
+    std::string path;
+    StatusKind kind;
+    const char* line;  // for reading and writing
+  } cases[] = {
+      {"camp.chl", StatusKind::kOk, ""},
+      {"nope.chl", StatusKind::kNotFound, "'nope.chl' not found"},
+      {"sub/nope.chl", StatusKind::kNotFound, "'sub/nope.chl' not found"},
+      {"dangling", StatusKind::kNotFound, "'dangling' not found"},
+      // A folder on the way is missing: that is no "not found" but the open failure.
+      {"nodir/camp.chl", StatusKind::kFileError,
+       "cannot open 'nodir/camp.chl' for reading and writing: No such file or directory "
+       "(error 103)"},
+      {"", StatusKind::kFileError,
+       "cannot open '' for reading and writing: No such file or directory (error 103)"},
+      {"loop", StatusKind::kFileError,
+       "cannot open 'loop' for reading and writing: Too many levels of symbolic links "
+       "(error 103)"},
+      {"sub", StatusKind::kFileError,
+       "cannot open 'sub' for reading and writing: Is a directory (error 103)"},
+      {"readonly.chl", StatusKind::kFileError,
+       "cannot open 'readonly.chl' for reading and writing: Permission denied (error 103)"},
+      {"writeonly.chl", StatusKind::kFileError,
+       "cannot open 'writeonly.chl' for reading and writing: Permission denied (error 103)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::unique_ptr<File> file;
+    const Status status = OpenExistingFile(fs, c.path, OpenMode::kReadWrite, &file);
+    EXPECT_EQ(status.kind, c.kind);
+    EXPECT_EQ(status.message, c.line);
+    EXPECT_EQ(file != nullptr, c.kind == StatusKind::kOk);
+    EXPECT_EQ(ExitStatus(status), c.kind == StatusKind::kOk         ? 0
+                                  : c.kind == StatusKind::kNotFound ? 1
+                                                                    : 103);
+  }
+  std::unique_ptr<File> file;
+  EXPECT_TRUE(OpenExistingFile(fs, "readonly.chl", OpenMode::kReadOnly, &file).ok());
+  EXPECT_EQ(OpenExistingFile(fs, "writeonly.chl", OpenMode::kReadOnly, &file).message,
+            "cannot open 'writeonly.chl' for reading: Permission denied (error 103)");
+}
+
+TEST_F(FileLayerTest, WholeTransfersGoOnAfterShortOnes) {
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{4}, std::size_t{4096}}) {
+    SCOPED_TRACE(limit);
+    fs.max_transfer = limit;
+    auto file = Open("camp.chl");
+    ByteVector out(13);
+    ASSERT_TRUE(ReadFully(*file, 2, out).ok());
+    const ByteVector all = Count(15);
+    EXPECT_EQ(out, ByteVector(all.begin() + 2, all.end()));
+    const ByteVector data(20, 0xAB);
+    std::size_t written = 0;
+    ASSERT_TRUE(WriteFully(*file, 5, data, &written).ok());
+    EXPECT_EQ(written, 20u);
+    ByteVector expected = Count(5);
+    expected.insert(expected.end(), 20, 0xAB);
+    EXPECT_EQ(fs.Contents("camp.chl"), expected);
+    ASSERT_TRUE(file->Close().ok());
+    fs.AddFile("camp.chl", Count(15));
+  }
+}
+
+TEST_F(FileLayerTest, TransfersThatStopShortAreTheirOwnErrors) {
+  auto file = Open("camp.chl");
+  ByteVector out(16);
+  const Status read = ReadFully(*file, 0, out);
+  EXPECT_EQ(read.error, kErrorShortRead);
+  EXPECT_EQ(read.In("read", "camp.chl").message,
+            "cannot read 'camp.chl': the file ended early (error 100)");
+  EXPECT_EQ(ExitStatus(read), 100);
+
+  // A full disk: the write takes what fits and then fails with the system's number; what was
+  // written is counted.
+  fs.capacity = 20;
+  std::size_t written = 0;
+  const Status full = WriteFully(*file, 10, ByteVector(30, 1), &written);
+  EXPECT_EQ(full.error, ENOSPC);
+  EXPECT_EQ(written, 10u);
+  ASSERT_TRUE(file->Close().ok());
+}
+
+// A file whose writes move nothing without an error: the one short write the system can report.
+class StuckFile final : public File {
+ public:
+  Status Size(std::uint64_t* size) override {
+    *size = 0;
+    return Status::Ok();
+  }
+  Status ReadAt(std::uint64_t, std::span<std::uint8_t>, std::size_t* got) override {
+    *got = 0;
+    return Status::Ok();
+  }
+  Status WriteAt(std::uint64_t, std::span<const std::uint8_t> data, std::size_t* put) override {
+    *put = data.size() > 3 && !stuck_ ? 3 : 0;
+    stuck_ = true;
+    return Status::Ok();
+  }
+  Status Truncate(std::uint64_t) override { return Status::Ok(); }
+  Status Sync() override { return Status::Ok(); }
+  Status Close() override { return Status::Ok(); }
+
+ private:
+  bool stuck_ = false;
+};
+
+TEST(ShortWriteTest, AWriteThatMovesNothingIsError101) {
+  StuckFile file;
+  std::size_t written = 0;
+  const Status status = WriteFully(file, 0, ByteVector(10, 1), &written);
+  EXPECT_EQ(status.error, kErrorShortWrite);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(status.In("write", "x").message, "cannot write 'x': the write stopped short (error 101)");
+}
+
+TEST_F(FileLayerTest, LinksAreFollowedToTheNameTheyEndAt) {
+  fs.AddLink("sub/link", "camp.chl");  // sub/camp.chl, relative to the link's folder
+  fs.AddLink("chain", "sub/link");
+  fs.AddLink("abs", "/elsewhere/x.chl");
+  std::string target;
+  ASSERT_TRUE(FollowLinks(fs, "chain", &target).ok());
+  EXPECT_EQ(target, "sub/camp.chl");
+  ASSERT_TRUE(FollowLinks(fs, "abs", &target).ok());
+  EXPECT_EQ(target, "/elsewhere/x.chl");
+  ASSERT_TRUE(FollowLinks(fs, "camp.chl", &target).ok());
+  EXPECT_EQ(target, "camp.chl");
+  ASSERT_TRUE(FollowLinks(fs, "new.chl", &target).ok());
+  EXPECT_EQ(target, "new.chl");
+
+  // kMaxLinks links are followed; one more is a loop, as the system has it.
+  for (int i = 0; i < kMaxLinks; ++i) {
+    fs.AddLink("l" + std::to_string(i), i + 1 == kMaxLinks ? "camp.chl" : "l" + std::to_string(i + 1));
+  }
+  ASSERT_TRUE(FollowLinks(fs, "l0", &target).ok());
+  EXPECT_EQ(target, "camp.chl");
+  fs.AddLink("too-many", "l0");
+  EXPECT_EQ(FollowLinks(fs, "too-many", &target).error, ELOOP);
+  fs.AddLink("loop", "loop");
+  EXPECT_EQ(FollowLinks(fs, "loop", &target).error, ELOOP);
+}
+
+TEST(StatusTest, ExitStatusOfEveryKind) {
+  EXPECT_EQ(ExitStatus(Status::Ok()), 0);
+  EXPECT_EQ(ExitStatus(Status::Refusal("Invalid .chl file")), 1);
+  EXPECT_EQ(ExitStatus(Status::NotFound("'x' not found")), 1);
+  EXPECT_EQ(ExitStatus(Status::Differences()), 2);
+  // EPERM is a file error numbered 1, never taken for a refusal.
+  const Status eperm = Status::FromErrno(EPERM).In("read", "camp.chl");
+  EXPECT_EQ(ExitStatus(eperm), 1);
+  EXPECT_TRUE(eperm.is(StatusKind::kFileError));
+  EXPECT_EQ(eperm.message, "cannot read 'camp.chl': Operation not permitted (error 1)");
+  EXPECT_EQ(Status::FromErrno(ENOSPC).In("write", "qbst.exe", " at offset 415688").message,
+            "cannot write 'qbst.exe' at offset 415688: No space left on device (error 28)");
+}
+
+}  // namespace
+}  // namespace quib

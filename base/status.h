@@ -1,0 +1,73 @@
+// Errors as values: what kind of failure, the error number of a file error, and one line of
+// context built by one formatter. Only main turns a Status into an exit status (ExitStatus).
+#ifndef QUIB_BASE_STATUS_H_
+#define QUIB_BASE_STATUS_H_
+
+#include <string>
+#include <utility>
+
+namespace quib {
+
+// Error numbers of their own; every other file error carries the system's errno.
+inline constexpr int kErrorShortRead = 100;   // a read delivered fewer bytes than asked
+inline constexpr int kErrorShortWrite = 101;  // a write wrote fewer bytes than asked
+inline constexpr int kErrorNotOpen = 103;     // the file could not be opened (not for missing)
+
+enum class StatusKind {
+  kOk,
+  kRefusal,      // a usage or validation line; exit status 1
+  kNotFound,     // a file that is not there, where that is reported rather than stopped on; 1
+  kDifferences,  // a comparison that found something (diff, check); exit status 2
+  kFileError,    // a failed file operation: its number is the exit status
+};
+
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  static Status Ok() { return {}; }
+  static Status Refusal(std::string line) { return {StatusKind::kRefusal, 0, "", std::move(line)}; }
+  static Status NotFound(std::string line) {
+    return {StatusKind::kNotFound, 0, "", std::move(line)};
+  }
+  static Status Differences() { return {StatusKind::kDifferences, 0, "", ""}; }
+  // A file error without context yet: the system's errno and its text (strerror). The file
+  // layer returns these; callers name the operation and the file with In().
+  static Status FromErrno(int error);
+  // A file error with a reason of its own (kErrorShortRead: "the file ended early", ...).
+  static Status FileError(int error, std::string reason) {
+    return {StatusKind::kFileError, error, reason, std::move(reason)};
+  }
+
+  // This file error as the line "cannot OPERATION 'FILE'WHERE: REASON (error N)"; where is
+  // what follows the name (" at offset 415688", " to disk"). Any other kind comes back as is.
+  Status In(const std::string& operation, const std::string& file,
+            const std::string& where = "") const;
+  // Adds text to the end of the line ("; its old contents were put back").
+  Status& Append(const std::string& text) {
+    message += text;
+    return *this;
+  }
+
+  bool ok() const { return kind == StatusKind::kOk; }
+  bool is(StatusKind k) const { return kind == k; }
+
+  StatusKind kind = StatusKind::kOk;
+  int error = 0;        // the number of a file error; 0 for every other kind
+  std::string reason;   // a file error's reason alone (the system's text for errno)
+  std::string message;  // the whole line to show, without the program's name
+
+ private:
+  Status(StatusKind k, int e, std::string r, std::string m)
+      : kind(k), error(e), reason(std::move(r)), message(std::move(m)) {}
+};
+
+// The exit status a program ends with after status: 0, 1 for a refusal or a missing file, 2
+// for differences found, a file error's number.
+int ExitStatus(const Status& status);
+
+// The system's text for errno (strerror), for messages.
+std::string ErrnoText(int error);
+
+}  // namespace quib
+
+#endif  // QUIB_BASE_STATUS_H_

@@ -1,0 +1,105 @@
+// The editor after a failed save: still running on the main menu with every edit, the error on
+// the menu's message row, and S again or Q still there.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "editor/frame.h"
+#include "editor/memory_console.h"
+#include "testing/memory_file_system.h"
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+ByteVector Pattern(std::size_t size, std::uint8_t seed) {
+  ByteVector bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
+  return bytes;
+}
+
+ByteVector Bytes(const ChallengeSet& set) { return ByteVector(set.bytes.begin(), set.bytes.end()); }
+
+auto OnTemporary() {
+  return [](const std::string& path) { return path.find(".quibtask-save") != std::string::npos; };
+}
+
+class FailedSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.AddFile("camp.chl", old, 0600);
+    ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
+    editor.challenge_set.bytes[5000] ^= 0x5a;  // an edit
+    edited = editor.challenge_set;
+  }
+  void DrawMenuAndWait() { EXPECT_THROW(MainMenu(editor), KeyboardClosed); }
+
+  const ByteVector old = Pattern(kChallengeSetSize, 1);
+  MemoryFileSystem fs;
+  MemoryConsole console;
+  Editor editor{console, fs};
+  ChallengeSet edited;
+};
+
+TEST_F(FailedSaveTest, EditorStaysOnTheMenuWithItsEditsAndTheErrorLine) {
+  fs.fault = Inject({FileOp::kWrite, EIO, OnTemporary()});
+  console.Keys("S");
+  MainMenu(editor);
+  EXPECT_FALSE(editor.quit_flag);
+  EXPECT_EQ(editor.challenge_set, edited);
+  EXPECT_EQ(editor.current_mission, 1);
+  EXPECT_EQ(fs.Contents("camp.chl"), old);
+
+  DrawMenuAndWait();
+  EXPECT_EQ(console.Row(22),
+            "    cannot write the new copy of 'camp.chl': Input/output error (error 5)");
+  EXPECT_EQ(console.Row(20), std::string(28, ' ') + "Q. Quit");
+  EXPECT_EQ(console.Row(23), "    Enter Option :");
+  EXPECT_EQ(console.CursorColumn(), 20);
+  EXPECT_EQ(console.CursorRow(), 23);
+
+  console.Keys("s");  // the fault hit once; this save goes through
+  MainMenu(editor);
+  EXPECT_TRUE(editor.quit_flag);
+  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(edited));
+}
+
+TEST_F(FailedSaveTest, QuitAfterAFailedSaveLeavesTheFile) {
+  fs.fault = Inject({FileOp::kRename, EIO});
+  console.Keys("SQ");
+  RunEditor(editor);
+  EXPECT_TRUE(editor.quit_flag);
+  EXPECT_EQ(fs.Contents("camp.chl"), old);
+  EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+}
+
+TEST_F(FailedSaveTest, TheErrorLineIsShownOnceAndFitsTheRow) {
+  const std::string long_name = std::string(60, 'd') + "/camp.chl";
+  fs.AddDirectory(std::string(60, 'd'));
+  fs.AddFile(long_name, old);
+  ASSERT_TRUE(LoadChallenge(editor, {long_name}).ok());
+  fs.fault = Inject({FileOp::kSync, EIO});
+  console.Keys("S");
+  MainMenu(editor);
+  ASSERT_FALSE(editor.quit_flag);
+  DrawMenuAndWait();
+  const std::string row = console.Row(22);
+  // Column 5 to 80: the start and the number stay, the middle gives way.
+  ASSERT_EQ(row.size(), 80u);
+  EXPECT_EQ(row.substr(0, 35), "    cannot flush the new copy of 'd");
+  EXPECT_NE(row.find("..."), std::string::npos);
+  EXPECT_EQ(row.substr(row.size() - 28), "Input/output error (error 5)");
+  EXPECT_EQ(console.Row(21), "");
+  EXPECT_EQ(console.Row(23), "    Enter Option :");
+
+  console.Keys("x");
+  MainMenu(editor);
+  DrawMenuAndWait();
+  EXPECT_EQ(console.Row(22), "");
+}
+
+}  // namespace
+}  // namespace quib
