@@ -18,8 +18,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e"))
-from harness import Terminal  # noqa: E402
+from quibtest.terminal import Terminal
 
 QUIBTASK = None
 QUIBPATCH = None

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from folder_case import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
+from quibtest.folder import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
 
 QUIBCHL = None
 QUIBPATCH = None

@@ -10,7 +10,7 @@ import subprocess
 import sys
 import unittest
 
-from folder_case import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
+from quibtest.folder import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
 
 QUIBPATCH = None
 

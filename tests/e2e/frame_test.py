@@ -17,9 +17,9 @@ import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from default_campaign import SIZE, default_campaign, mission_text  # noqa: E402
-from harness import Terminal  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from quibtest.campaign import SIZE, default_campaign, mission_text  # noqa: E402
+from quibtest.terminal import Terminal  # noqa: E402
 
 QUIBTASK = None
 
