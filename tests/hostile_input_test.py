@@ -18,13 +18,12 @@ import sys
 import tempfile
 import unittest
 
+from quibtest.layout import CHL_SIZE, EXE_SIZE, congrats_line
 from quibtest.terminal import Terminal
 
 QUIBTASK = None
 QUIBPATCH = None
 
-CHL_SIZE = 15105
-EXE_SIZE = 491805
 DONE = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n"
 USAGE = b"Usage : quibpatch [filename]\r\n"
 NAME_MAX = 255
@@ -273,7 +272,7 @@ class QuibtaskHostileTest(Folder):
         saved = self.get(name)
         self.assertEqual(len(saved), CHL_SIZE)
         # The default campaign's first congratulations line.
-        self.assertEqual(saved[14775:14775 + 33], b" C O N G R A T U L A T I O N S  \0")
+        self.assertEqual(saved[congrats_line(1):congrats_line(1) + 33], b" C O N G R A T U L A T I O N S  \0")
 
 
 def main():

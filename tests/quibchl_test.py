@@ -15,7 +15,8 @@ import sys
 import tempfile
 import unittest
 
-from quibtest.folder import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
+from quibtest.folder import FolderCase, random_bytes
+from quibtest.layout import CHL_SIZE, EXE_SIZE, slot
 
 QUIBCHL = None
 QUIBPATCH = None
@@ -86,7 +87,7 @@ class QuibchlTest(FolderCase):
     def test_diff_and_check_exit_two_on_findings(self):
         self.assertEqual(self.chl("new", "a.chl")[0], 0)
         changed = bytearray(self.get("a.chl"))
-        changed[9875 + 48] = 0x10  # mission 1, slot 13 (Number Human Quibs): 4 becomes 16
+        changed[slot(1, 13)] = 0x10  # mission 1, slot 13 (Number Human Quibs): 4 becomes 16
         self.put("b.chl", bytes(changed))
         self.assertEqual(self.chl("diff", "a.chl", "a.chl"), (0, b"", b""))
         self.assertEqual(self.chl("diff", "a.chl", "b.chl"),

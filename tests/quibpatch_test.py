@@ -10,34 +10,14 @@ import subprocess
 import sys
 import unittest
 
-from quibtest.folder import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
+from quibtest.folder import FolderCase, random_bytes
+from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
 
 QUIBPATCH = None
 
 BANNER = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n"
 CLOSING = b"\r\nAll Done!\r\n"
 USAGE = b"Usage : quibpatch [filename]\r\n"
-
-
-def destination(b):
-    """Where byte b of a challenge file belongs in qbst.exe: Congrats at 411861, Texts at 415688,
-    294-byte mission blocks from 483164 of slots 1..15 (60 bytes), CpuTeam (98), slots 16..49."""
-    if b < 7425:
-        return 415688 + b
-    if b < 9875:
-        m, k = divmod(b - 7425, 98)
-        return 483164 + 294 * m + 60 + k
-    if b < 14775:
-        m, k = divmod(b - 9875, 196)
-        return 483164 + 294 * m + (k if k < 60 else k + 98)
-    return 411861 + (b - 14775)
-
-
-def patched(exe, chl):
-    out = bytearray(exe)
-    for b, value in enumerate(chl):
-        out[destination(b)] = value
-    return bytes(out)
 
 
 class QuibpatchTest(FolderCase):

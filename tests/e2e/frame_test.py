@@ -18,7 +18,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from quibtest.campaign import SIZE, default_campaign, mission_text  # noqa: E402
+from quibtest.campaign import default_campaign  # noqa: E402
+from quibtest.layout import CHL_SIZE, mission_text, password  # noqa: E402
 from quibtest.terminal import Terminal  # noqa: E402
 
 QUIBTASK = None
@@ -91,10 +92,10 @@ class FrameTest(unittest.TestCase):
         self.assertEqual(term.wait_exit(), 0)
         self.assert_given_back(term)
         expected = default_campaign()
-        expected[mission_text(3) + 288:mission_text(3) + 296] = b"NEWPW   "
+        expected[password(3):password(3) + 8] = b"NEWPW   "
         with open(self.path, "rb") as f:
             saved = f.read()
-        self.assertEqual(len(saved), SIZE)
+        self.assertEqual(len(saved), CHL_SIZE)
         self.assertEqual(saved, bytes(expected))
 
     def test_save_and_quit_leave_a_cleared_screen(self):

@@ -12,8 +12,6 @@ import subprocess
 import tempfile
 import unittest
 
-CHL_SIZE = 15105
-EXE_SIZE = 491805
 NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
 
 
