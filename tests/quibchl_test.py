@@ -82,7 +82,7 @@ class QuibchlTest(FolderCase):
         self.assertEqual(self.get("camp.chl"), b"mine")
         self.assertEqual(self.chl("new", "--force", "camp.chl"), (0, b"", b""))
         self.assertEqual(len(self.get("camp.chl")), CHL_SIZE)
-        self.assertEqual(sorted(os.listdir(self.dir)), ["camp.chl"])
+        self.assertEqual(self.listdir(), ["camp.chl"])
 
     def test_diff_and_check_exit_two_on_findings(self):
         self.assertEqual(self.chl("new", "a.chl")[0], 0)
@@ -129,7 +129,7 @@ class QuibchlTest(FolderCase):
         for what, args, status, err in cases:
             with self.subTest(what):
                 self.assertEqual(self.chl(*args, prefix=prefix), (status, b"", err))
-        self.assertEqual(os.listdir(self.path("locked")), [])
+        self.assertEqual(self.listdir("locked"), [])
         # Files are only read where nothing is written: a read-only campaign can be shown.
         status, out, err = self.chl("show", "camp.chl", prefix=prefix)
         self.assertEqual((status, err), (0, b""))

@@ -8,15 +8,15 @@ Usage: option_screens_test.py QUIBTASK
 
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from quibtest.campaign import default_campaign  # noqa: E402
-from quibtest.layout import CHL_SIZE, get_slot, set_slot  # noqa: E402
-from quibtest.terminal import Terminal  # noqa: E402
+from quibtest.folder import FolderCase  # noqa: E402
+from quibtest.layout import get_slot, set_slot  # noqa: E402
 
 QUIBTASK = None
+CAMP = "camp.chl"
 
 def row(screen, n):
     return screen[n - 1]
@@ -42,30 +42,13 @@ def menu_shown(screen):
     return "1. Edit Level Texts" in row(screen, 5)
 
 
-class OptionScreensTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quibopts")
-        self.path = os.path.join(self.dir, "camp.chl")
-
-    def tearDown(self):
-        for name in os.listdir(self.dir):
-            os.unlink(os.path.join(self.dir, name))
-        os.rmdir(self.dir)
+class OptionScreensTest(FolderCase):
+    folder_prefix = "quibopts-"
 
     def start(self):
-        term = Terminal([QUIBTASK, "camp.chl"], cwd=self.dir)
+        term = self.terminal([QUIBTASK, CAMP])
         term.wait_for(menu_shown)
         return term
-
-    def saved(self):
-        with open(self.path, "rb") as f:
-            data = f.read()
-        self.assertEqual(len(data), CHL_SIZE)
-        return data
-
-    def assert_same_bytes(self, saved, expected):
-        differences = [i for i in range(CHL_SIZE) if saved[i] != expected[i]]
-        self.assertEqual(differences, [], "saved file differs at these offsets")
 
     def test_new_file_one_option_and_one_weapon_stepped(self):
         expected = default_campaign()
@@ -145,7 +128,7 @@ class OptionScreensTest(unittest.TestCase):
             self.assertTrue(menu_shown(screen))
             term.press(["'S'"], settle=False)
             self.assertEqual(term.wait_exit(), 0)
-        self.assert_same_bytes(self.saved(), expected)
+        self.assert_file(CAMP, expected)
 
     def test_loaded_values_outside_the_ranges(self):
         loaded = default_campaign()
@@ -156,8 +139,7 @@ class OptionScreensTest(unittest.TestCase):
         set_slot(loaded, 1, 35, -3)      # Homing Missile
         set_slot(loaded, 1, 44, 65535)   # Teleport, all ones in its low 16 bits
         set_slot(loaded, 1, 15, -2147483647)  # J, as wide as a slot gets
-        with open(self.path, "wb") as f:
-            f.write(loaded)
+        self.put(CAMP, loaded)
         expected = bytearray(loaded)
         with self.start() as term:
             screen = term.press(["'3'"])
@@ -201,9 +183,9 @@ class OptionScreensTest(unittest.TestCase):
             term.wait_for(menu_shown)
             term.press(["'s'"], settle=False)
             self.assertEqual(term.wait_exit(), 0)
-        saved = self.saved()
-        self.assert_same_bytes(saved, expected)
+        self.assert_file(CAMP, expected)
         # Never edited, so kept as loaded.
+        saved = self.get(CAMP)
         self.assertEqual(get_slot(saved, 1, 12), 65606)
         self.assertEqual(get_slot(saved, 1, 44), 65535)
 

@@ -7,15 +7,15 @@ Usage: text_screens_test.py QUIBTASK
 
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from quibtest.layout import (CHL_SIZE, CONGRATS, OPTIONS, blank_campaign,  # noqa: E402
-                             congrats_line, cpu_team, mission_text, password, team_field)
-from quibtest.terminal import Terminal  # noqa: E402
+from quibtest.folder import FolderCase  # noqa: E402
+from quibtest.layout import (CONGRATS, OPTIONS, blank_campaign, congrats_line,  # noqa: E402
+                             cpu_team, mission_text, password, team_field)
 
 QUIBTASK = None
+CAMP = "camp.chl"
 
 def put(image, offset, data):
     image[offset:offset + len(data)] = data
@@ -44,21 +44,16 @@ def field_row(label, text):
     return (" " * 6 + label + text).rstrip()
 
 
-class TextScreensTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quibtext")
-        self.path = os.path.join(self.dir, "camp.chl")
-        self.loaded = loaded_file()
-        with open(self.path, "wb") as f:
-            f.write(self.loaded)
+class TextScreensTest(FolderCase):
+    folder_prefix = "quibtext-"
 
-    def tearDown(self):
-        for name in os.listdir(self.dir):
-            os.unlink(os.path.join(self.dir, name))
-        os.rmdir(self.dir)
+    def setUp(self):
+        super().setUp()
+        self.loaded = loaded_file()
+        self.put(CAMP, self.loaded)
 
     def start(self):
-        term = Terminal([QUIBTASK, "camp.chl"], cwd=self.dir)
+        term = self.terminal([QUIBTASK, CAMP])
         term.wait_for(lambda s: "Enter Option :" in row(s, 23))
         return term
 
@@ -130,11 +125,7 @@ class TextScreensTest(unittest.TestCase):
 
             term.press(["'S'"], settle=False)
             self.assertEqual(term.wait_exit(), 0)
-        with open(self.path, "rb") as f:
-            saved = f.read()
-        self.assertEqual(len(saved), CHL_SIZE)
-        differences = [i for i in range(CHL_SIZE) if saved[i] != expected[i]]
-        self.assertEqual(differences, [], "saved file differs at these offsets")
+        self.assert_file(CAMP, expected)
 
 
 if __name__ == "__main__":
