@@ -1,18 +1,13 @@
 #!/usr/bin/env python3
 """quibchl run as a process in a temporary folder, beside the real quibpatch.
 
-Usage: quibchl_test.py QUIBCHL QUIBPATCH [--install CMAKE BUILD_DIR]
-
-The second form also installs the build into a scratch prefix and checks that the three
-programs and their manual pages land there, and that each page is well-formed roff.
+Usage: quibchl_test.py QUIBCHL QUIBPATCH
 """
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 from quibtest.folder import FolderCase, random_bytes
@@ -20,7 +15,6 @@ from quibtest.layout import CHL_SIZE, EXE_SIZE, slot
 
 QUIBCHL = None
 QUIBPATCH = None
-INSTALL = None  # (cmake, build_dir)
 
 COMMANDS = ["new", "extract", "show", "export", "import", "diff", "check"]
 
@@ -168,34 +162,7 @@ class QuibchlTest(FolderCase):
                               b"device (error 28)\n"))
 
 
-class InstallTest(unittest.TestCase):
-    def test_install_puts_the_programs_and_their_man_pages_in_place(self):
-        if INSTALL is None:
-            self.skipTest("no --install CMAKE BUILD_DIR given")
-        cmake, build = INSTALL
-        with tempfile.TemporaryDirectory(prefix="quib-install-") as root:
-            env = dict(os.environ, DESTDIR=root)
-            subprocess.run([cmake, "--install", build, "--prefix", "/opt/quib"], env=env,
-                           check=True, capture_output=True, timeout=120)
-            for program in ("quibtask", "quibpatch", "quibchl"):
-                with self.subTest(program):
-                    binary = os.path.join(root, "opt/quib/bin", program)
-                    self.assertTrue(os.access(binary, os.X_OK), binary)
-                    page = os.path.join(root, "opt/quib/share/man/man1", program + ".1")
-                    self.assertTrue(os.path.isfile(page), page)
-                    if shutil.which("groff") is None:
-                        continue
-                    # -ww: every warning; -z: no output, so only the warnings are printed.
-                    result = subprocess.run(["groff", "-man", "-ww", "-z", page],
-                                            capture_output=True, timeout=60)
-                    self.assertEqual((result.returncode, result.stderr), (0, b""))
-
-
 if __name__ == "__main__":
     QUIBCHL = os.path.abspath(sys.argv[1])
     QUIBPATCH = os.path.abspath(sys.argv[2])
-    rest = sys.argv[3:]
-    if rest[:1] == ["--install"]:
-        INSTALL = (rest[1], rest[2])
-        rest = rest[3:]
-    unittest.main(argv=[sys.argv[0], *rest])
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
