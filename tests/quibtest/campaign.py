@@ -30,8 +30,8 @@ def default_campaign():
 
         image[cpu_team(m):cpu_team(m) + TEAM_SIZE] = TEAM
 
-        # Slots 2..11 and 30 hold where the mission's lines, Landscape and Password sit in
-        # the game's memory: its texts start at 8136.
+        # Slots 2..10, 11 and 30 refer to the mission's lines, Landscape and Password: 8136
+        # plus the field's offset in the file.
         first = 8136 + 297 * (m - 1)
         values = {1: m, 2: first, 11: first + 279, 12: 70, 13: 4, 14: 4, 15: SLOT15[m - 1],
                   16: 100, 17: 100, 25: 1, 30: first + 288, 46: 8, 49: 750 + 250 * (m - 1)}
