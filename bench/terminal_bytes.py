@@ -20,8 +20,8 @@ import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from harness import Terminal  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from quibtest.terminal import Terminal  # noqa: E402
 
 QUIET = 0.15  # seconds without output that end a key's answer
 

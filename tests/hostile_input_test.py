@@ -11,21 +11,15 @@ lost or half written.
 """
 
 import os
-import random
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e"))
-from harness import Terminal  # noqa: E402
+from quibtest.folder import FolderCase, random_bytes
+from quibtest.layout import CHL_SIZE, EXE_SIZE, congrats_line
 
 QUIBTASK = None
 QUIBPATCH = None
 
-CHL_SIZE = 15105
-EXE_SIZE = 491805
 DONE = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n"
 USAGE = b"Usage : quibpatch [filename]\r\n"
 NAME_MAX = 255
@@ -36,40 +30,14 @@ def menu_shown(screen):
     return screen[22].startswith("    Enter Option :") and "Current Mission" in screen[23]
 
 
-class Folder(unittest.TestCase):
+class Folder(FolderCase):
+    folder_prefix = "quib-hostile-"
+    timeout = 20  # far past any run here: a hang
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quib-hostile-")
-        self.addCleanup(shutil.rmtree, self.dir)
-        self.chl = random.Random(1).randbytes(CHL_SIZE)
-        self.exe = random.Random(2).randbytes(EXE_SIZE)
-
-    def path(self, name):
-        return os.path.join(os.fsencode(self.dir), os.fsencode(name))
-
-    def opener(self, path, flags):
-        """Opens path relative to the folder, so that names near PATH_MAX still work."""
-        folder = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
-        try:
-            return os.open(path, flags, 0o644, dir_fd=folder)
-        finally:
-            os.close(folder)
-
-    def put(self, name, data):
-        with open(os.fsencode(name), "wb", opener=self.opener) as f:
-            f.write(data)
-
-    def get(self, name):
-        with open(os.fsencode(name), "rb", opener=self.opener) as f:
-            return f.read()
-
-    def run_program(self, program, *args):
-        """Exit status, standard output and error; a run over 20 s counts as a hang."""
-        try:
-            result = subprocess.run([program, *args], cwd=self.dir, capture_output=True,
-                                    stdin=subprocess.DEVNULL, timeout=20)
-        except subprocess.TimeoutExpired:
-            self.fail("%s %r hung" % (os.path.basename(program), args))
-        return result.returncode, result.stdout, result.stderr
+        super().setUp()
+        self.chl = random_bytes(CHL_SIZE, 1)
+        self.exe = random_bytes(EXE_SIZE, 2)
 
     @staticmethod
     def exists(name, folder):
@@ -78,16 +46,6 @@ class Folder(unittest.TestCase):
             return True
         except FileNotFoundError:
             return False
-
-    def listdir(self, name):
-        """The entries of the folder of name (relative to the test's folder)."""
-        top = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
-        folder = os.open(os.path.dirname(name) or ".", os.O_RDONLY | os.O_DIRECTORY, dir_fd=top)
-        os.close(top)
-        try:
-            return os.listdir(folder)
-        finally:
-            os.close(folder)
 
     def deep_name(self, length, last="c.chl"):
         """A relative path of exactly length bytes: folders (which exist) of at most 200-byte
@@ -231,7 +189,7 @@ class QuibtaskHostileTest(Folder):
             argv = ["/bin/sh", "-c", 'exec "$0" "$(printf "$1")"', QUIBTASK, escaped]
         else:
             argv = [QUIBTASK, name]
-        with Terminal(argv, cwd=self.dir) as term:
+        with self.terminal(argv) as term:
             term.wait_for(menu_shown)
             term.send_text("S")
             return term.wait_exit(timeout=10)
@@ -244,7 +202,8 @@ class QuibtaskHostileTest(Folder):
                 self.put(name, self.chl)
                 self.assertEqual(self.edit_and_save(name), 0)
                 self.assertEqual(self.get(name), self.chl)
-                self.assertFalse([f for f in self.listdir(name) if "quibtask-save" in f])
+                leftovers = self.listdir(os.path.dirname(name))
+                self.assertFalse([f for f in leftovers if "quibtask-save" in f])
 
     def test_a_file_whose_copy_would_pass_the_path_limit(self):
         # The copy's name (folder + ".quibtask-save.XXXXXX") is 16 bytes longer than the file's:
@@ -255,10 +214,8 @@ class QuibtaskHostileTest(Folder):
         self.assertEqual(self.get(name), self.chl)
         # A new file there cannot be made that way: the save is refused with its reason, and
         # the editor stays on its menu with the campaign.
-        folder = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
-        os.remove(name, dir_fd=folder)
-        os.close(folder)
-        with Terminal([QUIBTASK, name], cwd=self.dir) as term:
+        self.remove(name)
+        with self.terminal([QUIBTASK, name]) as term:
             term.wait_for(menu_shown)
             term.send_text("S")
             screen = term.wait_for(lambda s: s[21].strip() != "")
@@ -266,7 +223,7 @@ class QuibtaskHostileTest(Folder):
             self.assertTrue(screen[21].endswith(": File name too long (error 36)"))
             term.send_text("Q")
             self.assertEqual(term.wait_exit(), 0)
-        self.assertEqual(self.listdir(name), [])
+        self.assertEqual(self.listdir(os.path.dirname(name)), [])
 
     def test_a_new_file_under_an_odd_name_is_created(self):
         name = "-new file\xe9.chl".encode("latin-1")
@@ -274,7 +231,8 @@ class QuibtaskHostileTest(Folder):
         saved = self.get(name)
         self.assertEqual(len(saved), CHL_SIZE)
         # The default campaign's first congratulations line.
-        self.assertEqual(saved[14775:14775 + 33], b" C O N G R A T U L A T I O N S  \0")
+        line = congrats_line(1)
+        self.assertEqual(saved[line:line + 33], b" C O N G R A T U L A T I O N S  \0")
 
 
 def main():

@@ -1,25 +1,20 @@
 #!/usr/bin/env python3
 """quibchl run as a process in a temporary folder, beside the real quibpatch.
 
-Usage: quibchl_test.py QUIBCHL QUIBPATCH [--install CMAKE BUILD_DIR]
-
-The second form also installs the build into a scratch prefix and checks that the three
-programs and their manual pages land there, and that each page is well-formed roff.
+Usage: quibchl_test.py QUIBCHL QUIBPATCH
 """
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from folder_case import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
+from quibtest.folder import FolderCase, random_bytes
+from quibtest.layout import CHL_SIZE, EXE_SIZE, slot
 
 QUIBCHL = None
 QUIBPATCH = None
-INSTALL = None  # (cmake, build_dir)
 
 COMMANDS = ["new", "extract", "show", "export", "import", "diff", "check"]
 
@@ -81,12 +76,12 @@ class QuibchlTest(FolderCase):
         self.assertEqual(self.get("camp.chl"), b"mine")
         self.assertEqual(self.chl("new", "--force", "camp.chl"), (0, b"", b""))
         self.assertEqual(len(self.get("camp.chl")), CHL_SIZE)
-        self.assertEqual(sorted(os.listdir(self.dir)), ["camp.chl"])
+        self.assertEqual(self.listdir(), ["camp.chl"])
 
     def test_diff_and_check_exit_two_on_findings(self):
         self.assertEqual(self.chl("new", "a.chl")[0], 0)
         changed = bytearray(self.get("a.chl"))
-        changed[9875 + 48] = 0x10  # mission 1, slot 13 (Number Human Quibs): 4 becomes 16
+        changed[slot(1, 13)] = 0x10  # mission 1, slot 13 (Number Human Quibs): 4 becomes 16
         self.put("b.chl", bytes(changed))
         self.assertEqual(self.chl("diff", "a.chl", "a.chl"), (0, b"", b""))
         self.assertEqual(self.chl("diff", "a.chl", "b.chl"),
@@ -128,7 +123,7 @@ class QuibchlTest(FolderCase):
         for what, args, status, err in cases:
             with self.subTest(what):
                 self.assertEqual(self.chl(*args, prefix=prefix), (status, b"", err))
-        self.assertEqual(os.listdir(self.path("locked")), [])
+        self.assertEqual(self.listdir("locked"), [])
         # Files are only read where nothing is written: a read-only campaign can be shown.
         status, out, err = self.chl("show", "camp.chl", prefix=prefix)
         self.assertEqual((status, err), (0, b""))
@@ -167,34 +162,7 @@ class QuibchlTest(FolderCase):
                               b"device (error 28)\n"))
 
 
-class InstallTest(unittest.TestCase):
-    def test_install_puts_the_programs_and_their_man_pages_in_place(self):
-        if INSTALL is None:
-            self.skipTest("no --install CMAKE BUILD_DIR given")
-        cmake, build = INSTALL
-        with tempfile.TemporaryDirectory(prefix="quib-install-") as root:
-            env = dict(os.environ, DESTDIR=root)
-            subprocess.run([cmake, "--install", build, "--prefix", "/opt/quib"], env=env,
-                           check=True, capture_output=True, timeout=120)
-            for program in ("quibtask", "quibpatch", "quibchl"):
-                with self.subTest(program):
-                    binary = os.path.join(root, "opt/quib/bin", program)
-                    self.assertTrue(os.access(binary, os.X_OK), binary)
-                    page = os.path.join(root, "opt/quib/share/man/man1", program + ".1")
-                    self.assertTrue(os.path.isfile(page), page)
-                    if shutil.which("groff") is None:
-                        continue
-                    # -ww: every warning; -z: no output, so only the warnings are printed.
-                    result = subprocess.run(["groff", "-man", "-ww", "-z", page],
-                                            capture_output=True, timeout=60)
-                    self.assertEqual((result.returncode, result.stderr), (0, b""))
-
-
 if __name__ == "__main__":
     QUIBCHL = os.path.abspath(sys.argv[1])
     QUIBPATCH = os.path.abspath(sys.argv[2])
-    rest = sys.argv[3:]
-    if rest[:1] == ["--install"]:
-        INSTALL = (rest[1], rest[2])
-        rest = rest[3:]
-    unittest.main(argv=[sys.argv[0], *rest])
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])

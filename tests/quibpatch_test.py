@@ -10,34 +10,14 @@ import subprocess
 import sys
 import unittest
 
-from folder_case import CHL_SIZE, EXE_SIZE, FolderCase, random_bytes
+from quibtest.folder import FolderCase, random_bytes
+from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
 
 QUIBPATCH = None
 
 BANNER = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n"
 CLOSING = b"\r\nAll Done!\r\n"
 USAGE = b"Usage : quibpatch [filename]\r\n"
-
-
-def destination(b):
-    """Where byte b of a challenge file belongs in qbst.exe: Congrats at 411861, Texts at 415688,
-    294-byte mission blocks from 483164 of slots 1..15 (60 bytes), CpuTeam (98), slots 16..49."""
-    if b < 7425:
-        return 415688 + b
-    if b < 9875:
-        m, k = divmod(b - 7425, 98)
-        return 483164 + 294 * m + 60 + k
-    if b < 14775:
-        m, k = divmod(b - 9875, 196)
-        return 483164 + 294 * m + (k if k < 60 else k + 98)
-    return 411861 + (b - 14775)
-
-
-def patched(exe, chl):
-    out = bytearray(exe)
-    for b, value in enumerate(chl):
-        out[destination(b)] = value
-    return bytes(out)
 
 
 class QuibpatchTest(FolderCase):
@@ -69,8 +49,8 @@ class QuibpatchTest(FolderCase):
         ]
         for what, args, chl_size, exe_size, line in cases:
             with self.subTest(what):
-                for name in os.listdir(self.dir):
-                    os.remove(self.path(name))
+                for name in self.listdir():
+                    self.remove(name)
                 chl = random_bytes(chl_size, 1)
                 self.put("camp.chl", chl)
                 exe = None
@@ -83,7 +63,7 @@ class QuibpatchTest(FolderCase):
                 if exe is not None:
                     self.assertEqual(self.get("qbst.exe"), exe)
                 expected_files = ["camp.chl"] + (["qbst.exe"] if exe is not None else [])
-                self.assertEqual(sorted(os.listdir(self.dir)), expected_files)
+                self.assertEqual(self.listdir(), expected_files)
 
     def test_installs_by_the_map_and_leaves_the_rest(self):
         chl = random_bytes(CHL_SIZE, 3)
@@ -102,7 +82,7 @@ class QuibpatchTest(FolderCase):
         self.assertEqual(after[412191:415688], exe[412191:415688])
         self.assertEqual(after[423113:483164], exe[423113:483164])
         self.assertEqual(after[490514:], exe[490514:])
-        self.assertEqual(after, patched(exe, chl))
+        self.assert_file("qbst.exe", patched(exe, chl))
         self.assertEqual(self.get("camp.chl"), chl)
 
     def test_second_run_is_idempotent_and_another_campaign_replaces_all(self):
@@ -117,7 +97,7 @@ class QuibpatchTest(FolderCase):
         self.assertEqual(self.run_patch("first.chl")[0], 0)
         self.assertEqual(self.get("qbst.exe"), once)
         self.assertEqual(self.run_patch(" second.chl ")[0], 0)
-        self.assertEqual(self.get("qbst.exe"), patched(exe, second))
+        self.assert_file("qbst.exe", patched(exe, second))
 
     def test_a_folder_that_does_not_exist_is_the_not_open_stop(self):
         self.put("qbst.exe", random_bytes(EXE_SIZE, 7))
@@ -167,7 +147,7 @@ class QuibpatchTest(FolderCase):
             self.put("qbst.exe", exe, 0o666)
             self.assertEqual(self.run_patch("camp.chl", prefix=prefix),
                              (0, BANNER + CLOSING, b""))
-            self.assertEqual(self.get("qbst.exe"), patched(exe, chl))
+            self.assert_file("qbst.exe", patched(exe, chl))
 
 
 if __name__ == "__main__":

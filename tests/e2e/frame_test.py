@@ -12,16 +12,17 @@ import select
 import signal
 import struct
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from default_campaign import SIZE, default_campaign, mission_text  # noqa: E402
-from harness import Terminal  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from quibtest.campaign import default_campaign  # noqa: E402
+from quibtest.folder import FolderCase  # noqa: E402
+from quibtest.layout import mission_text, password  # noqa: E402
 
 QUIBTASK = None
+CAMP = "camp.chl"
 
 # The main menu of a new campaign, as it must stand on the screen.
 MAIN_MENU = [""] * 25
@@ -40,18 +41,11 @@ def menu_shown(screen):
     return screen[22].startswith("    Enter Option :") and "Current Mission" in screen[23]
 
 
-class FrameTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.path = os.path.join(self.dir.name, "camp.chl")
-
-    def tearDown(self):
-        self.dir.cleanup()
+class FrameTest(FolderCase):
+    folder_prefix = "quibframe-"
 
     def start(self, **options):
-        term = Terminal([QUIBTASK, "camp.chl"], cwd=self.dir.name, **options)
-        self.addCleanup(term.close)
-        return term
+        return self.terminal([QUIBTASK, CAMP], **options)
 
     def assert_given_back(self, term):
         self.assertEqual(term.stty_after, term.stty_before)
@@ -66,7 +60,7 @@ class FrameTest(unittest.TestCase):
         self.assertEqual((modes["alternate_on"], modes["cursor_flag"]), (1, 1))
         term.send_text("q")
         self.assertEqual(term.wait_exit(), 0)
-        self.assertFalse(os.path.exists(self.path))
+        self.assertFalse(os.path.exists(self.path(CAMP)))
         self.assert_given_back(term)
 
     def test_arrow_keys_change_the_mission_and_save_writes_the_campaign(self):
@@ -91,11 +85,8 @@ class FrameTest(unittest.TestCase):
         self.assertEqual(term.wait_exit(), 0)
         self.assert_given_back(term)
         expected = default_campaign()
-        expected[mission_text(3) + 288:mission_text(3) + 296] = b"NEWPW   "
-        with open(self.path, "rb") as f:
-            saved = f.read()
-        self.assertEqual(len(saved), SIZE)
-        self.assertEqual(saved, bytes(expected))
+        expected[password(3):password(3) + 8] = b"NEWPW   "
+        self.assert_file(CAMP, expected)
 
     def test_save_and_quit_leave_a_cleared_screen(self):
         # A terminal type without an alternate screen keeps the last screen in view.
@@ -122,7 +113,7 @@ class FrameTest(unittest.TestCase):
                     term.send_key(how)
                 self.assertEqual(term.wait_exit(), status)
                 self.assert_given_back(term)
-                self.assertFalse(os.path.exists(self.path))
+                self.assertFalse(os.path.exists(self.path(CAMP)))
                 term.close()
 
     def test_input_gone_ends_without_saving(self):
@@ -132,9 +123,9 @@ class FrameTest(unittest.TestCase):
         if pid == 0:
             signal.signal(signal.SIGHUP, signal.SIG_IGN)
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.chdir(self.dir.name)
+            os.chdir(self.dir)
             os.environ.update(TERM="xterm", LANG="C.UTF-8")
-            os.execv(QUIBTASK, [QUIBTASK, "camp.chl"])
+            os.execv(QUIBTASK, [QUIBTASK, CAMP])
         shown = b""
         deadline = time.monotonic() + 5
         while b"Current Mission : 1" not in shown and time.monotonic() < deadline:
@@ -155,7 +146,7 @@ class FrameTest(unittest.TestCase):
             self.fail("the editor kept running without a terminal")
         self.assertTrue(os.WIFEXITED(status), status)
         self.assertEqual(os.WEXITSTATUS(status), 1)
-        self.assertFalse(os.path.exists(self.path))
+        self.assertFalse(os.path.exists(self.path(CAMP)))
 
     def test_small_terminal_asks_for_room_and_redraws_when_resized(self):
         term = self.start(columns=70, rows=20)
@@ -204,8 +195,7 @@ class FrameTest(unittest.TestCase):
         header = b"A\x1b[2JB\x07C\x9b1m\x0d\x0a\x09\x00Z\x7f\xdb"
         base = mission_text(1)
         image[base:base + len(header)] = header
-        with open(self.path, "wb") as f:
-            f.write(image)
+        self.put(CAMP, image)
         # By the PC chart: 0x1B a left arrow, 0x07 a bullet, 0x9B a cent sign, 0x0D a note,
         # 0x0A an inverse circle, 0x09 a circle, 0x00 blank, 0x7F a house, 0xDB a full block.
         shown = "A\u2190[2JB\u2022C\u00a21m\u266a\u25d9\u25cb Z\u2302\u2588"
@@ -222,8 +212,7 @@ class FrameTest(unittest.TestCase):
                 term.send_text("q")
                 self.assertEqual(term.wait_exit(), 0)
                 term.close()
-        with open(self.path, "rb") as f:
-            self.assertEqual(f.read(), bytes(image))
+        self.assert_file(CAMP, image)
 
 
 if __name__ == "__main__":

@@ -7,64 +7,16 @@ Usage: option_screens_test.py QUIBTASK
 """
 
 import os
-import struct
 import sys
-import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Terminal  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from quibtest.campaign import default_campaign  # noqa: E402
+from quibtest.folder import FolderCase  # noqa: E402
+from quibtest.layout import get_slot, set_slot  # noqa: E402
 
 QUIBTASK = None
-
-# The file's layout: 25 mission texts of 297 bytes, 25 computer teams of 98, 25 option blocks
-# of 196 (49 signed 32-bit little-endian slots), one congratulations text of 330.
-TEXTS, TEAMS, OPTIONS, CONGRATS, SIZE = 0, 7425, 9875, 14775, 15105
-SLOT15 = [3, 8, 7, 5, 4, 3, 2, 8, 5, 4, 0, 8, 1, 6, 7, 5, 1, 7, 1, 1, 1, 6, 1, 1, 8]
-
-
-def slot_offset(m, k):
-    return OPTIONS + 196 * (m - 1) + 4 * (k - 1)
-
-
-def get_slot(image, m, k):
-    return struct.unpack_from("<i", image, slot_offset(m, k))[0]
-
-
-def set_slot(image, m, k, value):
-    struct.pack_into("<i", image, slot_offset(m, k), value)
-
-
-def default_campaign():
-    """The campaign a new file starts from, built here from its description."""
-    image = bytearray(b" " * SIZE)
-    for m in range(1, 26):
-        base = TEXTS + 297 * (m - 1)
-        header = b"MISSION %d..." % m
-        image[base:base + len(header)] = header
-        image[base + 288:base + 296] = b"QUIBS %02d" % m
-        for n in range(9):
-            image[base + 31 * n + 30] = 0
-        image[base + 287] = 0
-        image[base + 296] = 0
-        team = TEAMS + 98 * (m - 1)
-        image[team:team + 98] = (b"ENGLISH TEAMNAME          CPU QUIB 1        CPU QUIB 2"
-                                 b"        CPU QUIB 3        CPU QUIB 4        ")
-        reference = 8136 + 297 * (m - 1)
-        values = {1: m, 12: 70, 13: 4, 14: 4, 15: SLOT15[m - 1], 16: 100, 17: 100, 25: 1,
-                  30: reference + 288, 46: 8, 49: 750 + 250 * (m - 1)}
-        for k in range(2, 11):
-            values[k] = reference + 31 * (k - 2)
-        values[11] = reference + 279
-        for k in range(31, 49):
-            values.setdefault(k, 5)
-        for k in range(1, 50):
-            set_slot(image, m, k, values.get(k, 0))
-    for n in range(10):
-        image[CONGRATS + 33 * n + 32] = 0
-    image[CONGRATS:CONGRATS + 32] = b" C O N G R A T U L A T I O N S  "
-    return image
-
+CAMP = "camp.chl"
 
 def row(screen, n):
     return screen[n - 1]
@@ -90,30 +42,13 @@ def menu_shown(screen):
     return "1. Edit Level Texts" in row(screen, 5)
 
 
-class OptionScreensTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quibopts")
-        self.path = os.path.join(self.dir, "camp.chl")
-
-    def tearDown(self):
-        for name in os.listdir(self.dir):
-            os.unlink(os.path.join(self.dir, name))
-        os.rmdir(self.dir)
+class OptionScreensTest(FolderCase):
+    folder_prefix = "quibopts-"
 
     def start(self):
-        term = Terminal([QUIBTASK, "camp.chl"], cwd=self.dir)
+        term = self.terminal([QUIBTASK, CAMP])
         term.wait_for(menu_shown)
         return term
-
-    def saved(self):
-        with open(self.path, "rb") as f:
-            data = f.read()
-        self.assertEqual(len(data), SIZE)
-        return data
-
-    def assert_same_bytes(self, saved, expected):
-        differences = [i for i in range(SIZE) if saved[i] != expected[i]]
-        self.assertEqual(differences, [], "saved file differs at these offsets")
 
     def test_new_file_one_option_and_one_weapon_stepped(self):
         expected = default_campaign()
@@ -193,7 +128,7 @@ class OptionScreensTest(unittest.TestCase):
             self.assertTrue(menu_shown(screen))
             term.press(["'S'"], settle=False)
             self.assertEqual(term.wait_exit(), 0)
-        self.assert_same_bytes(self.saved(), expected)
+        self.assert_file(CAMP, expected)
 
     def test_loaded_values_outside_the_ranges(self):
         loaded = default_campaign()
@@ -204,8 +139,7 @@ class OptionScreensTest(unittest.TestCase):
         set_slot(loaded, 1, 35, -3)      # Homing Missile
         set_slot(loaded, 1, 44, 65535)   # Teleport, all ones in its low 16 bits
         set_slot(loaded, 1, 15, -2147483647)  # J, as wide as a slot gets
-        with open(self.path, "wb") as f:
-            f.write(loaded)
+        self.put(CAMP, loaded)
         expected = bytearray(loaded)
         with self.start() as term:
             screen = term.press(["'3'"])
@@ -249,9 +183,9 @@ class OptionScreensTest(unittest.TestCase):
             term.wait_for(menu_shown)
             term.press(["'s'"], settle=False)
             self.assertEqual(term.wait_exit(), 0)
-        saved = self.saved()
-        self.assert_same_bytes(saved, expected)
+        self.assert_file(CAMP, expected)
         # Never edited, so kept as loaded.
+        saved = self.get(CAMP)
         self.assertEqual(get_slot(saved, 1, 12), 65606)
         self.assertEqual(get_slot(saved, 1, 44), 65535)
 

@@ -7,26 +7,15 @@ Usage: text_screens_test.py QUIBTASK
 
 import os
 import sys
-import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Terminal  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from quibtest.folder import FolderCase  # noqa: E402
+from quibtest.layout import (CONGRATS, OPTIONS, blank_campaign, congrats_line,  # noqa: E402
+                             cpu_team, mission_text, password, team_field)
 
 QUIBTASK = None
-
-# The file's layout: 25 mission texts of 297 bytes, 25 computer teams of 98, 25 option blocks
-# of 196, one congratulations text of 330.
-TEXTS, TEAMS, OPTIONS, CONGRATS, SIZE = 0, 7425, 9875, 14775, 15105
-
-
-def mission_text(m):
-    return TEXTS + 297 * (m - 1)
-
-
-def cpu_team(m):
-    return TEAMS + 98 * (m - 1)
-
+CAMP = "camp.chl"
 
 def put(image, offset, data):
     image[offset:offset + len(data)] = data
@@ -35,21 +24,14 @@ def put(image, offset, data):
 def loaded_file():
     """A campaign as another program might have written it: blank texts with their NULs, some
     small letters and a comma, TeamName characters 9..18 in use, high bytes in the options."""
-    image = bytearray(b" " * SIZE)
+    image = blank_campaign()
     for m in range(1, 26):
-        base = mission_text(m)
-        for n in range(9):
-            image[base + 31 * n + 30] = 0
-        image[base + 287] = 0
-        image[base + 296] = 0
-        put(image, base, b"level %d" % m)
-        put(image, base + 288, b"OLDPW %02d" % m)
+        put(image, mission_text(m), b"level %d" % m)
+        put(image, password(m), b"OLDPW %02d" % m)
         put(image, cpu_team(m), b"ENGLISH TEAMNAMEtail;{}~x!CPU QUIB 1        CPU QUIB 2"
                                 b"        CPU QUIB 3        CPU QUIB 4        ")
     for i in range(OPTIONS, CONGRATS):
         image[i] = (i * 7) % 256
-    for n in range(10):
-        image[CONGRATS + 33 * n + 32] = 0
     put(image, CONGRATS, b"Well done, quibs")
     return image
 
@@ -62,21 +44,16 @@ def field_row(label, text):
     return (" " * 6 + label + text).rstrip()
 
 
-class TextScreensTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="quibtext")
-        self.path = os.path.join(self.dir, "camp.chl")
-        self.loaded = loaded_file()
-        with open(self.path, "wb") as f:
-            f.write(self.loaded)
+class TextScreensTest(FolderCase):
+    folder_prefix = "quibtext-"
 
-    def tearDown(self):
-        for name in os.listdir(self.dir):
-            os.unlink(os.path.join(self.dir, name))
-        os.rmdir(self.dir)
+    def setUp(self):
+        super().setUp()
+        self.loaded = loaded_file()
+        self.put(CAMP, self.loaded)
 
     def start(self):
-        term = Terminal([QUIBTASK, "camp.chl"], cwd=self.dir)
+        term = self.terminal([QUIBTASK, CAMP])
         term.wait_for(lambda s: "Enter Option :" in row(s, 23))
         return term
 
@@ -102,7 +79,7 @@ class TextScreensTest(unittest.TestCase):
             self.assertEqual(term.cursor(), (36, 15))
             screen = term.press(["Enter"])
             self.assertEqual(row(screen, 15), field_row("Password.......... P : ", "SESAME"))
-            put(expected, mission_text(2) + 288, b"SESAME  ")
+            put(expected, password(2), b"SESAME  ")
 
             # The header line: Enter alone stores its small letters as capitals.
             term.press(["'1'"])
@@ -124,14 +101,14 @@ class TextScreensTest(unittest.TestCase):
             term.press(["BSpace"] * 4 + ["'crew'"])
             screen = term.press(["Enter"])
             self.assertEqual(row(screen, 5), field_row("Team Name.....1 : ", "TEAMCREWtail;{}~x!"))
-            put(expected, cpu_team(2) + 8, b"TEAMCREW")
+            put(expected, team_field(2, "TeamName"), b"TEAMCREW")
 
             term.press(["'3'"])
             self.assertEqual(term.cursor(), (35, 8))
             term.press(["BSpace"] * 10 + ["'zed'"])
             screen = term.press(["Enter"])
             self.assertEqual(row(screen, 8), field_row("Quib 2....... 3 : ", "ZED"))
-            put(expected, cpu_team(2) + 44, b"ZED       ")
+            put(expected, team_field(2, "Member2"), b"ZED       ")
             screen = term.press(["'q'"])
             self.assertIn("1. Edit Level Texts", row(screen, 5))
 
@@ -144,15 +121,11 @@ class TextScreensTest(unittest.TestCase):
             term.press(["'the endx'", "BSpace", "Enter"])
             screen = term.press(["PageDown"])
             self.assertIn("1. Edit Level Texts", row(screen, 5))
-            put(expected, CONGRATS + 33 * 9, b"THE END")
+            put(expected, congrats_line(10), b"THE END")
 
             term.press(["'S'"], settle=False)
             self.assertEqual(term.wait_exit(), 0)
-        with open(self.path, "rb") as f:
-            saved = f.read()
-        self.assertEqual(len(saved), SIZE)
-        differences = [i for i in range(SIZE) if saved[i] != expected[i]]
-        self.assertEqual(differences, [], "saved file differs at these offsets")
+        self.assert_file(CAMP, expected)
 
 
 if __name__ == "__main__":

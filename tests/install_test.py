@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""The build as installed: `cmake --install` into a scratch root puts quibtask, quibpatch and
+quibchl into bin/ and their manual pages into share/man/man1/, and each page is roff that groff
+reads without a warning (skipped where groff is not installed).
+
+Usage: install_test.py CMAKE BUILD_DIR
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+from quibtest.folder import FolderCase
+
+CMAKE = None
+BUILD_DIR = None
+PREFIX = "opt/quib"  # under the scratch root, given to cmake as /opt/quib
+
+
+class InstallTest(FolderCase):
+    folder_prefix = "quib-install-"
+
+    def test_install_puts_the_programs_and_their_man_pages_in_place(self):
+        result = subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", "/" + PREFIX],
+                                env=dict(os.environ, DESTDIR=self.dir), capture_output=True,
+                                timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        for program in ("quibtask", "quibpatch", "quibchl"):
+            with self.subTest(program):
+                binary = self.path(os.path.join(PREFIX, "bin", program))
+                self.assertTrue(os.path.isfile(binary) and os.access(binary, os.X_OK), binary)
+                page = self.path(os.path.join(PREFIX, "share/man/man1", program + ".1"))
+                self.assertTrue(os.path.isfile(page), page)
+                if shutil.which("groff") is None:
+                    self.skipTest("groff is not installed: the page is not linted")
+                # -ww: every warning; -z: no output, so only the warnings are printed.
+                result = subprocess.run(["groff", "-man", "-ww", "-z", page],
+                                        capture_output=True, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+
+if __name__ == "__main__":
+    CMAKE, BUILD_DIR = sys.argv[1], os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
