@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The build as installed: `cmake --install` into a scratch root puts quibtask, quibpatch and
 quibchl into bin/ and their manual pages into share/man/man1/, and each page is roff that groff
-reads without a warning (skipped where groff is not installed).
+reads without a warning (skipped where groff is not installed); and no program carries a test
+double (the in-memory file system, the snapshot and watching consoles, the install oracle).
 
 Usage: install_test.py CMAKE BUILD_DIR
 """
@@ -39,6 +40,21 @@ class InstallTest(FolderCase):
                 result = subprocess.run(["groff", "-man", "-ww", "-z", page],
                                         capture_output=True, timeout=60)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+    def test_no_program_carries_a_test_double(self):
+        if shutil.which("nm") is None:
+            self.skipTest("nm is not installed")
+        doubles = ("MemoryFileSystem", "MemoryFile", "SnapshotConsole", "WatchingConsole",
+                   "EditorRun", "InstalledBytes", "InstalledOffset")
+        for program in ("quibtask", "quibpatch", "quibchl"):
+            with self.subTest(program):
+                result = subprocess.run(["nm", "-C", os.path.join(BUILD_DIR, "bin", program)],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("quib::", result.stdout)  # the symbols are there to be searched
+                found = sorted({d for d in doubles for line in result.stdout.splitlines()
+                                if d in line})
+                self.assertEqual(found, [])
 
 
 if __name__ == "__main__":
