@@ -37,11 +37,11 @@ std::size_t CpuTeamOffset(int mission) {
 std::size_t TeamFieldOffset(int mission, TeamField field) {
   if (field == TeamField::SampleBank) return CpuTeamOffset(mission);
   const int name = static_cast<int>(field) - static_cast<int>(TeamField::TeamName);
-  return CpuTeamOffset(mission) + kSampleBankSize + kTeamNameSize * name;
+  return CpuTeamOffset(mission) + kSampleBankSize + kNameFieldSize * name;
 }
 
 std::size_t TeamFieldSize(TeamField field) {
-  return field == TeamField::SampleBank ? kSampleBankSize : kTeamNameSize;
+  return field == TeamField::SampleBank ? kSampleBankSize : kNameFieldSize;
 }
 
 std::size_t MissionOptionsOffset(int mission) {

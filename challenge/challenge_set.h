@@ -31,9 +31,10 @@ inline constexpr std::size_t kMissionTextSize = kPasswordOffset + kShortFieldSiz
 
 // CpuTeam: the sample bank name, then five names; no terminators.
 inline constexpr std::size_t kSampleBankSize = 8;
-inline constexpr std::size_t kTeamNameSize = 18;
+// The size of each of the five names: the team's, its captain's and its three members'.
+inline constexpr std::size_t kNameFieldSize = 18;
 inline constexpr std::size_t kTeamNames = 5;  // TeamName, Captain, Member2, Member3, Member4
-inline constexpr std::size_t kCpuTeamSize = kSampleBankSize + kTeamNames * kTeamNameSize;  // 98
+inline constexpr std::size_t kCpuTeamSize = kSampleBankSize + kTeamNames * kNameFieldSize;  // 98
 
 // MissionOptions: 49 signed 32-bit slots.
 inline constexpr int kSlots = 49;

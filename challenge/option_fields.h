@@ -17,7 +17,6 @@
 #define QUIB_CHALLENGE_OPTION_FIELDS_H_
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -132,15 +131,6 @@ std::int16_t Low16(std::int32_t slot);
 constexpr std::int32_t AddToSlot(std::int32_t value, std::int32_t step) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) +
                                    static_cast<std::uint32_t>(step));
-}
-
-// The line of kOptionLines or kWeaponLines that option key selects, or nullptr.
-template <typename Line, std::size_t N>
-const Line* LineForKey(const std::array<Line, N>& lines, std::uint8_t key) {
-  for (const Line& line : lines) {
-    if (static_cast<std::uint8_t>(line.key) == key) return &line;
-  }
-  return nullptr;
 }
 
 // The text a slot is shown as in the given kind (see the top of this header).

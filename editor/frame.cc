@@ -6,6 +6,7 @@
 #include "challenge/default_set.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "editor/screen_frame.h"
 #include "editor/screens.h"
 
 namespace quib {
@@ -22,11 +23,10 @@ constexpr MenuLine kMainMenu[] = {
     {29, 7, "2. Edit Computer Team Details"},
     {29, 9, "3. Edit General Options"},
     {29, 11, "4. Edit Weapons"},
-    {29, 13, "5. Edit Congrations Screen"},
+    {29, 13, "5. Edit Congrations Screen"},  // "Congrations" (sic): the original tool's text
     {29, 15, "6. Change Mission"},
     {29, 18, "S. Save & Quit"},
     {29, 20, "Q. Quit"},
-    {5, 23, "Enter Option : "},
 };
 
 // Where the main menu shows the line of a failed save.
@@ -45,30 +45,6 @@ std::string FitLine(const std::string& message) {
 }
 
 }  // namespace
-
-void DrawHeader(Editor& editor) {
-  Console& console = editor.console;
-  console.Clear();
-  WriteAt(console, 30, 1, "Quibstrike");
-  WriteAt(console, 26, 2, "Custom Challenge Mode Editor");
-  WriteAt(console, 31, 24, "Current Mission : " + std::to_string(editor.current_mission));
-}
-
-void WriteAt(Console& console, int column, int row, std::string_view text) {
-  console.MoveTo(column, row);
-  console.Write(text);
-  console.EndLine();
-}
-
-void PlacePromptCursor(Console& console) { console.MoveTo(20, 23); }
-
-void SwallowExtendedKey(Console& console, std::uint8_t key) {
-  if (key == kKeyExtended) console.ReadKey();
-}
-
-std::uint8_t UpperKey(std::uint8_t key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
-}
 
 Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
   if (args.size() != 1) return Status::Refusal("Usage : quibtask [filename]\n\n");
@@ -103,15 +79,12 @@ void MainMenu(Editor& editor) {
   Console& console = editor.console;
   DrawHeader(editor);
   for (const MenuLine& line : kMainMenu) WriteAt(console, line.column, line.row, line.text);
+  WritePrompt(console);
   if (!editor.message.empty()) {
     WriteAt(console, kMessageColumn, kMessageRow, FitLine(editor.message));
   }
-  PlacePromptCursor(console);
 
-  std::uint8_t key = console.ReadKey();
-  SwallowExtendedKey(console, key);
-  key = UpperKey(key);
-  console.WriteChar(key);
+  const std::uint8_t key = ReadOptionKey(console, ScanCode::kSwallow);
   editor.message.clear();
 
   switch (key) {

@@ -1,29 +1,15 @@
-// The editor's frame: start-up, the main menu, mission change, save and quit, and the console
-// conventions every screen shares (the header, write-at, the option prompt, special keys).
+// The editor's frame: start-up, the main menu, mission change, save and quit. The console
+// conventions the menu shares with every screen are in screen_frame.h.
 #ifndef QUIB_EDITOR_FRAME_H_
 #define QUIB_EDITOR_FRAME_H_
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/status.h"
-#include "editor/console.h"
 #include "editor/editor.h"
 
 namespace quib {
-
-// Clears the screen and draws the title, subtitle and "Current Mission : N" (N from column 49).
-void DrawHeader(Editor& editor);
-// Writes text at (column, row), then ends the line: the cursor is left at (1, row + 1).
-void WriteAt(Console& console, int column, int row, std::string_view text);
-// Cursor to (20, 23), just after "Enter Option : ".
-void PlacePromptCursor(Console& console);
-// After a zero key code, reads and drops the scan code that follows; otherwise nothing.
-void SwallowExtendedKey(Console& console, std::uint8_t key);
-// a..z to A..Z; every other code unchanged.
-std::uint8_t UpperKey(std::uint8_t key);
 
 // Start-up. args are the command-line words after the program name. Fills the editor's
 // challenge set from the named file, or from the default campaign when the file does not

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "challenge/challenge_set.h"
@@ -25,7 +26,7 @@ std::string MenuScreen(const std::string& mission) {
   rows[6] = Spaces(28) + "2. Edit Computer Team Details";
   rows[8] = Spaces(28) + "3. Edit General Options";
   rows[10] = Spaces(28) + "4. Edit Weapons";
-  rows[12] = Spaces(28) + "5. Edit Congrations Screen";
+  rows[12] = Spaces(28) + "5. Edit Congrations Screen";  // (sic): the original tool's text
   rows[14] = Spaces(28) + "6. Change Mission";
   rows[17] = Spaces(28) + "S. Save & Quit";
   rows[19] = Spaces(28) + "Q. Quit";
@@ -152,20 +153,66 @@ TEST_F(FrameTest, SaveKeysWriteTheImageAndEndTheRun) {
   }
 }
 
-// The editing screens are entered and give control back to the menu, which is drawn again.
-// Each key is followed by an Esc for the screen and an Esc for the menu.
-TEST_F(FrameTest, ScreenKeysReturnToTheMenu) {
-  for (std::uint8_t key : {'1', '2', '3', '4', '5'}) {
+// The ways out of the five screens, each from the main menu and back to it: Q, q and Esc at a
+// screen's prompt leave it at once. The text screens read a special key as two option keys, so
+// Page Down (its scan code is the code of "Q") leaves them too; the option screens drop it.
+TEST_F(FrameTest, EveryScreenLeavesOnQLowerQAndEscBackToTheMenu) {
+  struct Screen {
+    std::uint8_t key;   // at the main menu
+    int column;         // of the labels
+    const char* label;  // the first one, on row 5
+    const char* quit_line;
+  };
+  const Screen mission{'1', 7, "Mission Header.... 1 : ", "Q: Quit Text Editor"};
+  const Screen team{'2', 7, "Team Name.....1 : ", "Q: Quit Text Editor"};
+  const Screen options{'3', 8, "Points................1 : ", "Q: Quit Options Editor"};
+  const Screen weapons{'4', 12, "Bazooka......... 1 : ", "Q: Quit Weapon Editor"};
+  const Screen congrats{'5', 7, "Congrats Header... 1 : ", "Q: Quit Text Editor"};
+  const std::vector<std::uint8_t> page_down = {kKeyExtended, kScanPgDn};
+  const std::vector<std::uint8_t> page_down_then_q = {kKeyExtended, kScanPgDn, 'Q'};
+  const struct {
+    const Screen& screen;
+    std::vector<std::uint8_t> keys;  // at the screen's prompt, the last one leaves
+    int passes;                      // the screen's draws
+  } cases[] = {
+      {mission, {'Q'}, 1},  {mission, {'q'}, 1},  {mission, {kKeyEsc}, 1},
+      {mission, page_down, 2},
+      {team, {'Q'}, 1},     {team, {'q'}, 1},     {team, {kKeyEsc}, 1},
+      {team, page_down, 2},
+      {congrats, {'Q'}, 1}, {congrats, {'q'}, 1}, {congrats, {kKeyEsc}, 1},
+      {congrats, page_down, 2},
+      {options, {'Q'}, 1},  {options, {'q'}, 1},  {options, {kKeyEsc}, 1},
+      {options, page_down_then_q, 2},
+      {weapons, {'Q'}, 1},  {weapons, {'q'}, 1},  {weapons, {kKeyEsc}, 1},
+      {weapons, page_down_then_q, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("screen ") + static_cast<char>(c.screen.key) + ", " +
+                 std::to_string(c.keys.size()) + " keys ending in " +
+                 std::to_string(c.keys.back()));
+    console = MemoryConsole();
     Load();
-    console.Key(key);
-    console.Key(kKeyEsc);
-    console.Key(kKeyEsc);
-    const int clears = console.Clears();
-    RunEditor(editor);
-    EXPECT_TRUE(editor.quit_flag);
-    EXPECT_GE(console.Clears(), clears + 3) << key;  // menu, menu again, the final clear
-    EXPECT_EQ(console.ReadPositions().back(), std::make_pair(20, 23)) << key;
-    EXPECT_TRUE(fs.Paths().empty()) << key;
+    const ChallengeSet before = editor.challenge_set;
+    console.Key(c.screen.key);
+    for (std::uint8_t key : c.keys) console.Key(key);
+    MainMenu(editor);
+
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    EXPECT_FALSE(editor.quit_flag);
+    EXPECT_EQ(console.Clears(), 1 + c.passes);  // the menu, then each pass of the screen
+    // The screen as it was left, with the way out echoed at its prompt.
+    EXPECT_TRUE(console.Row(5).starts_with(Spaces(c.screen.column - 1) + c.screen.label))
+        << console.Row(5);
+    EXPECT_EQ(console.Row(20), Spaces(6) + c.screen.quit_line);
+    EXPECT_EQ(console.Cell(20, 23), c.keys.back() == 'q' ? 'Q' : c.keys.back());
+    for (const auto& position : console.ReadPositions()) {
+      EXPECT_EQ(position, std::make_pair(20, 23));
+    }
+    EXPECT_EQ(editor.challenge_set, before);
+    EXPECT_TRUE(fs.Paths().empty());
+
+    DrawMenuAndWait();
+    EXPECT_EQ(console.Screen(), MenuScreen("1"));
   }
 }
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
-#include "editor/frame.h"
+#include "editor/screen_frame.h"
 
 namespace quib {
 namespace {
@@ -12,11 +13,11 @@ constexpr std::size_t kMaxField = 255;
 
 }  // namespace
 
-std::string EditLine(Console& console, std::int16_t max_length, std::int16_t column_base,
-                     std::uint8_t row, ConstBytes initial_text) {
+std::string EditLine(Console& console, int max_length, int column_base, int row,
+                     ConstBytes initial_text) {
   // A field shorter than max_length is read as if padded with spaces; nothing longer than the
   // longest field is ever edited.
-  const int length = std::clamp<int>(max_length, 0, static_cast<int>(kMaxField));
+  const int length = std::clamp(max_length, 0, static_cast<int>(kMaxField));
   std::array<std::uint8_t, kMaxField> field;
   field.fill(' ');
   std::copy_n(initial_text.begin(), std::min<std::size_t>(initial_text.size(), length),

@@ -3,7 +3,6 @@
 #ifndef QUIB_EDITOR_LINE_EDITOR_H_
 #define QUIB_EDITOR_LINE_EDITOR_H_
 
-#include <cstdint>
 #include <string>
 
 #include "challenge/challenge_set.h"
@@ -19,8 +18,8 @@ namespace quib {
 // special key (0 and its scan code) and every other code do nothing; Enter ends the entry.
 // Returns exactly max_length bytes: the field's first max_length characters, a..z upper-cased,
 // every other byte as it stands. Bytes after max_length are neither shown nor returned.
-std::string EditLine(Console& console, std::int16_t max_length, std::int16_t column_base,
-                     std::uint8_t row, ConstBytes initial_text);
+std::string EditLine(Console& console, int max_length, int column_base, int row,
+                     ConstBytes initial_text);
 
 }  // namespace quib
 

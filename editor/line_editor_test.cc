@@ -31,8 +31,7 @@ std::string Edit(MemoryConsole& console, int max_length, std::string_view field,
   console.WriteChar(':');
   console.Write(field);
   console.Keys(keys);
-  std::string result = EditLine(console, static_cast<std::int16_t>(max_length),
-                                static_cast<std::int16_t>(kBase), kRow, AsBytes(field));
+  std::string result = EditLine(console, max_length, kBase, kRow, AsBytes(field));
   EXPECT_EQ(console.KeysLeft(), 0u) << "every key is read, Enter last";
   EXPECT_EQ(console.Cell(kBase, kRow), ':') << "nothing is written left of the field";
   return result;

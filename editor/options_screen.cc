@@ -2,41 +2,48 @@
 // place through its range with Up and Down.
 #include <cstdint>
 
+#include "challenge/find_by_key.h"
 #include "challenge/option_fields.h"
-#include "editor/frame.h"
+#include "editor/screen_frame.h"
 #include "editor/screens.h"
 
 namespace quib {
+namespace {
 
-std::int16_t StepOptionValue(Editor& editor, int slot, int column, int row, std::int16_t step,
-                             std::int16_t minimum, std::int16_t maximum, OptionDisplay kind) {
+// Steps the current mission's slot of line in place with Up and Down, showing it at the line's
+// value column in the line's kind at entry and after every key but Enter. After every key the
+// slot is brought into range: above the maximum it goes on at the minimum, then below the
+// minimum at the maximum. Ends on Enter with the slot's low 16 bits, signed.
+std::int16_t StepOptionValue(Editor& editor, const OptionLine& line) {
   Console& console = editor.console;
   ChallengeSet& set = editor.challenge_set;
   const int mission = editor.current_mission;
   bool finished = false;
   for (;;) {
-    console.MoveTo(column, row);
-    if (kind != OptionDisplay::Controller) {
-      console.Write(OptionBlank(kind));
-      console.MoveTo(column, row);
+    console.MoveTo(line.value_column, line.row);
+    if (line.kind != OptionDisplay::Controller) {
+      console.Write(OptionBlank(line.kind));
+      console.MoveTo(line.value_column, line.row);
     }
-    console.Write(OptionValueText(kind, Slot(set, mission, slot)));
+    console.Write(OptionValueText(line.kind, Slot(set, mission, line.slot)));
 
-    std::int32_t value = Slot(set, mission, slot);
+    std::int32_t value = Slot(set, mission, line.slot);
     const std::uint8_t key = console.ReadKey();
     if (key == kKeyExtended) {
       const std::uint8_t scan = console.ReadKey();
-      if (scan == kScanUp) value = AddToSlot(value, step);
-      if (scan == kScanDown) value = AddToSlot(value, -static_cast<std::int32_t>(step));
+      if (scan == kScanUp) value = AddToSlot(value, line.step);
+      if (scan == kScanDown) value = AddToSlot(value, -static_cast<std::int32_t>(line.step));
     } else if (key == kKeyEnter) {
       finished = true;
     }
-    if (value > maximum) value = minimum;
-    if (value < minimum) value = maximum;
-    SetSlot(set, mission, slot, value);
+    if (value > line.maximum) value = line.minimum;
+    if (value < line.minimum) value = line.maximum;
+    SetSlot(set, mission, line.slot, value);
     if (finished) return Low16(value);
   }
 }
+
+}  // namespace
 
 void EditGeneralOptions(Editor& editor) {
   Console& console = editor.console;
@@ -50,20 +57,13 @@ void EditGeneralOptions(Editor& editor) {
           OptionValueText(line.kind, Slot(editor.challenge_set, editor.current_mission, line.slot)));
     }
     WriteAt(console, 7, 20, "Q: Quit Options Editor");
-    WriteAt(console, 5, 23, "Enter Option : ");
-    PlacePromptCursor(console);
+    WritePrompt(console);
 
-    std::uint8_t key = console.ReadKey();
-    SwallowExtendedKey(console, key);
-    key = UpperKey(key);
-    console.WriteChar(key);
-
+    const std::uint8_t key = ReadOptionKey(console, ScanCode::kSwallow);
     if (key == 'Q' || key == kKeyEsc) {
       leaving = true;
-    } else if (const OptionLine* line = LineForKey(kOptionLines, key)) {
-      const std::int16_t value = StepOptionValue(editor, line->slot, line->value_column, line->row,
-                                                 line->step, line->minimum, line->maximum,
-                                                 line->kind);
+    } else if (const OptionLine* line = FindByKey(kOptionLines, key)) {
+      const std::int16_t value = StepOptionValue(editor, *line);
       SetSlot(editor.challenge_set, editor.current_mission, line->slot, value);
     }
   }

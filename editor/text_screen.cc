@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "editor/frame.h"
+#include "challenge/find_by_key.h"
 #include "editor/line_editor.h"
+#include "editor/screen_frame.h"
 
 namespace quib {
 namespace {
@@ -14,22 +15,12 @@ namespace {
 constexpr int kQuitLineColumn = 7;
 constexpr int kQuitLineRow = 20;
 constexpr char kQuitLine[] = "Q: Quit Text Editor";
-constexpr int kPromptColumn = 5;
-constexpr int kPromptRow = 23;
-constexpr char kPrompt[] = "Enter Option : ";
 
 // The largest block a text screen works on.
 constexpr std::size_t kMaxBlock = std::max({kMissionTextSize, kCpuTeamSize, kCongratsSize});
 
 std::string_view AsText(ConstBytes bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-const TextField* FieldForKey(const TextScreen& screen, std::uint8_t key) {
-  for (const TextField& field : screen.fields) {
-    if (field.key == key) return &field;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -50,19 +41,16 @@ void RunTextScreen(Editor& editor, const TextScreen& screen) {
       WriteAt(console, screen.label_column, field.row, line);
     }
     WriteAt(console, kQuitLineColumn, kQuitLineRow, kQuitLine);
-    WriteAt(console, kPromptColumn, kPromptRow, kPrompt);
-    PlacePromptCursor(console);
+    WritePrompt(console);
 
-    const std::uint8_t key = UpperKey(console.ReadKey());
-    console.WriteChar(key);
+    // The scan code of a special key stays unread: it is the next pass's option key.
+    const std::uint8_t key = ReadOptionKey(console, ScanCode::kKeep);
     if (key == 'Q' || key == kKeyEsc) {
       leave = true;
-    } else if (const TextField* field = FieldForKey(screen, key)) {
+    } else if (const TextField* field = FindByKey(screen.fields, key)) {
       const Bytes bytes = FieldBytes(work, *field);
-      const std::string text =
-          EditLine(console, static_cast<std::int16_t>(field->editable),
-                   static_cast<std::int16_t>(screen.column_base),
-                   static_cast<std::uint8_t>(field->row), bytes);
+      const std::string text = EditLine(console, static_cast<int>(field->editable),
+                                        screen.column_base, field->row, bytes);
       std::copy_n(text.begin(), field->editable, bytes.begin());
     }
     std::copy(work.begin(), work.end(), block.begin());

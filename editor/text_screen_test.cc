@@ -203,19 +203,17 @@ TEST(TextScreenEditTest, OneEditPerFieldKindChangesOnlyItsBytes) {
 }
 
 // The screens read one code per pass: the scan code of a special key is the next option key.
+// Page Down's is "Q", which leaves (FrameTest.EveryScreenLeavesOnQLowerQAndEscBackToTheMenu).
 TEST(TextScreenEditTest, SpecialKeysArriveAsTwoOptionKeys) {
   const EditCase cases[] = {
       {"Down opens the password", EditMissionText, 4, "\0P\bX\rQ"sv,
        {{MissionTextOffset(4) + 295, "X"}}, 3, {38, 15}},
-      {"Page Down leaves", EditMissionText, 4, "\0Q"sv, {}, 2},
       {"Up selects nothing", EditMissionText, 4, "\0HQ"sv, {}, 3},
       {"Alt+N opens the team name", EditCpuTeam, 4, "\0" "1\bX\rQ"sv,
        {{CpuTeamOffset(4) + 15, "X"}}, 3, {33, 5}},
       {"Alt+M opens the captain", EditCpuTeam, 4, "\0" "2z\rQ"sv,
        {{CpuTeamOffset(4) + 26 + 10, "Z"}}, 3, {35, 7}},
-      {"Page Down leaves the team", EditCpuTeam, 4, "\0Q"sv, {}, 2},
       {"Down selects nothing on congrats", EditCongratsText, 4, "\0PQ"sv, {}, 3},
-      {"Page Down leaves congrats", EditCongratsText, 4, "\0Q"sv, {}, 2},
   };
   for (const EditCase& c : cases) {
     Fixture f(c.mission);

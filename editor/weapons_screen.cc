@@ -2,8 +2,9 @@
 // place on the ring On, Off, 1..25.
 #include <cstdint>
 
+#include "challenge/find_by_key.h"
 #include "challenge/option_fields.h"
-#include "editor/frame.h"
+#include "editor/screen_frame.h"
 #include "editor/screens.h"
 
 namespace quib {
@@ -22,30 +23,31 @@ constexpr LegendLine kLegend[] = {
     {26, 18, "Enter  : Finish"},
 };
 
-
-}  // namespace
-
-void ShowAmmo(Editor& editor, int slot, int column, int row) {
+// Shows the current mission's ammunition slot of line at the line's value column over three
+// blanks; the cursor rests right after the text.
+void ShowAmmo(Editor& editor, const WeaponLine& line) {
   Console& console = editor.console;
-  console.MoveTo(column, row);
+  console.MoveTo(line.value_column, line.row);
   console.Write(kAmmoBlank);
-  console.MoveTo(column, row);
-  console.Write(AmmoText(Slot(editor.challenge_set, editor.current_mission, slot)));
+  console.MoveTo(line.value_column, line.row);
+  console.Write(AmmoText(Slot(editor.challenge_set, editor.current_mission, line.slot)));
 }
 
-void EditAmmo(Editor& editor, int slot, int column, int row) {
+// Edits the current mission's ammunition slot of line until Enter, with the key legend on
+// screen; the value stays on the ring On, Off, 1..25.
+void EditAmmo(Editor& editor, const WeaponLine& line) {
   Console& console = editor.console;
   ChallengeSet& set = editor.challenge_set;
   const int mission = editor.current_mission;
-  for (const LegendLine& line : kLegend) {
-    console.MoveTo(line.column, line.row);
-    console.Write(line.text);
+  for (const LegendLine& legend : kLegend) {
+    console.MoveTo(legend.column, legend.row);
+    console.Write(legend.text);
   }
-  console.MoveTo(column + 1, row);
+  console.MoveTo(line.value_column + 1, line.row);
 
   bool finished = false;
   while (!finished) {
-    std::int32_t value = Slot(set, mission, slot);
+    std::int32_t value = Slot(set, mission, line.slot);
     const std::uint8_t key = console.ReadKey();
     if (key == kKeyExtended) {
       switch (console.ReadKey()) {
@@ -62,10 +64,12 @@ void EditAmmo(Editor& editor, int slot, int column, int row) {
     }
     if (value < kAmmoMinimum) value = kAmmoMaximum;
     if (value > kAmmoMaximum) value = kAmmoMinimum;
-    SetSlot(set, mission, slot, value);
-    ShowAmmo(editor, slot, column, row);
+    SetSlot(set, mission, line.slot, value);
+    ShowAmmo(editor, line);
   }
 }
+
+}  // namespace
 
 void EditWeapons(Editor& editor) {
   Console& console = editor.console;
@@ -75,20 +79,16 @@ void EditWeapons(Editor& editor) {
     for (const WeaponLine& line : kWeaponLines) {
       console.MoveTo(line.label_column, line.row);
       console.Write(line.label);
-      ShowAmmo(editor, line.slot, line.value_column, line.row);
+      ShowAmmo(editor, line);
     }
     WriteAt(console, 7, 20, "Q: Quit Weapon Editor");
-    WriteAt(console, 5, 23, "Enter Option : ");
-    PlacePromptCursor(console);
+    WritePrompt(console);
 
-    std::uint8_t key = UpperKey(console.ReadKey());
-    SwallowExtendedKey(console, key);
-    console.WriteChar(key);
-
+    const std::uint8_t key = ReadOptionKey(console, ScanCode::kSwallow);
     if (key == 'Q' || key == kKeyEsc) {
       leaving = true;
-    } else if (const WeaponLine* line = LineForKey(kWeaponLines, key)) {
-      EditAmmo(editor, line->slot, line->value_column, line->row);
+    } else if (const WeaponLine* line = FindByKey(kWeaponLines, key)) {
+      EditAmmo(editor, *line);
     }
   }
 }

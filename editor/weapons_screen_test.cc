@@ -212,9 +212,9 @@ TEST_F(WeaponsScreenTest, OneKeyMovesOnTheRing) {
   }
 }
 
-// ShowAmmo writes three blanks first, so a shorter value leaves nothing of a longer one; a
+// A value is shown over three blanks, so a shorter value leaves nothing of a longer one; a
 // value wider than that leaves its tail until the redraw.
-TEST_F(WeaponsScreenTest, ShowAmmoBlanksThreeCells) {
+TEST_F(WeaponsScreenTest, AmmoIsShownOverThreeBlanks) {
   Set(44, 0);
   Set(31, 1000);
   Feed({'A', kRight, kKeyEnter, '1', kRight, kKeyEnter, 'Q'});
@@ -258,16 +258,6 @@ TEST_F(WeaponsScreenTest, SwallowsSpecialKeysAndIgnoresNine) {
     EXPECT_EQ(position, (Position{20, 23}));
   }
   EXPECT_EQ(editor.challenge_set, loaded);
-}
-
-TEST_F(WeaponsScreenTest, LeavesOnQLowerQAndEsc) {
-  for (int key : {int{'Q'}, int{'q'}, int{kKeyEsc}}) {
-    console = SnapshotConsole();
-    Feed({key});
-    EditWeapons(editor);
-    EXPECT_EQ(console.screen.Clears(), 1) << "key " << key;
-    EXPECT_EQ(console.screen.KeysLeft(), 0u) << "key " << key;
-  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "challenge/default_set.h"
+#include "challenge/find_by_key.h"
 #include "testing/memory_file_system.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
@@ -25,14 +26,10 @@ Screen ShownScreen(const MemoryConsole& screen) {
 
 int SlotForKey(Screen screen, std::uint8_t key) {
   if (screen == Screen::Options) {
-    for (const OptionLine& line : kOptionLines) {
-      if (static_cast<std::uint8_t>(line.key) == key) return line.slot;
-    }
+    if (const OptionLine* line = FindByKey(kOptionLines, key)) return line->slot;
   }
   if (screen == Screen::Weapons) {
-    for (const WeaponLine& line : kWeaponLines) {
-      if (static_cast<std::uint8_t>(line.key) == key) return line.slot;
-    }
+    if (const WeaponLine* line = FindByKey(kWeaponLines, key)) return line->slot;
   }
   return 0;
 }
