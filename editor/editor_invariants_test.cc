@@ -12,7 +12,7 @@
 #include "testing/memory_file_system.h"
 #include "challenge/text_fields.h"
 #include "editor/frame.h"
-#include "tests/fuzz/editor_invariants.h"
+#include "testing/editor_invariants.h"
 
 namespace quib {
 namespace {

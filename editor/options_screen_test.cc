@@ -15,7 +15,7 @@
 #include "challenge/find_by_key.h"
 #include "testing/memory_file_system.h"
 #include "editor/screens.h"
-#include "editor/snapshot_console.h"
+#include "testing/snapshot_console.h"
 
 namespace quib {
 namespace {

@@ -10,7 +10,7 @@
 #include "challenge/default_set.h"
 #include "testing/memory_file_system.h"
 #include "editor/screens.h"
-#include "editor/snapshot_console.h"
+#include "testing/snapshot_console.h"
 
 namespace quib {
 namespace {

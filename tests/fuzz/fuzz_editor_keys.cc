@@ -1,12 +1,12 @@
 // Any bytes as the keyboard of the whole editor, from the main menu on a fixed campaign: no
-// crash, no hang, and every rule of tests/fuzz/editor_invariants.h kept.
+// crash, no hang, and every rule of testing/editor_invariants.h kept.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 
-#include "tests/fuzz/editor_invariants.h"
+#include "testing/editor_invariants.h"
 
 // More keys than this add little but time per run.
 constexpr std::size_t kMaxKeys = 4096;

@@ -1,19 +1,20 @@
-#include "tests/fuzz/editor_invariants.h"
+#include "testing/editor_invariants.h"
 
 #include <array>
 
 #include "challenge/default_set.h"
 #include "challenge/find_by_key.h"
-#include "testing/memory_file_system.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
 #include "editor/frame.h"
+#include "testing/memory_file_system.h"
 
 namespace quib {
 namespace {
 
-constexpr int kPromptColumn = 20;
-constexpr int kPromptRow = 23;
+// Where the cursor waits for an option key, just after "Enter Option : " (seen from outside).
+constexpr int kPromptCursorColumn = 20;
+constexpr int kPromptCursorRow = 23;
 
 enum class Screen { Other, Options, Weapons };
 
@@ -106,7 +107,7 @@ std::uint8_t WatchingConsole::ReadKey() {
   }
   const Screen shown = ShownScreen(screen_);
   const bool at_prompt =
-      screen_.CursorColumn() == kPromptColumn && screen_.CursorRow() == kPromptRow;
+      screen_.CursorColumn() == kPromptCursorColumn && screen_.CursorRow() == kPromptCursorRow;
   const std::uint8_t key = screen_.ReadKey();  // throws KeyboardClosed at the script's end
   ++keys_read_;
   missions_.insert(mission);

@@ -1,7 +1,7 @@
 // The rules every editor run keeps, checked from outside: a console that watches each key the
 // editor reads, and a comparison of the campaign before and after the run.
-#ifndef QUIB_TESTS_FUZZ_EDITOR_INVARIANTS_H_
-#define QUIB_TESTS_FUZZ_EDITOR_INVARIANTS_H_
+#ifndef QUIB_TESTING_EDITOR_INVARIANTS_H_
+#define QUIB_TESTING_EDITOR_INVARIANTS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -95,4 +95,4 @@ EditorRun RunWatchedEditor(std::span<const std::uint8_t> keys);
 
 }  // namespace quib
 
-#endif  // QUIB_TESTS_FUZZ_EDITOR_INVARIANTS_H_
+#endif  // QUIB_TESTING_EDITOR_INVARIANTS_H_

@@ -1,7 +1,7 @@
 // For tests: an in-memory console that keeps a copy of the screen and cursor each time a key is
 // read, so a test can see what a screen showed between the keys of its script; script helpers.
-#ifndef QUIB_EDITOR_SNAPSHOT_CONSOLE_H_
-#define QUIB_EDITOR_SNAPSHOT_CONSOLE_H_
+#ifndef QUIB_TESTING_SNAPSHOT_CONSOLE_H_
+#define QUIB_TESTING_SNAPSHOT_CONSOLE_H_
 
 #include <array>
 #include <cstdint>
@@ -85,4 +85,4 @@ class SnapshotConsole final : public Console {
 
 }  // namespace quib
 
-#endif  // QUIB_EDITOR_SNAPSHOT_CONSOLE_H_
+#endif  // QUIB_TESTING_SNAPSHOT_CONSOLE_H_
