@@ -3,8 +3,8 @@
 # under the sanitizers, then each fuzz target for a short while. make fuzz [SECONDS=30]: each
 # fuzz target for SECONDS.
 #
-# Each asks only for what it needs. make build, run and install install (tools/setup) and build
-# the three programs alone: no GoogleTest, tmux or clang. Every test target first installs what
+# Each asks only for what it needs. make build, run and install set up (tools/setup) and build
+# only the three programs: no GoogleTest, tmux or clang. Every test target first sets up what
 # the tests need too (tools/setup --tests).
 #
 # BUILD holds the programs and the tests. make build and make run configure it only when it
