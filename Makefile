@@ -1,6 +1,19 @@
-# make run [FILE=camp.chl]: build, then edit FILE (a new campaign when it does not exist).
-# make test: build from nothing and run every test, then again under the sanitizers, then each
-# fuzz target for a short while. make fuzz [SECONDS=30]: each fuzz target for SECONDS.
+# make run [FILE=camp.chl]: build the three programs, then edit FILE (a new campaign when it
+# does not exist). make test: build everything from nothing and run every test, then again
+# under the sanitizers, then each fuzz target for a short while. make fuzz [SECONDS=30]: each
+# fuzz target for SECONDS.
+#
+# Each asks only for what it needs. make build, run and install set up (tools/setup) and build
+# only the three programs: no GoogleTest, tmux or clang. Every test target first sets up what
+# the tests need too (tools/setup --tests).
+#
+# BUILD holds the programs and the tests. make build and make run configure it only when it
+# was never configured, then with BUILD_TESTING=OFF, and build just the three program targets:
+# in a folder that a test target configured with tests on, they still build those three alone.
+# test-plain configures BUILD with BUILD_TESTING=ON, test-sanitize SANITIZE_BUILD and
+# fuzz-build FUZZ_BUILD likewise; alone, each builds on what its folder holds. make test
+# configures all three afresh (cmake --fresh: a new cache) and compiles them anew
+# (--clean-first): nothing of an earlier build is used but the corpus earlier fuzz runs found.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -8,28 +21,40 @@ SECONDS ?= 30
 FUZZ_TARGETS := challenge_file editor_keys patch
 FILE ?= camp.chl
 JOBS ?= $(shell nproc)
+PROGRAMS := quibtask quibpatch quibchl
 
-.PHONY: setup build run test test-plain test-sanitize fuzz fuzz-build install clean
+.PHONY: setup setup-tests build run test test-plain test-sanitize fuzz fuzz-build install clean
 
 setup:
 	@tools/setup
 
+setup-tests:
+	@tools/setup --tests
+
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD)
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(BUILD) --target $(PROGRAMS)
 
 run: build
 	@$(BUILD)/bin/quibtask $(FILE)
 
+# Set for the parts of make test only (a target's variables hold for its prerequisites).
+test: FRESH := --fresh
+test: CLEAN_FIRST := --clean-first
 test: test-plain test-sanitize fuzz
 
-test-plain: build
+test-plain: setup-tests
+	@cmake $(FRESH) -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUILD_TESTING=ON >/dev/null
+	@cmake --build $(BUILD) $(CLEAN_FIRST)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over the same suites; any report fails.
-test-sanitize: setup
-	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIB_SANITIZE=ON >/dev/null
-	@cmake --build $(SANITIZE_BUILD)
+test-sanitize: setup-tests
+	@cmake $(FRESH) -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DBUILD_TESTING=ON -DQUIB_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) $(CLEAN_FIRST)
 	ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
@@ -39,10 +64,10 @@ test-sanitize: setup
 FUZZ_FLAGS_editor_keys := -max_len=4096 -len_control=0
 fuzz: $(addprefix fuzz-,$(FUZZ_TARGETS))
 
-fuzz-build: setup
-	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DQUIB_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+fuzz-build: setup-tests
+	@cmake $(FRESH) -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON -DQUIB_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) $(CLEAN_FIRST) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 
 fuzz-%: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus/$* $(FUZZ_BUILD)/artifacts
