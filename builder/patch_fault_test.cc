@@ -52,22 +52,33 @@ struct Row {
   Exe exe;
 };
 
-// The table by hand: the checks, the whole read of the campaign and of the bytes under the
-// pieces, the pieces, the flush, the two closes.
-std::vector<Row> Rows() {
-  const std::string io = "Input/output error (error 5)";
+// The failures each operation is made to fail with: the system's text and number.
+struct Error {
+  int error;
+  std::string reason;
+};
+const Error kErrors[] = {{EIO, "Input/output error"},
+                         {ENOSPC, "No space left on device"},
+                         {EPERM, "Operation not permitted"},
+                         {EMFILE, "Too many open files"}};
+
+// The table by hand for one error: the checks, the whole read of the campaign and of the bytes
+// under the pieces, the pieces, the flush, the two closes. An open failure is always 103.
+std::vector<Row> Rows(const Error& e) {
+  const int n = e.error;
+  const std::string io = e.reason + " (error " + std::to_string(n) + ")";
   std::vector<Row> rows = {
-      {"open camp.chl", 103, "cannot open 'camp.chl' for reading and writing: Input/output "
-                             "error (error 103)", "", Exe::kOld},
-      {"size camp.chl", 5, "cannot get the size of 'camp.chl': " + io, "", Exe::kOld},
-      {"open qbst.exe", 103, "cannot open 'qbst.exe' for reading and writing: Input/output "
-                             "error (error 103)", "", Exe::kOld},
-      {"size qbst.exe", 5, "cannot get the size of 'qbst.exe': " + io, "", Exe::kOld},
-      {"read camp.chl 0 15105", 5, "cannot read 'camp.chl': " + io, "", Exe::kOld},
+      {"open camp.chl", 103, "cannot open 'camp.chl' for reading and writing: " + e.reason +
+                             " (error 103)", "", Exe::kOld},
+      {"size camp.chl", n, "cannot get the size of 'camp.chl': " + io, "", Exe::kOld},
+      {"open qbst.exe", 103, "cannot open 'qbst.exe' for reading and writing: " + e.reason +
+                             " (error 103)", "", Exe::kOld},
+      {"size qbst.exe", n, "cannot get the size of 'qbst.exe': " + io, "", Exe::kOld},
+      {"read camp.chl 0 15105", n, "cannot read 'camp.chl': " + io, "", Exe::kOld},
   };
   for (const auto& [at, size] : Pieces()) {
     const std::string where = std::to_string(at) + " " + std::to_string(size);
-    rows.push_back({"read qbst.exe " + where, 5,
+    rows.push_back({"read qbst.exe " + where, n,
                     "cannot read 'qbst.exe' at offset " + std::to_string(at) + ": " + io, "",
                     Exe::kOld});
   }
@@ -75,15 +86,15 @@ std::vector<Row> Rows() {
   for (const auto& [at, size] : Pieces()) {
     const std::string where = std::to_string(at) + " " + std::to_string(size);
     // The first piece failed before writing a byte: there is nothing to put back.
-    rows.push_back({"write qbst.exe " + where, 5,
+    rows.push_back({"write qbst.exe " + where, n,
                     "cannot write 'qbst.exe' at offset " + std::to_string(at) + ": " + io +
                         (first ? "" : "; its old contents were put back"),
                     kBanner, Exe::kOld});
     first = false;
   }
-  rows.push_back({"sync qbst.exe", 5, "cannot flush 'qbst.exe' to disk: " + io, kBanner, Exe::kNew});
-  rows.push_back({"close camp.chl", 5, "cannot close 'camp.chl': " + io, kBanner, Exe::kNew});
-  rows.push_back({"close qbst.exe", 5, "cannot close 'qbst.exe': " + io, kBanner, Exe::kNew});
+  rows.push_back({"sync qbst.exe", n, "cannot flush 'qbst.exe' to disk: " + io, kBanner, Exe::kNew});
+  rows.push_back({"close camp.chl", n, "cannot close 'camp.chl': " + io, kBanner, Exe::kNew});
+  rows.push_back({"close qbst.exe", n, "cannot close 'qbst.exe': " + io, kBanner, Exe::kNew});
   return rows;
 }
 
@@ -101,29 +112,34 @@ class PatchFaultTest : public ::testing::Test {
   std::ostringstream out_;
 };
 
+// Every operation in turn fails once with each error; EPERM, numbered 1 like a refusal, is
+// still a file error.
 TEST(PatchFaultTableTest, EachOperationFailsOnce) {
-  const std::vector<Row> rows = Rows();
-  ASSERT_EQ(rows.size(), 5u + 77 + 77 + 3);
   const ByteVector chl = Filled(15105, 1);
   const ByteVector exe = Filled(491805, 2);
-  for (std::size_t n = 1; n <= rows.size(); ++n) {
-    const Row& row = rows[n - 1];
-    SCOPED_TRACE(std::to_string(n) + ": " + row.op);
-    MemoryFileSystem fs;
-    fs.AddFile("camp.chl", chl);
-    fs.AddFile("qbst.exe", exe);
-    fs.fault = [n, seen = std::size_t{0}](FileOp, const std::string&) mutable {
-      return ++seen == n ? EIO : 0;
-    };
-    std::ostringstream out;
-    const Status status = RunPatch(fs, {"camp.chl"}, out);
-    ASSERT_GE(fs.log.size(), n);
-    EXPECT_EQ(fs.log[n - 1], row.op);
-    EXPECT_EQ(ExitStatus(status), row.status);
-    EXPECT_EQ(status.message, row.line);
-    EXPECT_EQ(out.str(), row.printed);
-    EXPECT_EQ(fs.Contents("qbst.exe"), row.exe == Exe::kNew ? InstalledBytes(exe, chl) : exe);
-    EXPECT_EQ(fs.Contents("camp.chl"), chl);
+  for (const Error& e : kErrors) {
+    const std::vector<Row> rows = Rows(e);
+    ASSERT_EQ(rows.size(), 5u + 77 + 77 + 3);
+    for (std::size_t n = 1; n <= rows.size(); ++n) {
+      const Row& row = rows[n - 1];
+      SCOPED_TRACE(std::to_string(n) + ": " + row.op + ": " + e.reason);
+      MemoryFileSystem fs;
+      fs.AddFile("camp.chl", chl);
+      fs.AddFile("qbst.exe", exe);
+      fs.fault = [n, error = e.error, seen = std::size_t{0}](FileOp, const std::string&) mutable {
+        return ++seen == n ? error : 0;
+      };
+      std::ostringstream out;
+      const Status status = RunPatch(fs, {"camp.chl"}, out);
+      ASSERT_GE(fs.log.size(), n);
+      EXPECT_EQ(fs.log[n - 1], row.op);
+      EXPECT_TRUE(status.is(StatusKind::kFileError));
+      EXPECT_EQ(ExitStatus(status), row.status);
+      EXPECT_EQ(status.message, row.line);
+      EXPECT_EQ(out.str(), row.printed);
+      EXPECT_EQ(fs.Contents("qbst.exe"), row.exe == Exe::kNew ? InstalledBytes(exe, chl) : exe);
+      EXPECT_EQ(fs.Contents("camp.chl"), chl);
+    }
   }
 }
 

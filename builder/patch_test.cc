@@ -237,58 +237,5 @@ TEST_F(PatchTest, FilesThatCannotBeOpenedStopWith103BeforeAnyOutput) {
   }
 }
 
-TEST_F(PatchTest, FileErrorsStopAtOnceWithTheirNumber) {
-  const struct {
-    FileOp op;
-    std::string path;
-    int error;
-    std::string message;
-    bool banner;         // printed before the failure
-    bool exe_untouched;  // failed before the first write
-  } cases[] = {
-      {FileOp::kOpen, "camp.chl", EMFILE,
-       "cannot open 'camp.chl' for reading and writing: Too many open files (error 103)",
-       false, true},
-      {FileOp::kOpen, "qbst.exe", EMFILE,
-       "cannot open 'qbst.exe' for reading and writing: Too many open files (error 103)",
-       false, true},
-      {FileOp::kSize, "camp.chl", EIO,
-       "cannot get the size of 'camp.chl': Input/output error (error 5)", false, true},
-      {FileOp::kSize, "qbst.exe", EIO,
-       "cannot get the size of 'qbst.exe': Input/output error (error 5)", false, true},
-      {FileOp::kRead, "camp.chl", EIO, "cannot read 'camp.chl': Input/output error (error 5)",
-       false, true},
-      {FileOp::kWrite, "qbst.exe", ENOSPC,
-       "cannot write 'qbst.exe' at offset 415688: No space left on device (error 28)", true,
-       true},
-      {FileOp::kWrite, "qbst.exe", EPERM,
-       "cannot write 'qbst.exe' at offset 415688: Operation not permitted (error 1)", true,
-       true},
-      {FileOp::kSync, "qbst.exe", EIO,
-       "cannot flush 'qbst.exe' to disk: Input/output error (error 5)", true, false},
-      {FileOp::kClose, "camp.chl", EIO, "cannot close 'camp.chl': Input/output error (error 5)",
-       true, false},
-      {FileOp::kClose, "qbst.exe", EIO, "cannot close 'qbst.exe': Input/output error (error 5)",
-       true, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(FileOpName(c.op)) + " " + c.path);
-    MemoryFileSystem fs;
-    fs.AddFile("camp.chl", chl_);
-    fs.AddFile("qbst.exe", exe_);
-    fs.fault = [&](FileOp op, const std::string& path) {
-      return op == c.op && path == c.path ? c.error : 0;
-    };
-    std::ostringstream out;
-    const Status status = RunPatch(fs, {"camp.chl"}, out);
-    EXPECT_EQ(ExitStatus(status), c.op == FileOp::kOpen ? 103 : c.error);
-    EXPECT_TRUE(status.is(StatusKind::kFileError));
-    EXPECT_EQ(status.message, c.message);
-    EXPECT_EQ(out.str(), c.banner ? kBanner : "");
-    EXPECT_EQ(fs.Contents("qbst.exe"), c.exe_untouched ? exe_ : InstalledBytes(exe_, chl_));
-    EXPECT_EQ(fs.Contents("camp.chl"), chl_);
-  }
-}
-
 }  // namespace
 }  // namespace quib
