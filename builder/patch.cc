@@ -3,10 +3,13 @@
 #include <memory>
 #include <span>
 
+#include "base/command_line.h"
+
 namespace quib {
 namespace {
 
 constexpr char kEndOfLine[] = "\r\n";
+constexpr char kUsage[] = "Usage : quibpatch [filename]";
 
 // The map reads the file from its first byte to its last and writes every piece inside the
 // executable; together the pieces take each byte of the three regions once.
@@ -113,26 +116,21 @@ std::string PutBack(File& exe, const ChallengeSet& old, std::size_t count) {
 
 }  // namespace
 
-std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
-  std::vector<std::string> words;
-  for (const std::string& arg : args) {
-    std::string word;
-    for (const char c : arg) {
-      if (static_cast<unsigned char>(c) <= 32) {
-        if (!word.empty()) words.push_back(word);
-        word.clear();
-      } else {
-        word += c;
-      }
-    }
-    if (!word.empty()) words.push_back(word);
-  }
-  return words;
-}
-
 Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out) {
-  const std::vector<std::string> words = CommandWords(args);
-  if (words.size() != 1) return Refuse(out, "Usage : quibpatch [filename]");
+  const std::vector<std::string> words = ArgumentWords(args);
+  switch (RequestOf(words)) {
+    case Request::kHelp:
+      out << kUsage << kEndOfLine
+          << "Installs the challenge campaign FILENAME (15105 bytes) into the game's qbst.exe"
+          << kEndOfLine << "(491805 bytes) in the current folder. A file named --help is given"
+          << " as ./--help." << kEndOfLine << "See quibpatch(1)." << kEndOfLine;
+      return Status::Ok();
+    case Request::kVersion:
+      out << "quibpatch " << Version() << kEndOfLine;
+      return Status::Ok();
+    case Request::kFile: break;
+  }
+  if (words.size() != 1) return Refuse(out, kUsage);
   const std::string& name = words[0];
 
   std::unique_ptr<File> challenge;

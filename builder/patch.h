@@ -71,12 +71,9 @@ constexpr std::array<PatchPiece, kPatchPieceCount> MakePatchMap() {
 }
 inline constexpr std::array<PatchPiece, kPatchPieceCount> kPatchMap = MakePatchMap();
 
-// The command line as the builder sees it: all arguments split into words at characters 0..32,
-// so `quibpatch "a b"` holds two words and `quibpatch ""` none.
-std::vector<std::string> CommandWords(const std::vector<std::string>& args);
-
 // One run of quibpatch with the arguments after the program's name, in fs's current directory.
-// Every line it prints (banner, "All Done!", a refusal) goes to out, ended by CR LF.
+// Every line it prints (banner, "All Done!", a refusal, the text of --help or --version) goes
+// to out, ended by CR LF. The arguments are words by ArgumentWords: exactly one must be left.
 // Returns Ok after "All Done!"; a refusal (its line already on out); otherwise a file error
 // whose line names the file, the operation and the reason. A refusal or any failure before the
 // first write leaves both files untouched; a write that fails puts back the executable's old bytes of the pieces already written (read before

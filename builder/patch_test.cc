@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 
@@ -95,26 +96,6 @@ TEST(PatchMapTest, PiecesComeInReadingOrder) {
   }
 }
 
-TEST(CommandWordsTest, SplitsAtCodesUpTo32) {
-  const struct {
-    std::vector<std::string> args;
-    std::vector<std::string> words;
-  } cases[] = {
-      {{}, {}},
-      {{""}, {}},
-      {{"camp.chl"}, {"camp.chl"}},
-      {{" camp.chl\t"}, {"camp.chl"}},
-      {{"a b"}, {"a", "b"}},
-      {{"a", "b"}, {"a", "b"}},
-      {{"\x01x\x20"}, {"x"}},                // 1 and 32 are blanks
-      {{"Camp.CHL"}, {"Camp.CHL"}},          // no change of case
-      {{"\x7f\xa0\xff"}, {"\x7f\xa0\xff"}},  // 127 and above are not
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CommandWords(c.args), c.words) << ::testing::PrintToString(c.args);
-  }
-}
-
 TEST_F(PatchTest, InstallsTheCampaignByTheMapAndNothingElse) {
   const Status status = Run();
   ASSERT_TRUE(status.ok()) << status.message;
@@ -170,9 +151,13 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndTouchNothing) {
   } cases[] = {
       {"no word", {}, kChlSize, kExeSize, "Usage : quibpatch [filename]", false},
       {"two words", {"camp.chl", "x"}, kChlSize, kExeSize, "Usage : quibpatch [filename]", false},
-      {"two words in one", {"camp.chl x"}, kChlSize, kExeSize, "Usage : quibpatch [filename]",
+      // One argument is one word, blanks inside and all: a name that is not there.
+      {"a name with a blank", {"camp.chl x"}, kChlSize, kExeSize, "file camp.chl x not found",
        false},
       {"an empty word", {""}, kChlSize, kExeSize, "Usage : quibpatch [filename]", false},
+      {"all blanks", {" \t"}, kChlSize, kExeSize, "Usage : quibpatch [filename]", false},
+      {"help and a file", {"--help", "camp.chl"}, kChlSize, kExeSize,
+       "Usage : quibpatch [filename]", false},
       {"missing file", {"Nope.chl"}, kChlSize, kExeSize, "file Nope.chl not found", false},
       {"missing in a folder", {"sub/camp.chl"}, kChlSize, kExeSize,
        "file sub/camp.chl not found", false},
@@ -201,6 +186,32 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndTouchNothing) {
     EXPECT_EQ(fs.Contents("camp.chl"), chl);  // empty for no file
     EXPECT_EQ(fs.Contents("qbst.exe"), exe);
   }
+}
+
+TEST_F(PatchTest, ANameWithBlanksInsideIsOneFile) {
+  fs_.AddFile("my camp.chl", chl_);
+  const Status status = Run({" my camp.chl "});
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(exe_, chl_));
+}
+
+TEST_F(PatchTest, HelpAndVersionPrintAndTouchNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {" --help "}, {"--version"}}) {
+    SCOPED_TRACE(args[0]);
+    fs_.log.clear();
+    const Status status = Run(args);
+    EXPECT_TRUE(status.ok());
+    if (args[0] == "--version") {
+      EXPECT_EQ(out_.str(), "quibpatch " + std::string(Version()) + "\r\n");
+    } else {
+      EXPECT_TRUE(out_.str().starts_with("Usage : quibpatch [filename]\r\n")) << out_.str();
+      EXPECT_NE(out_.str().find("./--help"), std::string::npos);
+    }
+    EXPECT_TRUE(fs_.log.empty());
+  }
+  // A file named --help is reached by its path: that word names a file.
+  EXPECT_EQ(Run({"./--help"}).message, "file ./--help not found");
 }
 
 TEST_F(PatchTest, FilesThatCannotBeOpenedStopWith103BeforeAnyOutput) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "challenge/default_set.h"
+#include "base/command_line.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
 #include "editor/screen_frame.h"
@@ -47,8 +48,9 @@ std::string FitLine(const std::string& message) {
 }  // namespace
 
 Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
-  if (args.size() != 1) return Status::Refusal("Usage : quibtask [filename]\n\n");
-  editor.challenge_file = args[0];
+  const std::vector<std::string> words = ArgumentWords(args);
+  if (words.size() != 1) return Status::Refusal("Usage : quibtask [filename]\n\n");
+  editor.challenge_file = words[0];
   editor.current_mission = 1;
   editor.quit_flag = false;
   const std::string& name = editor.challenge_file;

@@ -11,7 +11,8 @@
 
 namespace quib {
 
-// Start-up. args are the command-line words after the program name. Fills the editor's
+// Start-up. args are the command-line arguments after the program name, taken as words by
+// ArgumentWords (blanks at their ends removed; an empty one is no word). Fills the editor's
 // challenge set from the named file, or from the default campaign when the file does not
 // exist. Refusals carry the exact text to print ("Usage : quibtask [filename]" and an empty
 // line, or "Invalid challenge mode" and a newline); a file error its line.

@@ -281,8 +281,9 @@ TEST_F(FrameTest, ChangeMissionShowsEachStepBeforeTheNextKey) {
 }
 
 TEST_F(FrameTest, UsageWithoutExactlyOneArgument) {
+  // An empty or all-blank argument is no word.
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"a.chl", "b.chl"}}) {
+       {std::vector<std::string>{}, {"a.chl", "b.chl"}, {""}, {" \t"}}) {
     const Status status = LoadChallenge(editor, args);
     EXPECT_EQ(ExitStatus(status), 1);
     EXPECT_EQ(status.message, "Usage : quibtask [filename]\n\n");
@@ -375,7 +376,6 @@ TEST_F(FrameTest, OpenFailuresOtherThanMissingAre103) {
     const char* reason;
   } cases[] = {
       {"nodir/camp.chl", "No such file or directory"},
-      {"", "No such file or directory"},
       {"dir", "Is a directory"},
       {"readonly.chl", "Permission denied"},
   };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "base/file_system.h"
 #include "base/status.h"
 #include "editor/frame.h"
@@ -18,6 +19,13 @@ int Stop(const quib::Status& status) {
   return quib::ExitStatus(status);
 }
 
+constexpr char kHelp[] =
+    "Usage : quibtask [filename]\n"
+    "Edits the Quibstrike challenge campaign in FILENAME (a new one from the default\n"
+    "campaign when it does not exist) in an 80x25 terminal. On the main menu 1 to 5\n"
+    "open the screens, 6 changes the mission, S saves and quits, Q or Esc quits\n"
+    "without saving. A file named --help is given as ./--help. See quibtask(1).\n";
+
 }  // namespace
 
 // Exit status: 0 after "Save & Quit" or "Quit"; 1 after the usage text, "Invalid challenge
@@ -25,6 +33,12 @@ int Stop(const quib::Status& status) {
 // SIGINT, SIGTERM and SIGHUP end the program by that signal, without saving.
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  switch (quib::RequestOf(quib::ArgumentWords(args))) {
+    case quib::Request::kHelp: return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
+    case quib::Request::kVersion:
+      return std::printf("quibtask %s\n", std::string(quib::Version()).c_str()) < 0 ? 1 : 0;
+    case quib::Request::kFile: break;
+  }
   quib::TerminalConsole console;
   quib::Editor editor(console, quib::RealFileSystem());
 

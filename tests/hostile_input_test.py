@@ -80,20 +80,22 @@ class QuibpatchHostileTest(Folder):
         return status, out, err
 
     def test_odd_names_are_used_as_typed(self):
-        for name in ["-camp.chl", "--help", "-", "camp\xff\xfe.chl".encode("latin-1"),
+        # A file named --help is reached as ./--help; every other name as it is.
+        for name in ["-camp.chl", "./--help", "-", "camp\xff\xfe.chl".encode("latin-1"),
                      "\u00e9t\u00e9.chl", "*.chl", "$HOME"]:
             with self.subTest(name=name):
                 self.assertEqual(self.patch(name), (0, DONE, b""))
                 self.assertEqual(self.get(name), self.chl)
 
-    def test_a_name_with_blanks_is_two_words(self):
-        # The command line is split at blanks, so no such name can be given.
-        for name in ["my camp.chl", " camp.chl x", "camp.chl\tx"]:
+    def test_a_name_with_blanks_inside_is_one_word(self):
+        for name in ["my camp.chl", "camp.chl\tx", "a  b.chl"]:
             with self.subTest(name=name):
-                self.assertEqual(self.patch(name), (1, USAGE, b""))
-        # Blanks around one word are dropped.
+                self.assertEqual(self.patch(name), (0, DONE, b""))
+                self.assertEqual(self.get(name), self.chl)
+        # Blanks around the word are dropped.
         self.put("camp.chl", self.chl)
         self.assertEqual(self.patch(" camp.chl ", chl=False)[:2], (0, DONE))
+        self.assertEqual(self.patch(" ", chl=False), (1, USAGE, b""))
 
     def test_a_missing_odd_name_is_echoed_byte_for_byte(self):
         name = b"-n\xffope.chl"
@@ -195,7 +197,7 @@ class QuibtaskHostileTest(Folder):
             return term.wait_exit(timeout=10)
 
     def test_odd_names_load_and_save_in_place_of_the_file(self):
-        names = ["my camp.chl", "-camp.chl", "--help", "camp\xff.chl".encode("latin-1"),
+        names = ["my camp.chl", "-camp.chl", "./--help", "camp\xff.chl".encode("latin-1"),
                  self.deep_name(PATH_MAX - 1 - 40)]
         for name in names:
             with self.subTest(name=name[:40]):
@@ -239,6 +241,27 @@ def main():
     global QUIBTASK, QUIBPATCH
     QUIBTASK, QUIBPATCH = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0], "-v"])
+
+
+class HelpAndVersionTest(Folder):
+    def test_both_programs_answer_help_and_version_on_standard_output(self):
+        for program, newline in ((QUIBTASK, b"\n"), (QUIBPATCH, b"\r\n")):
+            name = os.path.basename(program).encode()
+            with self.subTest(program=name):
+                for word in ("--help", "-h", " --help"):
+                    status, out, err = self.run_program(program, word)
+                    self.assertEqual((status, err), (0, b""))
+                    self.assertTrue(out.startswith(b"Usage : " + name + b" [filename]" + newline),
+                                    out)
+                    self.assertIn(b"./--help", out)
+                status, out, err = self.run_program(program, "--version")
+                self.assertEqual((status, err), (0, b""))
+                self.assertRegex(out, rb"^" + name + rb" [0-9]+\.[0-9]+\.[0-9]+" + newline + b"$")
+                self.assertEqual(self.listdir(), [])
+
+    def test_an_empty_argument_is_no_word(self):
+        status, out, err = self.run_program(QUIBTASK, "")
+        self.assertEqual((status, out, err), (1, b"Usage : quibtask [filename]\n\n", b""))
 
 
 if __name__ == "__main__":

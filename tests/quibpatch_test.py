@@ -32,8 +32,11 @@ class QuibpatchTest(FolderCase):
             # what, args, challenge size (None: no file), qbst.exe size, stdout
             ("no word", [], CHL_SIZE, EXE_SIZE, USAGE),
             ("two words", ["camp.chl", "camp.chl"], CHL_SIZE, EXE_SIZE, USAGE),
-            ("two words in one argument", ["camp.chl x"], CHL_SIZE, EXE_SIZE, USAGE),
+            # One argument is one word, blanks inside and all.
+            ("a name with a blank, not there", ["camp.chl x"], CHL_SIZE, EXE_SIZE,
+             b"file camp.chl x not found\r\n"),
             ("an empty argument", [""], CHL_SIZE, EXE_SIZE, USAGE),
+            ("an argument of blanks", [" \t"], CHL_SIZE, EXE_SIZE, USAGE),
             ("missing challenge file", ["Other.CHL"], CHL_SIZE, EXE_SIZE,
              b"file Other.CHL not found\r\n"),
             ("challenge file of 15104 bytes", ["camp.chl"], CHL_SIZE - 1, EXE_SIZE,
