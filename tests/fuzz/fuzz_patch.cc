@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "builder/patch.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
@@ -64,8 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Require(fs.Paths() == paths_before, "a file was created or removed");
   if (flags & 16) {
-    // Any command line: a refusal is one line, a success the four, a stop prints nothing.
-    if (status.ok()) {
+    // Any command line: --help or --version prints and touches nothing, a refusal is one
+    // line, a success the four, a stop prints nothing.
+    const quib::Request request = quib::RequestOf(quib::ArgumentWords(args));
+    if (request != quib::Request::kFile) {
+      Require(status.ok(), "help or version failed");
+      Require(out.str().starts_with(request == quib::Request::kHelp ? "Usage : quibpatch"
+                                                                     : "quibpatch "),
+              "the text of help or version");
+      Require(fs.log.empty(), "help or version touched a file");
+    } else if (status.ok()) {
       Require(out.str() == "Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n",
               "the lines of a success");
     } else if (status.is(quib::StatusKind::kRefusal)) {
