@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/escaped_text.h"
+
 namespace quib {
 
 namespace {
@@ -239,7 +241,7 @@ Status OpenExistingFile(FileSystem& fs, const std::string& path, OpenMode mode,
   if (status.error == ENOENT && !path.empty()) {  // an empty name names no file at all
     FileInfo directory;
     if (fs.Stat(DirectoryOf(path), &directory).ok() && directory.is_directory) {
-      return Status::NotFound("'" + path + "' not found");
+      return Status::NotFound(QuotedName(path) + " not found");
     }
   }
   return Status::FileError(kErrorNotOpen, status.reason)

@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/escaped_text.h"
 #include "base/replace_file.h"
 #include "builder/patch.h"
 
 namespace quib {
 namespace {
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) { return QuotedName(path); }
 
 }  // namespace
 
