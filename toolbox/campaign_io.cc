@@ -61,16 +61,13 @@ Status ReadGameExecutable(FileSystem& fs, const std::string& path,
 }
 
 Status WriteWholeFile(FileSystem& fs, const std::string& path, ConstBytes data, bool replace) {
-  if (!replace) {
-    std::string target;
-    if (Status s = FollowLinks(fs, path, &target); !s.ok()) return s.In("follow the link", path);
-    FileInfo info;
-    // A folder or a device is refused by the replace itself, --force or not.
-    if (fs.Stat(target, &info).ok() && info.is_regular) {
-      return Status::Refusal(Quoted(path) + " exists; give --force to replace it");
-    }
+  FileIdentity identity;
+  if (Status s = IdentifyFile(fs, path, &identity); !s.ok()) return s;
+  // A folder or a device is refused by the replace itself, --force or not.
+  if (!replace && identity.exists && identity.file.is_regular) {
+    return Status::Refusal(Quoted(path) + " exists; give --force to replace it");
   }
-  return ReplaceFile(fs, path, data, "quibchl");
+  return ReplaceFile(fs, path, &identity, data, "quibchl");
 }
 
 }  // namespace quib

@@ -28,8 +28,9 @@ Status ReadChallengeFile(FileSystem& fs, const std::string& path, ChallengeSet* 
 Status ReadGameExecutable(FileSystem& fs, const std::string& path,
                           std::vector<std::uint8_t>* exe);
 
-// Writes data as the whole new contents of path through ReplaceFile. Unless replace is true an
-// existing path (a link that leads to a file included) is refused and left alone.
+// Writes data as the whole new contents of path through ReplaceFile, into the file path leads
+// to when this starts (a link or a file put in its place meanwhile is refused). Unless replace
+// is true an existing path (a link that leads to a file included) is refused and left alone.
 Status WriteWholeFile(FileSystem& fs, const std::string& path, ConstBytes data, bool replace);
 
 }  // namespace quib
