@@ -160,9 +160,8 @@ class Replacer {
     *identity_ = now;
     if (Status s = fs_.SyncDirectory(DirectoryOf(target_)); !s.ok()) {
       // The save is done; only whether it survives a power cut is in doubt.
-      s.message = QuotedName(path_) + " was replaced by its new contents, but its folder " +
-                  "could not be flushed to disk: " + s.reason + " (error " +
-                  std::to_string(s.error) + "); the change may be lost if the system stops now";
+      s.message = "saved " + QuotedName(path_) + ", but cannot flush its folder to disk: " +
+                  s.reason + " (error " + std::to_string(s.error) + ")";
       return s;
     }
     return Status::Ok();

@@ -158,9 +158,7 @@ TEST_F(ReplaceFileTest, FailedDirectoryFlushIsReportedAfterTheFileWasReplaced) {
   EXPECT_EQ(status.error, EIO);
   // Not a failed save: the line says the file was replaced and what is in doubt.
   EXPECT_EQ(status.message,
-            "'camp.chl' was replaced by its new contents, but its folder could not be flushed "
-            "to disk: Input/output error (error 5); the change may be lost if the system stops "
-            "now");
+            "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)");
   EXPECT_EQ(fs.Contents("camp.chl"), image);  // complete new bytes, never a mix
   EXPECT_TRUE(NoTemporaryLeft());
 }

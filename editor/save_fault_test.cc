@@ -114,8 +114,7 @@ TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
       {"close camp.chl", "", After::kNew},
       // The new bytes are in place; only their durability is in doubt, and the user is told.
       {"syncdir .",
-       "'camp.chl' was replaced by its new contents, but its folder could not be flushed to "
-       "disk: Input/output error (error 5); the change may be lost if the system stops now",
+       "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)",
        After::kNew},
   };
   for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
