@@ -73,7 +73,9 @@ class Replacer {
   }
 
  private:
-  Status NotRegular() const { return Status::Refusal(QuotedName(path_) + " is not a regular file"); }
+  Status NotRegular() const {
+    return Status::Refusal(QuotedName(path_) + " is not a regular file");
+  }
   Status Elsewhere() const {
     return Status::Refusal(QuotedName(path_) +
                            " now leads to another file; nothing written (move that away first)");

@@ -64,7 +64,8 @@ inline constexpr std::uint64_t kLargestRewrittenInPlace = 1 << 20;
 // failure, with its errno), a folder (EISDIR), anything else that is not a regular file (a
 // refusal: "'path' is not a regular file"). A new file in a folder that does not exist is the
 // open failure 103. A folder flush that fails after the rename is a file error that says the
-// file was saved: "saved 'path', but cannot flush its folder to disk: REASON (error N)". Every line names path as given, escaped (QuotedName).
+// file was saved: "saved 'path', but cannot flush its folder to disk: REASON (error N)".
+// Every line names path as given, escaped (QuotedName).
 Status ReplaceFile(FileSystem& fs, const std::string& path, FileIdentity* identity,
                    std::span<const std::uint8_t> data, const std::string& program);
 

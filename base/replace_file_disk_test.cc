@@ -301,7 +301,9 @@ ByteVector Acl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
       bytes.push_back(static_cast<std::uint8_t>(value));
       bytes.push_back(static_cast<std::uint8_t>(value >> 8));
     }
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(id >> shift));
+    for (int shift = 0; shift < 32; shift += 8) {
+      bytes.push_back(static_cast<std::uint8_t>(id >> shift));
+    }
   }
   return bytes;
 }
