@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "base/escaped_text.h"
 
 namespace quib {
 
@@ -14,6 +18,42 @@ namespace {
 
 Status FromErrno(int error) { return Status::FromErrno(error); }
 Status LastError() { return FromErrno(errno); }
+
+void Describe(const struct stat& st, FileInfo* info) {
+  info->is_regular = S_ISREG(st.st_mode);
+  info->is_directory = S_ISDIR(st.st_mode);
+  info->is_link = S_ISLNK(st.st_mode);
+  info->mode = st.st_mode & 07777;
+  info->size = static_cast<std::uint64_t>(st.st_size);
+  info->uid = st.st_uid;
+  info->gid = st.st_gid;
+  info->links = static_cast<unsigned>(st.st_nlink);
+  info->device = static_cast<std::uint64_t>(st.st_dev);
+  info->inode = static_cast<std::uint64_t>(st.st_ino);
+}
+
+// The file system keeps no extended attributes (or none of this kind).
+bool NoAttributes(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+// The names of the extended attributes of fd, as flistxattr gives them.
+Status AttributeNames(int fd, std::vector<std::string>* names) {
+  names->clear();
+  std::vector<char> list;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return NoAttributes(errno) ? Status::Ok() : LastError();
+    list.resize(static_cast<std::size_t>(size) + 1);
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;  // an attribute was added meanwhile
+    if (got < 0) return LastError();
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::string name(list.data() + at);
+      at += name.size() + 1;
+      if (!name.empty()) names->push_back(name);
+    }
+    return Status::Ok();
+  }
+}
 
 class PosixFile final : public File {
  public:
@@ -59,6 +99,60 @@ class PosixFile final : public File {
 
   Status Sync() override {
     if (::fsync(fd_) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Info(FileInfo* info) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return LastError();
+    Describe(st, info);
+    return Status::Ok();
+  }
+
+  Status ChangeMode(unsigned mode) override {
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status ReadAttributes(std::vector<FileAttribute>* attributes) override {
+    attributes->clear();
+    std::vector<std::string> names;
+    if (Status s = AttributeNames(fd_, &names); !s.ok()) return s;
+    for (const std::string& name : names) {
+      FileAttribute attribute{name, {}};
+      for (;;) {
+        const ssize_t size = ::fgetxattr(fd_, name.c_str(), nullptr, 0);
+        if (size < 0 && errno == ENODATA) break;  // removed meanwhile
+        if (size < 0) return LastError();
+        attribute.value.resize(static_cast<std::size_t>(size));
+        const ssize_t got =
+            ::fgetxattr(fd_, name.c_str(), attribute.value.data(), attribute.value.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return LastError();
+        attribute.value.resize(static_cast<std::size_t>(got));
+        attributes->push_back(std::move(attribute));
+        break;
+      }
+    }
+    return Status::Ok();
+  }
+
+  Status WriteAttributes(const std::vector<FileAttribute>& attributes) override {
+    std::vector<std::string> present;
+    if (Status s = AttributeNames(fd_, &present); !s.ok()) return s;
+    for (const std::string& name : present) {
+      const bool wanted = std::any_of(attributes.begin(), attributes.end(),
+                                      [&](const FileAttribute& a) { return a.name == name; });
+      if (!wanted && ::fremovexattr(fd_, name.c_str()) != 0 && errno != ENODATA) {
+        return LastError();
+      }
+    }
+    for (const FileAttribute& attribute : attributes) {
+      if (::fsetxattr(fd_, attribute.name.c_str(), attribute.value.data(),
+                      attribute.value.size(), 0) != 0) {
+        return LastError();
+      }
+    }
     return Status::Ok();
   }
 
@@ -109,13 +203,14 @@ class PosixFileSystem final : public FileSystem {
   Status Stat(const std::string& path, FileInfo* info) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return LastError();
-    info->is_regular = S_ISREG(st.st_mode);
-    info->is_directory = S_ISDIR(st.st_mode);
-    info->mode = st.st_mode & 07777;
-    info->size = static_cast<std::uint64_t>(st.st_size);
-    info->uid = st.st_uid;
-    info->gid = st.st_gid;
-    info->links = static_cast<unsigned>(st.st_nlink);
+    Describe(st, info);
+    return Status::Ok();
+  }
+
+  Status LinkStat(const std::string& path, FileInfo* info) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return LastError();
+    Describe(st, info);
     return Status::Ok();
   }
 
@@ -160,7 +255,8 @@ class PosixFileSystem final : public FileSystem {
  private:
   // Never waits: a FIFO without a writer opens at once (and then has no bytes), a device
   // without carrier too. A directory is refused with EISDIR whatever the mode, as it is for
-  // reading and writing.
+  // reading and writing; for writing, a file without any write bit is refused with EACCES,
+  // though the process's privileges would let it through.
   static Status Open(const std::string& path, int flags, std::unique_ptr<File>* file) {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return LastError();
@@ -170,6 +266,8 @@ class PosixFileSystem final : public FileSystem {
       error = errno;
     } else if (S_ISDIR(st.st_mode)) {
       error = EISDIR;
+    } else if ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & 0222) == 0) {
+      error = EACCES;
     } else if (const int status_flags = ::fcntl(fd, F_GETFL);
                status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
       error = errno;
@@ -184,6 +282,8 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+Status File::Info(FileInfo*) { return Status::FromErrno(ENOSYS); }
 
 FileSystem& RealFileSystem() {
   static PosixFileSystem fs;
@@ -239,7 +339,7 @@ Status OpenExistingFile(FileSystem& fs, const std::string& path, OpenMode mode,
   if (status.error == ENOENT && !path.empty()) {  // an empty name names no file at all
     FileInfo directory;
     if (fs.Stat(DirectoryOf(path), &directory).ok() && directory.is_directory) {
-      return Status::NotFound("'" + path + "' not found");
+      return Status::NotFound(QuotedName(path) + " not found");
     }
   }
   return Status::FileError(kErrorNotOpen, status.reason)

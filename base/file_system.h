@@ -3,11 +3,13 @@
 #ifndef QUIB_BASE_FILE_SYSTEM_H_
 #define QUIB_BASE_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 
@@ -20,6 +22,15 @@ namespace quib {
 // ReadAt and WriteAt are one transfer each and may move fewer bytes than asked without error
 // (a signal, a pipe, a file system's own limit); *got == 0 means the end of the file. Callers go
 // through ReadFully and WriteFully, which carry the one rule for what a short transfer means.
+struct FileInfo;
+
+// One extended attribute of a file (an ACL is the attribute system.posix_acl_access).
+struct FileAttribute {
+  std::string name;
+  std::vector<std::uint8_t> value;
+  bool operator==(const FileAttribute&) const = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -37,6 +48,27 @@ class File {
     (void)gid;
     return Status::Ok();
   }
+  // What the open file is (fstat): its kind, permission bits, owner, device and inode. The
+  // safe replace needs it; a layer that cannot tell fails with ENOSYS.
+  virtual Status Info(FileInfo* info);
+  // Gives the file these permission bits, setuid, setgid and sticky included (fchmod); a layer
+  // without permission bits accepts any.
+  virtual Status ChangeMode(unsigned mode) {
+    (void)mode;
+    return Status::Ok();
+  }
+  // The file's extended attributes, every one this process may read; none where the file
+  // system keeps none (ENOTSUP is no error here).
+  virtual Status ReadAttributes(std::vector<FileAttribute>* attributes) {
+    attributes->clear();
+    return Status::Ok();
+  }
+  // Makes attributes the file's whole set of extended attributes: each is set, any other the
+  // file has is removed. A file system that keeps none fails with ENOTSUP unless the set is
+  // empty.
+  virtual Status WriteAttributes(const std::vector<FileAttribute>& attributes) {
+    return attributes.empty() ? Status::Ok() : Status::FromErrno(ENOTSUP);
+  }
   // Releases the file; must be called once, and the File is unusable afterwards.
   virtual Status Close() = 0;
 };
@@ -44,17 +76,22 @@ class File {
 struct FileInfo {
   bool is_regular = false;
   bool is_directory = false;
-  unsigned mode = 0;  // permission bits
+  bool is_link = false;  // only from LinkStat
+  unsigned mode = 0;     // permission bits, setuid, setgid and sticky included
   std::uint64_t size = 0;
   unsigned uid = 0;  // owner and group
   unsigned gid = 0;
   unsigned links = 1;  // names the file has (hard links)
+  std::uint64_t device = 0;  // with inode, which file this is: the same pair, the same file
+  std::uint64_t inode = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens an existing file for reading and writing; never creates or truncates it.
+  // Opens an existing file for reading and writing; never creates or truncates it. A file with
+  // no write bit at all is refused with EACCES whatever the process's privileges: read-only
+  // means read-only for root as well.
   virtual Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) = 0;
   // Opens an existing file for reading only; writing to it fails with EBADF.
   virtual Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) = 0;
@@ -64,6 +101,9 @@ class FileSystem {
                                  std::unique_ptr<File>* file) = 0;
   // Information on path, following symbolic links.
   virtual Status Stat(const std::string& path, FileInfo* info) = 0;
+  // Information on path itself: a symbolic link there is described (is_link), not followed.
+  // A layer without links describes the file.
+  virtual Status LinkStat(const std::string& path, FileInfo* info) { return Stat(path, info); }
   // The target of a symbolic link; EINVAL when path is no link.
   virtual Status ReadLink(const std::string& path, std::string* target) = 0;
   virtual Status Rename(const std::string& from, const std::string& to) = 0;

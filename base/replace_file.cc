@@ -1,9 +1,12 @@
 #include "base/replace_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "base/escaped_text.h"
 
 namespace quib {
 namespace {
@@ -14,58 +17,98 @@ bool NoRoom(int code) { return code == ENOSPC || code == EDQUOT; }
 bool DirectoryRefuses(int code) {
   return code == EACCES || code == EPERM || code == EROFS || code == EBUSY;
 }
+// The copy cannot be given an attribute or a bit of the old file: the in-place rewrite keeps
+// them all.
+bool CannotCarry(int code) {
+  return code == EPERM || code == EACCES || code == ENOTSUP || code == EOPNOTSUPP ||
+         code == E2BIG || code == ERANGE || NoRoom(code);
+}
+
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// Whether now leads the way identity did: the same links with the same targets, the same
+// end, and there the same file or, where that file has gone, nothing.
+bool SameWay(const FileIdentity& identity, const FileIdentity& now) {
+  if (now.links != identity.links || now.end != identity.end) return false;
+  if (!now.exists) return true;
+  return identity.exists && SameFile(now.file, identity.file);
+}
 
 class Replacer {
  public:
-  Replacer(FileSystem& fs, const std::string& path, std::span<const std::uint8_t> data,
-           const std::string& program)
-      : fs_(fs), path_(path), image_(data), temporary_name_("." + program + "-save") {}
+  Replacer(FileSystem& fs, const std::string& path, FileIdentity* identity,
+           std::span<const std::uint8_t> data, const std::string& program)
+      : fs_(fs),
+        path_(path),
+        identity_(identity),
+        image_(data),
+        temporary_name_("." + program + "-save") {}
 
   Status Run() {
-    if (Status s = FollowLinks(fs_, path_, &target_); !s.ok()) {
-      return s.In("follow the link", path_);
+    FileIdentity now;
+    if (Status s = IdentifyFile(fs_, path_, &now); !s.ok()) return s;
+    target_ = now.end;
+    if (now.exists && now.file.is_directory) return Status::FromErrno(EISDIR).In("write", path_);
+    if (now.exists && !now.file.is_regular) return NotRegular();
+    if (!SameWay(*identity_, now)) return Elsewhere();
+    if (!now.exists) return ByCopy(now);
+
+    // A file the user may not write stays as it is, though its folder would let a copy
+    // replace it. The file opened is the one identified, or nothing is written.
+    if (Status s = fs_.OpenExisting(target_, &old_); !s.ok()) {
+      return s.In("open", path_, " for writing");
     }
     FileInfo info;
-    const Status found = fs_.Stat(target_, &info);
-    if (!found.ok() && found.error != ENOENT) return found.In("look up", path_);
-    exists_ = found.ok();
-    if (exists_ && info.is_directory) return Status::FromErrno(EISDIR).In("write", path_);
-    if (exists_ && !info.is_regular) {
-      return Status::Refusal("'" + path_ + "' is not a regular file");
-    }
-    if (exists_) {
-      // A file the user may not write stays as it is, though its folder would let a copy
-      // replace it.
-      std::unique_ptr<File> probe;
-      if (Status s = fs_.OpenExisting(target_, &probe); !s.ok()) {
-        return s.In("open", path_, " for writing");
-      }
-      (void)probe->Close();  // only opened to see that it may be written
-    }
-    // A copy renamed over one name would leave the file's other names on the old bytes.
-    if (exists_ && info.links > 1) return InPlace();
-    return ByCopy(info);
+    if (Status s = old_->Info(&info); !s.ok()) return CloseOld(s.In("look up", path_));
+    if (!info.is_regular) return CloseOld(NotRegular());
+    if (!SameFile(info, now.file)) return CloseOld(Elsewhere());
+    now.file = info;
+    // A copy renamed over one name would leave the file's other names on the old bytes; one
+    // whose attributes cannot be read cannot be given them.
+    if (info.links > 1) return InPlace(now);
+    if (!old_->ReadAttributes(&attributes_).ok()) return InPlace(now);
+    return ByCopy(now);
   }
 
  private:
-  // The complete data into a new file beside the target, flushed, then renamed over it.
-  Status ByCopy(const FileInfo& info) {
+  Status NotRegular() const {
+    return Status::Refusal(QuotedName(path_) + " is not a regular file");
+  }
+  Status Elsewhere() const {
+    return Status::Refusal(QuotedName(path_) +
+                           " now leads to another file; nothing written (move that away first)");
+  }
+  // Releases the old file after failure; the failure is what is reported.
+  Status CloseOld(Status failure) {
+    if (old_) (void)old_->Close();
+    old_.reset();
+    return failure;
+  }
+
+  // The complete data into a new file beside the target, given the old file's owner,
+  // attributes and bits, flushed, then renamed over it.
+  Status ByCopy(FileIdentity& now) {
+    const bool exists = now.exists;
+    const FileInfo& info = now.file;
     std::unique_ptr<File> copy;
     std::string temporary;
-    const unsigned mode = exists_ ? info.mode : fs_.NewFileMode();
+    // Only this user can open the copy until it is the file's own.
+    const unsigned mode = exists ? 0600 : fs_.NewFileMode();
     const Status created = fs_.CreateTemporary(JoinPath(DirectoryOf(target_), temporary_name_),
                                                mode, &temporary, &copy);
     if (!created.ok()) {
       const int error = created.error;
-      if (exists_ && (NoRoom(error) || DirectoryRefuses(error) || error == ENAMETOOLONG)) {
-        return InPlace();
+      if (exists && (NoRoom(error) || DirectoryRefuses(error) || error == ENAMETOOLONG)) {
+        return InPlace(now);
       }
       // A folder that is not there: the file cannot be opened, as for a file read.
-      if (!exists_ && (error == ENOENT || error == ENOTDIR)) {
+      if (!exists && (error == ENOENT || error == ENOTDIR)) {
         return Status::FileError(kErrorNotOpen, created.reason).In("create a new file beside",
                                                                    path_);
       }
-      return created.In("create a new file beside", path_);
+      return CloseOld(created.In("create a new file beside", path_));
     }
 
     bool open = true;
@@ -75,19 +118,33 @@ class Replacer {
                        const std::string& where = "") {
       if (open) (void)copy->Close();
       const bool removed = fs_.Remove(temporary).ok();
-      if (exists_ && in_place) return InPlace();
+      if (exists && in_place) return InPlace(now);
       Status failure = s.In(operation, path_, where);
-      if (!removed) failure.Append("; '" + temporary + "' was left behind");
-      return failure;
+      if (!removed) failure.Append("; " + QuotedName(temporary) + " was left behind");
+      return CloseOld(failure);
     };
 
-    if (exists_) {
+    if (Status s = WriteFully(*copy, 0, image_); !s.ok()) {
+      return abandon("write the new copy of", s, NoRoom(s.error));
+    }
+    // The owner first: a change of owner drops setuid and setgid, and security.capability.
+    if (exists) {
       if (Status s = copy->ChangeOwner(info.uid, info.gid); !s.ok()) {
         return abandon("give the new copy of", s, s.error == EPERM, " its owner");
       }
+      if (Status s = copy->WriteAttributes(attributes_); !s.ok()) {
+        return abandon("give the new copy of", s, CannotCarry(s.error), " its attributes");
+      }
+      if (Status s = copy->ChangeMode(info.mode); !s.ok()) {
+        return abandon("give the new copy of", s, CannotCarry(s.error), " its permissions");
+      }
     }
-    if (Status s = WriteFully(*copy, 0, image_); !s.ok()) {
-      return abandon("write the new copy of", s, NoRoom(s.error));
+    FileInfo made;
+    if (Status s = copy->Info(&made); !s.ok()) return abandon("look up the new copy of", s, false);
+    // The system may drop a bit it will not let this user set (setgid for a group the user is
+    // not in) without an error.
+    if (exists && (made.mode != info.mode || made.uid != info.uid || made.gid != info.gid)) {
+      return abandon("", Status::Ok(), true);
     }
     if (Status s = copy->Sync(); !s.ok()) {
       return abandon("flush the new copy of", s, NoRoom(s.error), " to disk");
@@ -99,64 +156,122 @@ class Replacer {
     if (Status s = fs_.Rename(temporary, target_); !s.ok()) {
       return abandon("put the new copy in place of", s, DirectoryRefuses(s.error));
     }
+    (void)CloseOld(Status::Ok());  // the old file, now without a name
+    now.exists = true;
+    now.file = made;
+    *identity_ = now;
     if (Status s = fs_.SyncDirectory(DirectoryOf(target_)); !s.ok()) {
-      return s.In("flush the directory of", path_, " to disk");
+      // The save is done; only whether it survives a power cut is in doubt.
+      s.message = "saved " + QuotedName(path_) + ", but cannot flush its folder to disk: " +
+                  s.reason + " (error " + std::to_string(s.error) + ")";
+      return s;
     }
     return Status::Ok();
   }
 
-  // Overwrites the existing file from byte 0 without truncating it first, then shortens it to
-  // the data; on a failure the old bytes are written back.
-  Status InPlace() {
-    std::unique_ptr<File> file;
-    if (Status s = fs_.OpenExisting(target_, &file); !s.ok()) {
-      return s.In("open", path_, " for writing");
+  // Overwrites the existing, open file from byte 0 without truncating it first, then shortens
+  // it to the data; on a failure the old bytes are written back.
+  Status InPlace(const FileIdentity& now) {
+    File& file = *old_;
+    const std::uint64_t size = now.file.size;
+    if (size > kLargestRewrittenInPlace) {
+      return CloseOld(Status::Refusal(
+          QuotedName(path_) + " holds " + std::to_string(size) +
+          " bytes, too many to keep for undoing a rewrite in place, and no copy of it can be "
+          "made; nothing was written"));
     }
-    auto fail = [&](const std::string& operation, const Status& s,
-                    const std::string& where = "") {
-      (void)file->Close();
-      return s.In(operation, path_, where);
-    };
-    std::uint64_t size = 0;
-    if (Status s = file->Size(&size); !s.ok()) return fail("get the size of", s);
     std::vector<std::uint8_t> old(static_cast<std::size_t>(size));
-    if (Status s = ReadFully(*file, 0, old); !s.ok()) return fail("read the old contents of", s);
+    if (Status s = ReadFully(file, 0, old); !s.ok()) {
+      return CloseOld(s.In("read the old contents of", path_));
+    }
 
     auto restore = [&](const std::string& operation, const Status& s,
                        const std::string& where = "") {
-      Status back = WriteFully(*file, 0, old);
-      if (back.ok()) back = file->Truncate(old.size());
-      if (back.ok()) back = file->Sync();
-      Status failure = fail(operation, s, where);
+      Status failure = s.In(operation, path_, where);
+      Status back = WriteFully(file, 0, old);
+      if (back.ok()) back = file.Truncate(old.size());
+      if (back.ok()) back = file.Sync();
       if (!back.ok()) {
-        failure.Append("; its old contents could not be put back (error " +
-                       std::to_string(back.error) + ")");
+        // A write that failed part way may have changed nothing the file did not hold.
+        if (!HoldsExactly(file, old)) {
+          failure.Append("; its old contents could not be put back (error " +
+                         std::to_string(back.error) + ")");
+        } else if (Status flushed = file.Sync(); !flushed.ok()) {
+          failure.Append("; its old contents are back but could not be flushed to disk (error " +
+                         std::to_string(flushed.error) + ")");
+        }
       }
-      return failure;
+      return CloseOld(failure);
     };
 
-    if (Status s = WriteFully(*file, 0, image_); !s.ok()) return restore("write", s);
+    if (Status s = WriteFully(file, 0, image_); !s.ok()) return restore("write", s);
     if (size > image_.size()) {
-      if (Status s = file->Truncate(image_.size()); !s.ok()) return restore("shorten", s);
+      if (Status s = file.Truncate(image_.size()); !s.ok()) return restore("shorten", s);
     }
-    if (Status s = file->Sync(); !s.ok()) return restore("flush", s, " to disk");
-    if (Status s = file->Close(); !s.ok()) return s.In("close", path_);
+    if (Status s = file.Sync(); !s.ok()) return restore("flush", s, " to disk");
+    const std::unique_ptr<File> done = std::move(old_);
+    if (Status s = done->Close(); !s.ok()) return s.In("close", path_);
     return Status::Ok();
+  }
+
+  // Whether file holds exactly bytes, as read back now.
+  static bool HoldsExactly(File& file, const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t size = 0;
+    if (!file.Size(&size).ok() || size != bytes.size()) return false;
+    std::vector<std::uint8_t> now(bytes.size());
+    return ReadFully(file, 0, now).ok() && now == bytes;
   }
 
   FileSystem& fs_;
   const std::string& path_;
+  FileIdentity* identity_;
   std::span<const std::uint8_t> image_;
   const std::string temporary_name_;
   std::string target_;
-  bool exists_ = false;
+  std::unique_ptr<File> old_;  // the existing file, open for writing
+  std::vector<FileAttribute> attributes_;  // the existing file's
 };
 
 }  // namespace
 
+Status IdentifyFile(FileSystem& fs, const std::string& path, FileIdentity* identity) {
+  FileIdentity found;
+  std::string current = path;
+  for (int i = 0; i <= kMaxLinks; ++i) {
+    FileInfo info;
+    const Status status = fs.LinkStat(current, &info);
+    if (status.error == ENOENT) {
+      found.end = current;
+      *identity = std::move(found);
+      return Status::Ok();
+    }
+    if (!status.ok()) return status.In("look up", path);
+    if (!info.is_link) {
+      found.end = current;
+      found.exists = true;
+      found.file = info;
+      *identity = std::move(found);
+      return Status::Ok();
+    }
+    std::string next;
+    if (Status s = fs.ReadLink(current, &next); !s.ok()) return s.In("follow the link", path);
+    if (next.empty()) return Status::FromErrno(ENOENT).In("follow the link", path);
+    found.links.push_back({current, next});
+    current = next[0] == '/' ? next : JoinPath(DirectoryOf(current), next);
+  }
+  return Status::FromErrno(ELOOP).In("follow the link", path);
+}
+
+Status ReplaceFile(FileSystem& fs, const std::string& path, FileIdentity* identity,
+                   std::span<const std::uint8_t> data, const std::string& program) {
+  return Replacer(fs, path, identity, data, program).Run();
+}
+
 Status ReplaceFile(FileSystem& fs, const std::string& path, std::span<const std::uint8_t> data,
                    const std::string& program) {
-  return Replacer(fs, path, data, program).Run();
+  FileIdentity identity;
+  if (Status s = IdentifyFile(fs, path, &identity); !s.ok()) return s;
+  return ReplaceFile(fs, path, &identity, data, program);
 }
 
 }  // namespace quib

@@ -6,30 +6,70 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/file_system.h"
 #include "base/status.h"
 
 namespace quib {
 
-// Writes data as the whole contents of path and flushes it to disk before returning Ok.
+// Which file a name leads to: each symbolic link on the way as it was (its name and the target
+// it held), the name the chain ends at, and the file there by device and inode.
+struct FileIdentity {
+  struct Link {
+    std::string name;
+    std::string target;
+    bool operator==(const Link&) const = default;
+  };
+  std::vector<Link> links;
+  std::string end;      // the name the chain ends at: path itself when it is no link
+  bool exists = false;  // something is at end
+  FileInfo file;        // when it exists: what it is, its device and inode
+};
+
+// Follows the symbolic links at path as they are now (more than kMaxLinks is ELOOP) and
+// describes what is at the end, which may be nothing (a dangling link, a new name). A failure
+// is a file error line naming path: "cannot follow the link 'path'" or "cannot look up".
+Status IdentifyFile(FileSystem& fs, const std::string& path, FileIdentity* identity);
+
+// The most bytes an existing file may hold and still be rewritten in place: the rewrite keeps
+// all of its old bytes in memory for the undo. A larger one is refused where no copy can be
+// made.
+inline constexpr std::uint64_t kLargestRewrittenInPlace = 1 << 20;
+
+// Writes data as the whole contents of the file that path led to when *identity was taken (by
+// IdentifyFile, when the file was read) and flushes it to disk before returning Ok; *identity
+// then describes the file written.
 //
-// A symbolic link at path (or a chain of them, up to kMaxLinks: more is ELOOP) stays a link;
-// the file it leads to is replaced, and created when the link dangles. An existing file keeps
-// its permission bits and owner; a new one gets the file system's NewFileMode.
+// Only that file is written, or a new file beside it: when path now leads another way (a link
+// put in the place of a name of the chain, another file at its end) the save is refused and
+// nothing is written ("'path' now leads to another file; nothing written (move that away
+// first)"). Where the file at the end of the chain has gone, a new one is made there. A
+// symbolic link on the way stays a link.
 //
-// The data goes to a temporary file beside the target (".PROGRAM-save" and a unique suffix),
-// is flushed and renamed over it, and the folder is flushed, so the target holds the old or the
-// complete new bytes, never a mix. When the target exists and that copy cannot be made (no room
-// for it, a folder the user may not write to, an owner the copy cannot be given, a rename the
-// folder refuses) or would cut the file off from its other names (hard links), the existing
-// file is overwritten in place from byte 0, shortened to the data's size and flushed; if that
-// fails, its old bytes are written back. No temporary file is left behind.
+// The data goes to a temporary file beside the file (".PROGRAM-save" and a unique suffix),
+// which is given the old file's owner, group, extended attributes (ACLs among them) and
+// permission bits (setuid and setgid included, set after the owner), is flushed and renamed
+// over it; the folder is flushed last, so the file holds the old or the complete new bytes,
+// never a mix. When the target exists and that copy cannot be made or cannot carry all of that
+// (no room for it, a folder the user may not write to, an owner, an attribute or a bit the
+// copy cannot be given, a rename the folder refuses) or would cut the file off from its other
+// names (hard links), the existing file is overwritten in place from byte 0, shortened to the
+// data's size and flushed, keeping everything of it but its bytes; if that fails, its old
+// bytes are written back, and the line says so only when the file was checked and does not
+// hold them. A file over kLargestRewrittenInPlace bytes is not rewritten in place. No
+// temporary file is left behind. A new file gets the file system's NewFileMode.
 //
-// Refused and left alone: a file the user may not write (the open failure, with its errno), a
-// folder (EISDIR), anything else that is not a regular file (a refusal: "'path' is not a
-// regular file"). A new file in a folder that does not exist is the open failure 103. Every
-// file error's line names path as given, the operation, the reason and the number.
+// Refused and left alone: a file with no write bit or that the user may not write (the open
+// failure, with its errno), a folder (EISDIR), anything else that is not a regular file (a
+// refusal: "'path' is not a regular file"). A new file in a folder that does not exist is the
+// open failure 103. A folder flush that fails after the rename is a file error that says the
+// file was saved: "saved 'path', but cannot flush its folder to disk: REASON (error N)".
+// Every line names path as given, escaped (QuotedName).
+Status ReplaceFile(FileSystem& fs, const std::string& path, FileIdentity* identity,
+                   std::span<const std::uint8_t> data, const std::string& program);
+
+// As above for the file path leads to now.
 Status ReplaceFile(FileSystem& fs, const std::string& path, std::span<const std::uint8_t> data,
                    const std::string& program);
 

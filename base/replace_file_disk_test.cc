@@ -3,20 +3,27 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,6 +289,180 @@ TEST_F(SaveFileDiskTest, UnwritableDirectoryIsSavedInPlaceAsAnUnprivilegedUser) 
     EXPECT_EQ(after.st_mode & 07777, c.file_mode);
     EXPECT_EQ(after.st_uid, owner.st_uid);
     EXPECT_EQ(Names(directory), std::vector<std::string>{"camp.chl"});
+  }
+}
+
+// An ACL as the system keeps it in system.posix_acl_access (and _default): a version word, then
+// one entry per tag and id, in order of tag.
+ByteVector Acl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+  ByteVector bytes = {2, 0, 0, 0};
+  for (const auto& [tag, permissions, id] : entries) {
+    for (std::uint32_t value : {tag, permissions}) {
+      bytes.push_back(static_cast<std::uint8_t>(value));
+      bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    for (int shift = 0; shift < 32; shift += 8) {
+      bytes.push_back(static_cast<std::uint8_t>(id >> shift));
+    }
+  }
+  return bytes;
+}
+constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10,
+                        kOther = 0x20, kNoId = 0xFFFFFFFF;
+
+// The value of attribute name on path; empty when there is none.
+ByteVector Attribute(const std::string& path, const char* name) {
+  ByteVector value(4096);
+  const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return value;
+}
+
+bool SetAttribute(const std::string& path, const char* name, const ByteVector& value,
+                  std::string* why) {
+  if (::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0) return true;
+  *why = std::string("the file system keeps no ") + name + ": " + std::strerror(errno);
+  return false;
+}
+
+// The file keeps its ACL, which lets another user read it though the group bits (the mask)
+// do not let that user write, and its own attributes: the copy is given them all.
+TEST_F(SaveFileDiskTest, FileKeepsItsAclAndExtendedAttributes) {
+  const std::string path = Path("camp.chl");
+  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0640);
+  const ByteVector acl = Acl({{kUserObj, 6, kNoId}, {kUser, 6, kNobody}, {kGroupObj, 4, kNoId},
+                              {kMask, 4, kNoId}, {kOther, 0, kNoId}});
+  std::string why;
+  if (!SetAttribute(path, "system.posix_acl_access", acl, &why) ||
+      !SetAttribute(path, "user.origin", {'q', 'b'}, &why)) {
+    GTEST_SKIP() << why;
+  }
+  const ino_t inode = LinkStat(path).st_ino;
+  const Status status = Save(path);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(ReadBytes(path), Image());
+  EXPECT_NE(LinkStat(path).st_ino, inode);  // by copy
+  EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl);
+  EXPECT_EQ(Attribute(path, "user.origin"), (ByteVector{'q', 'b'}));
+  EXPECT_EQ(LinkStat(path).st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(root_), std::vector<std::string>{"camp.chl"});
+}
+
+// A folder's default ACL is for new files: the copy that replaces a file without an ACL does
+// not take it, and gives no one access the file did not give.
+TEST_F(SaveFileDiskTest, AFoldersDefaultAclNeverWidensTheFile) {
+  const std::string folder = Path("shared");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/camp.chl";
+  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0600);
+  std::string why;
+  if (!SetAttribute(folder, "system.posix_acl_default",
+                    Acl({{kUserObj, 7, kNoId}, {kUser, 7, kNobody}, {kGroupObj, 5, kNoId},
+                         {kMask, 7, kNoId}, {kOther, 5, kNoId}}),
+                    &why)) {
+    GTEST_SKIP() << why;
+  }
+  const Status status = Save(path);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(ReadBytes(path), Image());
+  EXPECT_EQ(Attribute(path, "system.posix_acl_access"), ByteVector{});
+  EXPECT_EQ(LinkStat(path).st_mode & 07777, 0600u);
+}
+
+TEST_F(SaveFileDiskTest, FileKeepsSetuidAndSetgidWithItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string path = Path("camp.chl");
+  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0755);
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 06755), 0);
+  const Status status = Save(path);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(ReadBytes(path), Image());
+  EXPECT_EQ(LinkStat(path).st_mode & 07777, 06755u);
+  EXPECT_EQ(LinkStat(path).st_uid, kNobody);
+  EXPECT_EQ(LinkStat(path).st_gid, kNobody);
+}
+
+// Read-only means read-only for root as well: a file with no write bit is neither opened for
+// writing nor replaced, whoever runs the program.
+TEST_F(SaveFileDiskTest, AFileWithNoWriteBitIsRefusedWhoeverAsks) {
+  const std::string path = Path("camp.chl");
+  const ByteVector before = Pattern(kChallengeSetSize, 1);
+  WriteBytes(path, before, 0444);
+  const Status status = Save(path);
+  EXPECT_EQ(status.error, EACCES) << status.message;
+  std::unique_ptr<File> file;
+  EXPECT_EQ(ExitStatus(OpenExistingFile(RealFileSystem(), path, OpenMode::kReadWrite, &file)),
+            kErrorNotOpen);
+  EXPECT_TRUE(OpenExistingFile(RealFileSystem(), path, OpenMode::kReadOnly, &file).ok());
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(LinkStat(path).st_mode & 07777, 0444u);
+}
+
+// Between the read and the save another user puts a link to a file of theirs (or root's) in
+// place of the campaign: the save is refused, the link and its target stay as they are.
+TEST_F(SaveFileDiskTest, ALinkPlantedAfterTheReadIsRefused) {
+  const std::string path = Path("camp.chl");
+  const std::string victim = Path("victim");
+  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0644);
+  WriteBytes(victim, Pattern(77, 9), 0600);
+  FileIdentity identity;
+  ASSERT_TRUE(IdentifyFile(RealFileSystem(), path, &identity).ok());
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+
+  const Status status = ReplaceFile(RealFileSystem(), path, &identity, Image(), "quibtask");
+  EXPECT_TRUE(status.is(StatusKind::kRefusal)) << status.message;
+  EXPECT_EQ(ReadBytes(victim), Pattern(77, 9));
+  EXPECT_TRUE(S_ISLNK(LinkStat(path).st_mode));
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{"camp.chl", "victim"}));
+}
+
+// Runs a save of path in a child process under a file-size limit of limit bytes, SIGXFSZ
+// ignored as the programs have it; the child's exit status is the save's error number, or 255
+// for a message that claims the old bytes were lost.
+int SaveUnderSizeLimit(const std::string& path, rlim_t limit, const ByteVector& image) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit size_limit = {limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &size_limit) != 0) ::_exit(254);
+    const Status status = ReplaceFile(RealFileSystem(), path, image, "quibtask");
+    if (status.message.find("could not be put back") != std::string::npos) ::_exit(255);
+    ::_exit(status.error & 0xff);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A write past the file-size limit fails with EFBIG: a hard-linked file rewritten in place
+// ends with its old bytes under both names (never a mix), and the line does not claim
+// otherwise; a copy that cannot be written leaves no temporary. Under a limit the file fits,
+// the save goes through.
+TEST_F(SaveFileDiskTest, AFileSizeLimitLeavesTheOldFileOrTheNewOne) {
+  for (const bool linked : {true, false}) {
+    for (const rlim_t limit : {rlim_t{5120}, rlim_t{10000}, rlim_t{1 << 20}}) {
+      SCOPED_TRACE(std::string(linked ? "hard-linked, " : "by copy, ") + std::to_string(limit));
+      const std::string path = Path("camp.chl");
+      ::unlink(Path("game.chl").c_str());
+      const ByteVector before = Pattern(kChallengeSetSize, 1);
+      WriteBytes(path, before, 0644);
+      if (linked) {
+        ASSERT_EQ(::link(path.c_str(), Path("game.chl").c_str()), 0);
+      }
+
+      const int code = SaveUnderSizeLimit(path, limit, Image());
+      const bool fits = limit >= kChallengeSetSize;
+      EXPECT_EQ(code, fits ? 0 : EFBIG);
+      EXPECT_EQ(ReadBytes(path), fits ? Image() : before);
+      if (linked) {
+        EXPECT_EQ(ReadBytes(Path("game.chl")), ReadBytes(path));
+        EXPECT_EQ(LinkStat(path).st_ino, LinkStat(Path("game.chl")).st_ino);
+      }
+      EXPECT_EQ(Names(root_), linked ? (std::vector<std::string>{"camp.chl", "game.chl"})
+                                     : std::vector<std::string>{"camp.chl"});
+    }
   }
 }
 

@@ -156,8 +156,9 @@ TEST_F(ReplaceFileTest, FailedDirectoryFlushIsReportedAfterTheFileWasReplaced) {
   fs.fault = Inject({FileOp::kSyncDirectory, EIO});
   const Status status = Save();
   EXPECT_EQ(status.error, EIO);
+  // Not a failed save: the line says the file was replaced and what is in doubt.
   EXPECT_EQ(status.message,
-            "cannot flush the directory of 'camp.chl' to disk: Input/output error (error 5)");
+            "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)");
   EXPECT_EQ(fs.Contents("camp.chl"), image);  // complete new bytes, never a mix
   EXPECT_TRUE(NoTemporaryLeft());
 }
@@ -348,6 +349,245 @@ TEST_F(ReplaceFileTest, LinkLoopFails) {
   EXPECT_EQ(status.message,
             "cannot follow the link 'a.chl': Too many levels of symbolic links (error 40)");
   EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"a.chl", "b.chl"}));
+}
+
+// The file is identified when it is read; by the save, another user has put something in the
+// way. Nothing is written anywhere, the planted thing stays, and the line says why.
+TEST_F(ReplaceFileTest, WritesOnlyTheFileThatWasIdentified) {
+  const std::string elsewhere =
+      "'camp.chl' now leads to another file; nothing written (move that away first)";
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> before;  // when the file is read
+    std::function<void(MemoryFileSystem&)> meanwhile;
+    const char* message;
+    std::vector<std::string> unchanged;  // files that must keep their bytes
+  } cases[] = {
+      {"a link in place of the file",
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 1)); },
+       [](MemoryFileSystem& fs) {
+         fs.AddFile("/etc/shadow", Pattern(99, 7), 0640);
+         fs.AddLink("camp.chl", "/etc/shadow");
+       },
+       nullptr, {"/etc/shadow"}},
+      {"another file in its place",
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 1)); },
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 9)); },
+       nullptr, {"camp.chl"}},
+      {"a link of the chain pointed elsewhere",
+       [](MemoryFileSystem& fs) {
+         fs.AddFile("real.chl", Pattern(kSize, 1));
+         fs.AddFile("victim", Pattern(50, 3));
+         fs.AddLink("camp.chl", "real.chl");
+       },
+       [](MemoryFileSystem& fs) { fs.AddLink("camp.chl", "victim"); },
+       nullptr, {"real.chl", "victim"}},
+      {"a link where a new file was to be made",
+       [](MemoryFileSystem&) {},
+       [](MemoryFileSystem& fs) {
+         fs.AddFile("victim", Pattern(50, 3));
+         fs.AddLink("camp.chl", "victim");
+       },
+       nullptr, {"victim"}},
+      {"a file made where a new file was to be made",
+       [](MemoryFileSystem&) {},
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(50, 3)); },
+       nullptr, {"camp.chl"}},
+      {"a device in place of the file",
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 1)); },
+       [](MemoryFileSystem& fs) {
+         fs.AddFile("camp.chl", Pattern(kSize, 4));
+         fs.At("camp.chl").special = true;
+       },
+       "'camp.chl' is not a regular file", {"camp.chl"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs = MemoryFileSystem{};
+    c.before(fs);
+    FileIdentity identity;
+    ASSERT_TRUE(IdentifyFile(fs, "camp.chl", &identity).ok());
+    c.meanwhile(fs);
+    std::vector<ByteVector> kept;
+    for (const std::string& path : c.unchanged) kept.push_back(fs.Contents(path));
+    const std::vector<std::string> paths = fs.Paths();
+    fs.log.clear();
+
+    const Status status = ReplaceFile(fs, "camp.chl", &identity, image, "quibtask");
+    EXPECT_TRUE(status.is(StatusKind::kRefusal));
+    EXPECT_EQ(status.message, c.message ? c.message : elsewhere);
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(fs.Contents(c.unchanged[i]), kept[i]);
+    EXPECT_EQ(fs.Paths(), paths);
+    for (const std::string& line : fs.log) {
+      EXPECT_FALSE(line.starts_with("write") || line.starts_with("create") ||
+                   line.starts_with("truncate") || line.starts_with("rename"))
+          << line;
+    }
+  }
+}
+
+// The file the name led to has gone (moved away by its user): a new file is made at the end of
+// the same chain, and the identity follows each save, so a second save of the same session
+// writes the file the first one made.
+TEST_F(ReplaceFileTest, AFileMovedAwayIsMadeAnewAndTheIdentityFollowsEachSave) {
+  fs.AddFile("real.chl", old, 0600);
+  fs.AddLink("camp.chl", "real.chl");
+  FileIdentity identity;
+  ASSERT_TRUE(IdentifyFile(fs, "camp.chl", &identity).ok());
+  // By copy: real.chl is another inode after each save.
+  ASSERT_TRUE(ReplaceFile(fs, "camp.chl", &identity, image, "quibtask").ok());
+  ASSERT_TRUE(ReplaceFile(fs, "camp.chl", &identity, Pattern(kSize, 50), "quibtask").ok());
+  EXPECT_EQ(fs.Contents("real.chl"), Pattern(kSize, 50));
+  ASSERT_TRUE(fs.Remove("real.chl").ok());
+  ASSERT_TRUE(ReplaceFile(fs, "camp.chl", &identity, image, "quibtask").ok());
+  EXPECT_EQ(fs.Contents("real.chl"), image);
+  EXPECT_EQ(fs.Find("camp.chl")->link, "real.chl");
+}
+
+// What the copy carries: owner and group first, then the attributes, then every bit of the
+// mode, setuid and setgid included.
+TEST_F(ReplaceFileTest, TheCopyCarriesOwnerAttributesAndEveryModeBit) {
+  const std::vector<FileAttribute> attributes = {
+      {"system.posix_acl_access", {2, 0, 0, 0, 1, 0, 6, 0}},
+      {"user.origin", {'q', 'b'}},
+  };
+  fs.AddFile("camp.chl", old, 06754);
+  fs.At("camp.chl").uid = 65534;
+  fs.At("camp.chl").gid = 100;
+  fs.At("camp.chl").attributes = attributes;
+  ASSERT_TRUE(Save().ok());
+  const MemoryFileSystem::Node& saved = *fs.Find("camp.chl");
+  EXPECT_EQ(saved.data, image);
+  EXPECT_EQ(saved.mode, 06754u);
+  EXPECT_EQ(saved.uid, 65534u);
+  EXPECT_EQ(saved.gid, 100u);
+  EXPECT_EQ(saved.attributes, attributes);
+  EXPECT_FALSE(Changed(fs, "camp.chl"));  // by copy
+  EXPECT_TRUE(LoggedInOrder(fs, {"create .quibtask-save.tmp1", "write .quibtask-save.tmp1 0 15105",
+                                 "chown .quibtask-save.tmp1", "xattr-write .quibtask-save.tmp1",
+                                 "chmod .quibtask-save.tmp1", "sync .quibtask-save.tmp1"}));
+}
+
+// Where the copy cannot be given what the file has, the file is rewritten in place and keeps
+// it all.
+TEST_F(ReplaceFileTest, WhatACopyCannotCarryIsKeptByRewritingInPlace) {
+  const std::vector<FileAttribute> attributes = {{"security.selinux", {'x'}}};
+  const struct {
+    const char* name;
+    Fault fault;
+  } cases[] = {
+      {"attributes not kept there", {FileOp::kWriteAttributes, ENOTSUP, OnTemporary()}},
+      {"an attribute this user may not set", {FileOp::kWriteAttributes, EPERM, OnTemporary()}},
+      {"a mode bit this user may not set", {FileOp::kChangeMode, EPERM, OnTemporary()}},
+      {"attributes that cannot be read", {FileOp::kReadAttributes, EIO, On("camp.chl")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs = MemoryFileSystem{};
+    fs.AddFile("camp.chl", old, 02640);
+    fs.At("camp.chl").attributes = attributes;
+    fs.fault = Inject(c.fault);
+    const std::uint64_t inode = fs.Find("camp.chl")->inode;
+    ASSERT_TRUE(Save().ok());
+    const MemoryFileSystem::Node& saved = *fs.Find("camp.chl");
+    EXPECT_EQ(saved.data, image);
+    EXPECT_EQ(saved.inode, inode);
+    EXPECT_EQ(saved.mode, 02640u);
+    EXPECT_EQ(saved.attributes, attributes);
+    EXPECT_TRUE(NoTemporaryLeft());
+  }
+}
+
+// A failed in-place rewrite whose undo also fails: the line says the old contents could not
+// be put back only when the file, read back, does not hold them.
+TEST_F(ReplaceFileTest, AFailedUndoIsReportedOnlyWhenTheFileDoesNotHoldItsOldBytes) {
+  const struct {
+    const char* name;
+    std::function<int(FileOp, const std::string&)> fault;
+    const char* message;
+  } cases[] = {
+      // Every write from the second on fails, as at a size limit: the undo rewrites the first
+      // 5000 bytes; the rest never changed.
+      {"writes fail from byte 5000 on",
+       [writes = 0](FileOp op, const std::string&) mutable {
+         return op == FileOp::kWrite && ++writes % 2 == 0 ? EFBIG : 0;
+       },
+       "cannot write 'ro/camp.chl': File too large (error 27)"},
+      {"the undo cannot be flushed",
+       [](FileOp op, const std::string&) { return op == FileOp::kSync ? EIO : 0; },
+       "cannot flush 'ro/camp.chl' to disk: Input/output error (error 5); its old contents are "
+       "back but could not be flushed to disk (error 5)"},
+      {"the undo's write fails at once",
+       [writes = 0](FileOp op, const std::string&) mutable {
+         return op == FileOp::kWrite && ++writes >= 2 ? EIO : 0;
+       },
+       "cannot write 'ro/camp.chl': Input/output error (error 5); its old contents could not "
+       "be put back (error 5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs = MemoryFileSystem{};
+    fs.AddDirectory("ro", 0555);
+    fs.AddFile("ro/camp.chl", old);
+    fs.max_transfer = 5000;
+    fs.fault = c.fault;
+    const Status status = Save("ro/camp.chl");
+    EXPECT_EQ(status.message, c.message);
+    if (std::string(c.name) != "the undo's write fails at once") {
+      EXPECT_EQ(fs.Contents("ro/camp.chl"), old);
+    }
+  }
+}
+
+// A file that grew huge since it was read cannot be rewritten in place with an undo: refused
+// before any byte of it is read or written. By copy, its size does not matter.
+TEST_F(ReplaceFileTest, AHugeFileIsNeverReadForAnInPlaceRewrite) {
+  for (const std::uint64_t size : {kLargestRewrittenInPlace, kLargestRewrittenInPlace + 1}) {
+    SCOPED_TRACE(size);
+    fs = MemoryFileSystem{};
+    fs.AddDirectory("ro", 0555);
+    fs.AddFile("ro/camp.chl", ByteVector(static_cast<std::size_t>(size), 0x55));
+    const Status status = Save("ro/camp.chl");
+    if (size == kLargestRewrittenInPlace) {
+      EXPECT_TRUE(status.ok()) << status.message;
+      EXPECT_EQ(fs.Contents("ro/camp.chl"), image);
+      continue;
+    }
+    EXPECT_TRUE(status.is(StatusKind::kRefusal));
+    EXPECT_EQ(status.message,
+              "'ro/camp.chl' holds 1048577 bytes, too many to keep for undoing a rewrite in "
+              "place, and no copy of it can be made; nothing was written");
+    EXPECT_EQ(fs.Contents("ro/camp.chl").size(), size);
+    EXPECT_FALSE(Changed(fs, "ro/camp.chl"));
+    EXPECT_FALSE(std::any_of(fs.log.begin(), fs.log.end(),
+                             [](const std::string& l) { return l.starts_with("read "); }));
+  }
+  fs = MemoryFileSystem{};
+  fs.AddFile("camp.chl", ByteVector(static_cast<std::size_t>(kLargestRewrittenInPlace) + 1, 0));
+  ASSERT_TRUE(Save().ok());
+  EXPECT_EQ(fs.Contents("camp.chl"), image);
+}
+
+// Read-only means read-only whatever the process may do: a file with no write bit is refused
+// also where permissions do not stop an open (as for root).
+TEST_F(ReplaceFileTest, AFileWithNoWriteBitIsRefusedAlsoForRoot) {
+  fs.enforce_permissions = false;
+  fs.AddFile("camp.chl", old, 0444);
+  const Status status = Save();
+  EXPECT_EQ(status.message, "cannot open 'camp.chl' for writing: Permission denied (error 13)");
+  EXPECT_EQ(fs.Contents("camp.chl"), old);
+  EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+}
+
+TEST_F(ReplaceFileTest, NamesAreEscapedInEveryLine) {
+  fs.AddDirectory("d\x1b[2J");
+  fs.AddFile("d\x1b[2J/camp.chl", old, 0444);
+  EXPECT_EQ(Save("d\x1b[2J/camp.chl").message,
+            "cannot open 'd\\x1B[2J/camp.chl' for writing: Permission denied (error 13)");
+  fs.AddDirectory("dev\x07");
+  fs.AddFile("dev\x07/x", old);
+  fs.At("dev\x07/x").special = true;
+  EXPECT_EQ(Save("dev\x07/x").message, "'dev\\x07/x' is not a regular file");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/escaped_text.h"
+
 namespace quib {
 
 Status Status::FromErrno(int error) { return FileError(error, ErrnoText(error)); }
@@ -10,7 +12,7 @@ Status Status::In(const std::string& operation, const std::string& file,
                   const std::string& where) const {
   if (kind != StatusKind::kFileError) return *this;
   Status s = *this;
-  s.message = "cannot " + operation + " '" + file + "'" + where + ": " + reason + " (error " +
+  s.message = "cannot " + operation + " " + QuotedName(file) + where + ": " + reason + " (error " +
               std::to_string(error) + ")";
   return s;
 }

@@ -39,7 +39,8 @@ class [[nodiscard]] Status {
   }
 
   // This file error as the line "cannot OPERATION 'FILE'WHERE: REASON (error N)"; where is
-  // what follows the name (" at offset 415688", " to disk"). Any other kind comes back as is.
+  // what follows the name (" at offset 415688", " to disk"). FILE is shown as QuotedName
+  // (base/escaped_text.h) has it: control bytes escaped. Any other kind comes back as is.
   Status In(const std::string& operation, const std::string& file,
             const std::string& where = "") const;
   // Adds text to the end of the line ("; its old contents were put back").

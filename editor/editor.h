@@ -8,6 +8,7 @@
 
 #include "challenge/challenge_set.h"
 #include "base/file_system.h"
+#include "base/replace_file.h"
 #include "editor/console.h"
 
 namespace quib {
@@ -17,6 +18,7 @@ struct Editor {
 
   ChallengeSet challenge_set;
   std::string challenge_file;        // the command-line argument as typed
+  FileIdentity challenge_identity;   // the file it led to at load: the only one a save writes
   std::int16_t current_mission = 1;  // 1..25
   bool quit_flag = false;
   std::string message;               // one line the main menu shows once (a failed save)

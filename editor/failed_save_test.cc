@@ -101,5 +101,29 @@ TEST_F(FailedSaveTest, TheErrorLineIsShownOnceAndFitsTheRow) {
   EXPECT_EQ(console.Row(22), "");
 }
 
+// Another user replaces the campaign with a link to a file of theirs while it is edited: S
+// writes nothing, says why on the message row, and the editor keeps its edits. Once that link
+// is moved away, S makes the campaign anew.
+TEST_F(FailedSaveTest, ALinkPlantedWhileEditingIsRefusedAndTheEditsStay) {
+  fs.AddFile("victim", Pattern(40, 9), 0600);
+  fs.AddLink("camp.chl", "victim");
+  console.Keys("S");
+  MainMenu(editor);
+  EXPECT_FALSE(editor.quit_flag);
+  EXPECT_EQ(editor.challenge_set, edited);
+  EXPECT_EQ(fs.Contents("victim"), Pattern(40, 9));
+  EXPECT_EQ(fs.Find("camp.chl")->link, "victim");
+  DrawMenuAndWait();
+  EXPECT_EQ(console.Row(22),
+            "    'camp.chl' now leads to another file; nothing written (move that away first)");
+
+  ASSERT_TRUE(fs.Remove("camp.chl").ok());
+  console.Keys("S");
+  MainMenu(editor);
+  EXPECT_TRUE(editor.quit_flag);
+  EXPECT_EQ(fs.Contents("camp.chl"), Bytes(edited));
+  EXPECT_EQ(fs.Contents("victim"), Pattern(40, 9));
+}
+
 }  // namespace
 }  // namespace quib

@@ -57,17 +57,33 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
 
   std::unique_ptr<File> file;
   const Status opened = OpenExistingFile(editor.fs, name, OpenMode::kReadWrite, &file);
-  if (opened.is(StatusKind::kNotFound)) {
+  if (!opened.ok() && !opened.is(StatusKind::kNotFound)) return opened;
+  auto stop = [&](const Status& s) {
+    if (file) (void)file->Close();  // the failure reported is s
+    return s;
+  };
+  // The file a save may write: the one opened here, reached the way the name leads now.
+  FileIdentity& identity = editor.challenge_identity;
+  if (Status s = IdentifyFile(editor.fs, name, &identity); !s.ok()) return stop(s);
+  FileInfo info;
+  if (file) {
+    if (Status s = file->Info(&info); !s.ok()) return stop(s.In("look up", name));
+  }
+  if (file ? !identity.exists || identity.file.device != info.device ||
+                 identity.file.inode != info.inode
+           : identity.exists) {
+    return stop(Status::FileError(kErrorNotOpen, "it was replaced while it was opened")
+                    .In("open", name, " for reading and writing"));
+  }
+  if (!file) {
     FillDefaultChallengeSet(editor.challenge_set);
     return Status::Ok();
   }
-  if (!opened.ok()) return opened;
   auto fail = [&](const char* operation, const Status& s) {
     (void)file->Close();  // the failure reported is the one above
     return s.In(operation, name);
   };
-  std::uint64_t size = 0;
-  if (Status s = file->Size(&size); !s.ok()) return fail("get the size of", s);
+  const std::uint64_t size = info.size;
   if (size / kChallengeSetSize != 1) {
     (void)file->Close();
     return Status::Refusal("Invalid challenge mode\n");
@@ -126,8 +142,8 @@ void ChangeMission(Editor& editor) {
 }
 
 void SaveAndQuit(Editor& editor) {
-  const Status status =
-      ReplaceFile(editor.fs, editor.challenge_file, editor.challenge_set.bytes, "quibtask");
+  const Status status = ReplaceFile(editor.fs, editor.challenge_file, &editor.challenge_identity,
+                                    editor.challenge_set.bytes, "quibtask");
   if (!status.ok()) {
     editor.message = status.message;
     return;

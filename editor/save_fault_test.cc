@@ -60,7 +60,8 @@ void SaveWithFailure(int n, const Row& row, bool in_place) {
   fs.AddFile("camp.chl", kOld);
   MemoryConsole console;
   Editor editor(console, fs);
-  editor.challenge_file = "camp.chl";
+  ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
+  fs.log.clear();
   editor.challenge_set = NewSet();
   // The copy is refused by the directory (as when it is not writable): saved in place instead.
   int seen = 0;
@@ -80,20 +81,27 @@ void SaveWithFailure(int n, const Row& row, bool in_place) {
 
 TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
   const Row rows[] = {
-      {"readlink camp.chl",
-       "cannot follow the link 'camp.chl': Input/output error (error 5)", After::kOld},
-      {"stat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)", After::kOld},
       {"open camp.chl", "cannot open 'camp.chl' for writing: Input/output error (error 5)",
        After::kOld},
-      // The file was only opened to see that it may be written; nothing rides on its close.
-      {"close camp.chl", "", After::kNew},
+      {"info camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)", After::kOld},
+      // Attributes that cannot be read cannot be carried by a copy: rewritten in place.
+      {"xattr-read camp.chl", "", After::kNew},
       {"create .quibtask-save",
        "cannot create a new file beside 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"write .quibtask-save",
+       "cannot write the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
       {"chown .quibtask-save",
        "cannot give the new copy of 'camp.chl' its owner: Input/output error (error 5)",
        After::kOld},
-      {"write .quibtask-save",
-       "cannot write the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
+      {"xattr-write .quibtask-save",
+       "cannot give the new copy of 'camp.chl' its attributes: Input/output error (error 5)",
+       After::kOld},
+      {"chmod .quibtask-save",
+       "cannot give the new copy of 'camp.chl' its permissions: Input/output error (error 5)",
+       After::kOld},
+      {"info .quibtask-save",
+       "cannot look up the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
       {"sync .quibtask-save",
        "cannot flush the new copy of 'camp.chl' to disk: Input/output error (error 5)",
        After::kOld},
@@ -102,9 +110,11 @@ TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
       {"rename .quibtask-save",
        "cannot put the new copy in place of 'camp.chl': Input/output error (error 5)",
        After::kOld},
+      // The old file has no name any more; nothing rides on its close.
+      {"close camp.chl", "", After::kNew},
       // The new bytes are in place; only their durability is in doubt, and the user is told.
       {"syncdir .",
-       "cannot flush the directory of 'camp.chl' to disk: Input/output error (error 5)",
+       "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)",
        After::kNew},
   };
   for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
@@ -115,10 +125,6 @@ TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
 TEST(SaveFaultTest, EachOperationOfSavingInPlaceFailsOnce) {
   // Operations 1..5 are the checks and the refused copy, as above.
   const Row rows[] = {
-      {"open camp.chl", "cannot open 'camp.chl' for writing: Input/output error (error 5)",
-       After::kOld},
-      {"size camp.chl", "cannot get the size of 'camp.chl': Input/output error (error 5)",
-       After::kOld},
       {"read camp.chl",
        "cannot read the old contents of 'camp.chl': Input/output error (error 5)", After::kOld},
       {"write camp.chl", "cannot write 'camp.chl': Input/output error (error 5)", After::kOld},
@@ -172,9 +178,10 @@ TEST(LoadFaultTest, EachOperationOfLoadingFailsOnceAndTheFileIsOnlyRead) {
     std::size_t operations;  // in all: a file that was opened is closed again
   } rows[] = {
       {"open camp.chl", true, "open 'camp.chl' for reading and writing", 1},
-      {"size camp.chl", false, "get the size of 'camp.chl'", 3},
-      {"read camp.chl", false, "read 'camp.chl'", 4},
-      {"close camp.chl", false, "close 'camp.chl'", 4},
+      {"lstat camp.chl", false, "look up 'camp.chl'", 3},
+      {"info camp.chl", false, "look up 'camp.chl'", 4},
+      {"read camp.chl", false, "read 'camp.chl'", 5},
+      {"close camp.chl", false, "close 'camp.chl'", 5},
   };
   for (const auto& e : errors) {
     for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {

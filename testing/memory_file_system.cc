@@ -8,6 +8,19 @@ namespace {
 
 Status Fail(int error) { return Status::FromErrno(error); }
 
+void Describe(const MemoryFileSystem::Node& node, FileInfo* info) {
+  info->is_regular = !node.directory && !node.special && node.link.empty();
+  info->is_directory = node.directory;
+  info->is_link = !node.link.empty();
+  info->mode = node.mode;
+  info->size = node.data.size();
+  info->uid = node.uid;
+  info->gid = node.gid;
+  info->links = node.links;
+  info->device = 1;
+  info->inode = node.inode;
+}
+
 }  // namespace
 
 const char* FileOpName(FileOp op) {
@@ -26,6 +39,11 @@ const char* FileOpName(FileOp op) {
     case FileOp::kSync: return "sync";
     case FileOp::kClose: return "close";
     case FileOp::kChangeOwner: return "chown";
+    case FileOp::kLinkStat: return "lstat";
+    case FileOp::kInfo: return "info";
+    case FileOp::kChangeMode: return "chmod";
+    case FileOp::kReadAttributes: return "xattr-read";
+    case FileOp::kWriteAttributes: return "xattr-write";
   }
   return "?";
 }
@@ -91,9 +109,40 @@ class MemoryFile final : public File {
     return status_;
   }
 
-  Status ChangeOwner(unsigned, unsigned) override {
-    Node(FileOp::kChangeOwner);
-    return status_;
+  Status ChangeOwner(unsigned uid, unsigned gid) override {
+    MemoryFileSystem::Node* node = Node(FileOp::kChangeOwner);
+    if (!status_.ok()) return status_;
+    node->uid = uid;
+    node->gid = gid;
+    return Status::Ok();
+  }
+
+  Status Info(FileInfo* info) override {
+    const MemoryFileSystem::Node* node = Node(FileOp::kInfo);
+    if (!status_.ok()) return status_;
+    Describe(*node, info);
+    return Status::Ok();
+  }
+
+  Status ChangeMode(unsigned mode) override {
+    MemoryFileSystem::Node* node = Node(FileOp::kChangeMode);
+    if (!status_.ok()) return status_;
+    node->mode = mode;
+    return Status::Ok();
+  }
+
+  Status ReadAttributes(std::vector<FileAttribute>* attributes) override {
+    const MemoryFileSystem::Node* node = Node(FileOp::kReadAttributes);
+    if (!status_.ok()) return status_;
+    *attributes = node->attributes;
+    return Status::Ok();
+  }
+
+  Status WriteAttributes(const std::vector<FileAttribute>& attributes) override {
+    MemoryFileSystem::Node* node = Node(FileOp::kWriteAttributes);
+    if (!status_.ok()) return status_;
+    node->attributes = attributes;
+    return Status::Ok();
   }
 
   Status Close() override {
@@ -129,18 +178,32 @@ class MemoryFile final : public File {
   bool closed_ = false;
 };
 
+MemoryFileSystem::Node MemoryFileSystem::NewNode(std::vector<std::uint8_t> data, unsigned mode) {
+  Node node;
+  node.data = std::move(data);
+  node.mode = mode;
+  node.inode = next_inode_++;
+  return node;
+}
+
 void MemoryFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> data,
                                unsigned mode) {
-  nodes_[path] = Node{std::move(data), mode, false, {}};
+  nodes_[path] = NewNode(std::move(data), mode);
 }
 
 void MemoryFileSystem::AddDirectory(const std::string& path, unsigned mode) {
-  nodes_[path] = Node{{}, mode, true, {}};
+  Node node = NewNode({}, mode);
+  node.directory = true;
+  nodes_[path] = std::move(node);
 }
 
 void MemoryFileSystem::AddLink(const std::string& path, const std::string& target) {
-  nodes_[path] = Node{{}, 0777, false, target};
+  Node node = NewNode({}, 0777);
+  node.link = target;
+  nodes_[path] = std::move(node);
 }
+
+MemoryFileSystem::Node& MemoryFileSystem::At(const std::string& path) { return nodes_.at(path); }
 
 bool MemoryFileSystem::Exists(const std::string& path) const { return nodes_.contains(path); }
 
@@ -228,6 +291,7 @@ Status MemoryFileSystem::Open(const std::string& path, bool writable,
   if (node->directory) return Fail(EISDIR);
   const unsigned needed = writable ? 0600 : 0400;
   if (enforce_permissions && (node->mode & needed) != needed) return Fail(EACCES);
+  if (writable && (node->mode & 0222) == 0) return Fail(EACCES);
   *file = std::make_unique<MemoryFile>(this, resolved, writable);
   return Status::Ok();
 }
@@ -241,7 +305,7 @@ Status MemoryFileSystem::CreateTemporary(const std::string& prefix, unsigned mod
   if (!DirectoryExists(directory)) return Fail(ENOENT);
   if (!DirectoryWritable(directory)) return Fail(EACCES);
   if (nodes_.contains(name)) return Fail(EEXIST);
-  nodes_[name] = Node{{}, mode, false, {}};
+  nodes_[name] = NewNode({}, mode);
   *path = name;
   *file = std::make_unique<MemoryFile>(this, name, true);
   return Status::Ok();
@@ -251,17 +315,26 @@ Status MemoryFileSystem::Stat(const std::string& path, FileInfo* info) {
   log.push_back("stat " + path);
   if (Status s = Check(FileOp::kStat, path); !s.ok()) return s;
   if (path == "." || path == "/") {
-    *info = FileInfo{false, true, 0755, 0};
+    *info = FileInfo{};
+    info->is_directory = true;
+    info->mode = 0755;
     return Status::Ok();
   }
   std::string resolved;
   int error = 0;
   const Node* node = Resolve(path, &resolved, &error);
   if (!node) return Fail(error);
-  info->is_regular = !node->directory;
-  info->is_directory = node->directory;
-  info->mode = node->mode;
-  info->size = node->data.size();
+  Describe(*node, info);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::LinkStat(const std::string& path, FileInfo* info) {
+  log.push_back("lstat " + path);
+  if (Status s = Check(FileOp::kLinkStat, path); !s.ok()) return s;
+  if (path == "." || path == "/") return Stat(path, info);
+  const Node* node = Find(path);
+  if (!node) return Fail(ENOENT);
+  Describe(*node, info);
   return Status::Ok();
 }
 

@@ -19,6 +19,8 @@ namespace quib {
 enum class FileOp {
   kOpen, kCreate, kStat, kReadLink, kRename, kRemove, kSyncDirectory,  // on paths
   kSize, kRead, kWrite, kTruncate, kSync, kClose, kChangeOwner,        // on open files
+  kLinkStat,                                                           // on paths
+  kInfo, kChangeMode, kReadAttributes, kWriteAttributes,               // on open files
 };
 const char* FileOpName(FileOp op);
 
@@ -28,7 +30,13 @@ class MemoryFileSystem final : public FileSystem {
     std::vector<std::uint8_t> data;
     unsigned mode = 0644;
     bool directory = false;
-    std::string link;  // non-empty: a symbolic link to this path
+    std::string link;      // non-empty: a symbolic link to this path
+    bool special = false;  // neither a regular file nor a folder: a device, a FIFO
+    unsigned uid = 1000;   // owner and group
+    unsigned gid = 1000;
+    unsigned links = 1;    // names the file is said to have (only counted, never kept)
+    std::uint64_t inode = 0;  // unique per node, kept by a rename; the device is always 1
+    std::vector<FileAttribute> attributes;
   };
 
   // The tree. "." always exists; a path's directory is the part before its last '/'.
@@ -37,6 +45,7 @@ class MemoryFileSystem final : public FileSystem {
   void AddLink(const std::string& path, const std::string& target);
   bool Exists(const std::string& path) const;  // without following links
   const Node* Find(const std::string& path) const;
+  Node& At(const std::string& path);  // an existing node, to change its owner, links, ...
   std::vector<std::uint8_t> Contents(const std::string& path) const;  // empty when missing
   std::vector<std::string> Paths() const;
 
@@ -48,7 +57,8 @@ class MemoryFileSystem final : public FileSystem {
   // Total bytes all files may hold; a write past it writes what fits and then fails ENOSPC.
   std::size_t capacity = std::numeric_limits<std::size_t>::max();
   // Permission checks as for an unprivileged owner: opening needs the read and write bits,
-  // creating or renaming a writable directory.
+  // creating or renaming a writable directory. Off, as for root; a file with no write bit at
+  // all is still refused for writing, as the real layer does.
   bool enforce_permissions = true;
   // One line per operation, e.g. "write camp.chl 0 15105".
   std::vector<std::string> log;
@@ -58,6 +68,7 @@ class MemoryFileSystem final : public FileSystem {
   Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
                          std::unique_ptr<File>* file) override;
   Status Stat(const std::string& path, FileInfo* info) override;
+  Status LinkStat(const std::string& path, FileInfo* info) override;
   Status ReadLink(const std::string& path, std::string* target) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status Remove(const std::string& path) override;
@@ -72,9 +83,11 @@ class MemoryFileSystem final : public FileSystem {
   bool DirectoryExists(const std::string& path) const;
   bool DirectoryWritable(const std::string& path) const;
   std::size_t UsedBytes() const;
+  Node NewNode(std::vector<std::uint8_t> data, unsigned mode);
 
   std::map<std::string, Node> nodes_;
   int temporary_counter_ = 0;
+  std::uint64_t next_inode_ = 1;
 };
 
 // A fault for MemoryFileSystem::fault that fails the n-th (from 1) and later operations op on

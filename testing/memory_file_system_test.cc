@@ -37,12 +37,33 @@ class MemoryFileSystemTest : public ::testing::Test {
   MemoryFileSystem fs;
 };
 
+// Turned off as for root, permissions no longer stop an open, but a file with no write bit
+// at all is still no file to write, as on the real layer.
 TEST_F(MemoryFileSystemTest, PermissionsApplyUnlessTurnedOff) {
-  fs.AddFile("readonly.chl", Count(3), 0444);
-  std::unique_ptr<File> file;
-  EXPECT_EQ(fs.OpenExisting("readonly.chl", &file).error, EACCES);
-  fs.enforce_permissions = false;
-  EXPECT_TRUE(fs.OpenExisting("readonly.chl", &file).ok());
+  const struct {
+    unsigned mode;
+    bool writable_enforced;
+    bool writable_as_root;
+  } cases[] = {
+      {0644, true, true},
+      {0020, false, true},  // someone else's write bit
+      {0444, false, false},
+      {0000, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    fs.AddFile("file.chl", Count(3), c.mode);
+    std::unique_ptr<File> file;
+    fs.enforce_permissions = true;
+    EXPECT_EQ(fs.OpenExisting("file.chl", &file).ok(), c.writable_enforced);
+    fs.enforce_permissions = false;
+    const Status status = fs.OpenExisting("file.chl", &file);
+    EXPECT_EQ(status.ok(), c.writable_as_root);
+    if (!c.writable_as_root) {
+      EXPECT_EQ(status.error, EACCES);
+    }
+    EXPECT_TRUE(fs.OpenForReading("file.chl", &file).ok());
+  }
 }
 
 TEST_F(MemoryFileSystemTest, LinksAreFollowedRelativeToTheirFolder) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,13 @@ Status ReadChallengeFile(FileSystem& fs, const std::string& path, ChallengeSet* 
 Status ReadGameExecutable(FileSystem& fs, const std::string& path,
                           std::vector<std::uint8_t>* exe);
 
-// Writes data as the whole new contents of path through ReplaceFile. Unless replace is true an
-// existing path (a link that leads to a file included) is refused and left alone.
-Status WriteWholeFile(FileSystem& fs, const std::string& path, ConstBytes data, bool replace);
+// Writes data as the whole new contents of path through ReplaceFile, into the file path leads
+// to when this starts (a link or a file put in its place meanwhile is refused). Unless replace
+// is true an existing path (a link that leads to a file included) is refused and left alone.
+// An output that is the same file (device and inode) as one of inputs, the files the command
+// read, is refused whatever replace says.
+Status WriteWholeFile(FileSystem& fs, const std::string& path, ConstBytes data, bool replace,
+                      std::span<const std::string> inputs = {});
 
 }  // namespace quib
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/escaped_text.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
 
@@ -43,15 +44,7 @@ std::string FieldText(ConstBytes bytes, bool terminated, bool quoted) {
   ConstBytes text = terminated && !bytes.empty() ? bytes.first(bytes.size() - 1) : bytes;
   while (!text.empty() && text.back() == ' ') text = text.first(text.size() - 1);
   std::string out = quoted ? "\"" : "";
-  for (std::uint8_t b : text) {
-    if (b == '\\') {
-      out += "\\\\";
-    } else if (b >= 0x20 && b <= 0x7E) {
-      out += static_cast<char>(b);
-    } else {
-      out += Hex(b);
-    }
-  }
+  out += EscapedBytes(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   if (quoted) out += '"';
   if (terminated && !bytes.empty() && bytes.back() != 0) {
     out += " (last byte " + Hex(bytes.back()) + ", not NUL)";

@@ -78,7 +78,8 @@ Status Import(Context& context, const Arguments& args) {
     }
     return Status::Refusal(message);
   }
-  return WriteWholeFile(context.fs, args.files[1], set.bytes, args.force);
+  return WriteWholeFile(context.fs, args.files[1], set.bytes, args.force,
+                        std::span(args.files).first(1));
 }
 
 
@@ -86,7 +87,8 @@ Status Extract(Context& context, const Arguments& args) {
   std::vector<std::uint8_t> exe;
   if (Status s = ReadGameExecutable(context.fs, args.files[0], &exe); !s.ok()) return s;
   const ChallengeSet set = ExtractCampaign(exe);
-  return WriteWholeFile(context.fs, args.files[1], set.bytes, args.force);
+  return WriteWholeFile(context.fs, args.files[1], set.bytes, args.force,
+                        std::span(args.files).first(1));
 }
 
 Status Show(Context& context, const Arguments& args) {

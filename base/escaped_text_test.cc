@@ -1,0 +1,58 @@
+// What a file name or campaign bytes look like on a terminal: no byte that a terminal takes as
+// a control reaches it; printable text, UTF-8 in names included, stays readable.
+#include "base/escaped_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/status.h"
+
+namespace quib {
+namespace {
+
+TEST(EscapedTextTest, NamesKeepPrintableTextAndEscapeControls) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"camp.chl", "camp.chl"},
+      {"my camp's.chl", "my camp's.chl"},
+      {"a\\b", "a\\\\b"},
+      {"\x1b]0;owned\x07x.chl", "\\x1B]0;owned\\x07x.chl"},  // a title-setting sequence
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"line\nbreak\r\t\x7f", "line\\x0Abreak\\x0D\\x09\\x7F"},
+      {"caf\xc3\xa9.chl", "caf\xc3\xa9.chl"},                      // U+00E9
+      {"\xe2\x82\xac\xf0\x9f\x8e\xae", "\xe2\x82\xac\xf0\x9f\x8e\xae"},  // U+20AC, U+1F3AE
+      {"\xc2\x9b" "31m", "\\xC2\\x9B31m"},                         // U+009B: CSI in UTF-8
+      {"\xc2\xa0", "\xc2\xa0"},                                    // U+00A0, the first kept
+      {"\x9b" "2J", "\\x9B2J"},                                    // a lone C1 byte
+      {"camp\xff\xfe.chl", "camp\\xFF\\xFE.chl"},                  // no UTF-8
+      {"\xc3", "\\xC3"},                                           // cut short at the end
+      {"\xc3(", "\\xC3("},                                         // a bad continuation
+      {"\xc0\xaf", "\\xC0\\xAF"},                                  // overlong '/'
+      {"\xe0\x80\xaf", "\\xE0\\x80\\xAF"},                         // overlong, three bytes
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                         // a surrogate
+      {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},                // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(EscapedBytes(c.name));
+    EXPECT_EQ(EscapedName(c.name), c.shown);
+    EXPECT_EQ(QuotedName(c.name), "'" + c.shown + "'");
+  }
+}
+
+TEST(EscapedTextTest, CampaignBytesKeepOnlyPrintableAscii) {
+  EXPECT_EQ(EscapedBytes("MISSION 1"), "MISSION 1");
+  EXPECT_EQ(EscapedBytes("\\"), "\\\\");
+  EXPECT_EQ(EscapedBytes("caf\xc3\xa9\x01\xff"), "caf\\xC3\\xA9\\x01\\xFF");
+}
+
+TEST(EscapedTextTest, TheFileErrorLineShowsTheNameEscaped) {
+  const Status status = Status::FromErrno(2).In("open", "\x1b[2Jcamp.chl", " for reading");
+  EXPECT_EQ(status.message,
+            "cannot open '\\x1B[2Jcamp.chl' for reading: No such file or directory (error 2)");
+}
+
+}  // namespace
+}  // namespace quib
