@@ -148,7 +148,7 @@ TEST_F(ToolboxTest, ImportWritesNothingWhenTheJsonIsBroken) {
   EXPECT_EQ(err,
             "quibchl: 'camp.json': mission 1: unknown key \"X\"\n"
             "quibchl: 'camp.json': mission 1, Captain: expected a text, got number\n"
-            "quibchl: 'camp.json': mission 3, Password: 10 characters, the field holds 9\n");
+            "quibchl: 'camp.json': mission 3, Password: 9 characters, longer than the field's 8\n");
   EXPECT_FALSE(fs.Exists("new.chl"));
   EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"camp.chl", "camp.json"}));
 }
