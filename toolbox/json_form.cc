@@ -32,6 +32,11 @@ constexpr TeamKey kTeamKeys[] = {
 
 constexpr const char* kBytesKey = "Bytes";
 
+// "1 line", "8 lines".
+std::string Count(std::size_t n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 // A text field as export writes it: without its padding and terminator where reading gives the
 // same bytes back, else whole under "Bytes".
 OrderedJson ExportText(ConstBytes bytes, bool terminated) {
@@ -64,8 +69,7 @@ class ErrorList {
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines = lines_;
     if (left_out_ > 0) {
-      lines.push_back("... and " + std::to_string(left_out_) + " more " +
-                      (left_out_ == 1 ? "error" : "errors"));
+      lines.push_back("... and " + Count(left_out_, "more error"));
     }
     return lines;
   }
@@ -96,7 +100,8 @@ class Reader {
       Error(where, std::string("expected an object, got ") + object.type_name());
       return false;
     }
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+      const std::string& key = item.key();
       if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
         Error(where, "unknown key " + Excerpt(key));
       }
@@ -140,7 +145,7 @@ class Reader {
       return;
     }
     if (value.size() != static_cast<std::size_t>(count)) {
-      Error(where, std::to_string(value.size()) + " lines, there are " + std::to_string(count));
+      Error(where, Count(value.size(), "line") + ", there are " + std::to_string(count));
       return;
     }
     for (int n = 1; n <= count; ++n) {
@@ -190,7 +195,8 @@ class Reader {
                        value.type_name());
       return;
     }
-    for (const auto& [key, slot_value] : value.items()) {
+    for (const auto& item : value.items()) {
+      const std::string& key = item.key();
       int slot = 0;
       for (char c : key) slot = (c >= '0' && c <= '9' && slot < 100) ? slot * 10 + (c - '0') : 100;
       if (key.empty() || key[0] == '0' || slot < 1 || slot > kSlots) {
@@ -218,7 +224,8 @@ class Reader {
                        value.type_name());
       return;
     }
-    for (const auto& [key, slot_value] : value.items()) {
+    for (const auto& item : value.items()) {
+      const std::string& key = item.key();
       if (std::none_of(slots.begin(), slots.end(), [&](const NamedSlot& s) { return s.name == key; })) {
         Error(where, "unknown key " + Excerpt(key));
       }
@@ -498,7 +505,7 @@ std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* s
       reader.Error("Missions", std::string("expected an array of 25 missions, got ") +
                                    missions->type_name());
     } else if (missions->size() != kMissions) {
-      reader.Error("Missions", std::to_string(missions->size()) + " missions, a campaign has " +
+      reader.Error("Missions", Count(missions->size(), "mission") + ", a campaign has " +
                                    std::to_string(kMissions));
     } else {
       for (int m = 1; m <= kMissions; ++m) {
