@@ -18,6 +18,7 @@ from quibtest.layout import (CHL_SIZE, EXE_SIZE, MISSIONS, NAME_SIZE, TEAM_FIELD
 
 QUIBCHL = None
 QUIBPATCH = None
+DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "campaign-json.md")
 
 COMMANDS = ["new", "extract", "show", "export", "import", "set", "copy", "diff", "check"]
 
@@ -113,6 +114,34 @@ class QuibchlTest(FolderCase):
         set_slot(expected, 2, 12, 40)
         set_slot(expected, 2, 18, 2)
         set_slot(expected, 2, 38, -1)
+        self.assert_file("new.chl", expected)
+
+    def test_the_example_in_the_docs_imports(self):
+        # The docs' complete mission 3 put in place of an export's, and every name the docs'
+        # tables give in backquotes.
+        with open(DOCS, encoding="utf-8") as f:
+            docs = f.read()
+        example = json.loads(docs.split("```json\n", 1)[1].split("```", 1)[0])
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        document = json.loads(self.chl("export", "camp.chl")[1])
+        self.assertEqual(sorted(example), sorted(document["Missions"][2]))
+        for screen in ("Options", "Weapons"):
+            for name in document["Missions"][0][screen]:
+                self.assertIn("| `%s` |" % name, docs)
+        document["Missions"][2] = example
+        self.put("camp.json", json.dumps(document).encode())
+        self.assertEqual(self.chl("import", "camp.json", "new.chl"), (0, b"", b""))
+        expected = default_campaign()
+        for n, line in ((3, b"THE SHEEP HAVE LANDED."), (4, b"TAKE THEM BACK.")):
+            expected[mission_line(3, n):mission_line(3, n) + len(line)] = line
+        expected[password(3):password(3) + 9] = b"WOOLLY  \0"
+        for name, text in (("TeamName", b"FLOCK"), ("Captain", b"RAM"), ("Member2", b"EWE 1"),
+                           ("Member3", b"EWE 2"), ("Member4", b"LAMB")):
+            expected[team_field(3, name):team_field(3, name) + NAME_SIZE] = text.ljust(NAME_SIZE)
+        for k, value in ((49, 1500), (17, 150), (18, 1), (19, 2), (24, 1), (29, 4), (35, 2),
+                         (39, -1), (43, 3), (40, 1), (36, 0), (33, 1), (44, 2), (34, -1),
+                         (45, -1), (47, 0), (48, 1), (38, 25)):
+            set_slot(expected, 3, k, value)
         self.assert_file("new.chl", expected)
 
     def test_the_older_form_still_imports(self):
