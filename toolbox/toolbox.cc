@@ -389,8 +389,8 @@ const Command* FindCommand(std::string_view name) {
 
 std::string CommandList() {
   std::string text = std::string("Usage: ") + kProgram + " COMMAND ...\n" +
-                     "The Quibstrike campaign toolbox: create, show, export, import, compare\n"
-                     "and check challenge files.\n\nCommands:\n";
+                     "The Quibstrike campaign toolbox: create, show, export, import, edit,\n"
+                     "compare and check challenge files.\n\nCommands:\n";
   for (const Command& command : kCommands) {
     std::string line = "  " + std::string(command.name);
     line.resize(11, ' ');
