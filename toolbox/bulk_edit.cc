@@ -205,11 +205,18 @@ std::vector<std::string> SetFields(ChallengeSet& set, const std::vector<int>& mi
   for (const std::string& word : words) {
     Change change;
     std::string error;
-    if (CheckWord(word, force, &change, &error)) {
-      changes.push_back(std::move(change));
-    } else {
+    if (!CheckWord(word, force, &change, &error)) {
       errors.push_back(error);
+      continue;
     }
+    // One field given two values: which one was meant is not for set to guess.
+    for (const Change& earlier : changes) {
+      if (earlier.text == change.text && earlier.slot == change.slot) {
+        errors.push_back(Excerpt(word.substr(0, word.find('='))) + " names a field given before");
+        break;
+      }
+    }
+    changes.push_back(std::move(change));
   }
   if (!errors.empty()) return errors;
   ChallengeSet edited = set;

@@ -29,7 +29,8 @@ bool ParseMissionList(std::string_view text, std::vector<int>* missions, std::st
 // With force, any 32-bit value, and a text of any characters U+0000..U+00FF as given, up to
 // the field's width less its terminator.
 //
-// Returns one line per error, each naming the field; set is changed only when there is none.
+// A field named twice is an error. Returns one line per error, each naming the field; set is
+// changed only when there is none.
 std::vector<std::string> SetFields(ChallengeSet& set, const std::vector<int>& missions,
                                    const std::vector<std::string>& words, bool force);
 

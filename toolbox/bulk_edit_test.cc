@@ -142,7 +142,8 @@ TEST(SetFieldsTest, EveryErrorIsReportedAndNothingIsSet) {
       {"Points=501", "Move Time=65", "Sheep=26", "CPU Controller=GREAT", "Points=lots",
        "Slot 42=6", "Slot 49=750", "Slot 50=1", "Frob=1", "Points", "Password=ab#",
        "Password=ABCDEFGHI", "TeamName=ABCDEFGHI", "Lines 1=" + std::string(31, 'A'),
-       "Congrats 1=\xC3\xA9", "Number CPU Quibs=4.0", "Bazooka=99999999999"},
+       "Congrats 1=\xC3\xA9", "Number CPU Quibs=4.0", "Bazooka=99999999999", "points=750",
+       "move_time=70", "Move Time=20"},
       false);
   EXPECT_EQ(errors,
             (Errors{
@@ -167,6 +168,7 @@ TEST(SetFieldsTest, EveryErrorIsReportedAndNothingIsSet) {
                 "as given",
                 "Number CPU Quibs: \"4.0\" is not a number",
                 "Bazooka: \"99999999999\" is not a number nor one of On, Off",
+                "\"Move Time\" names a field given before",  // the first Move Time was refused
             }));
   EXPECT_EQ(set, DefaultSet());
   const Errors forced = SetFields(set, {1},
