@@ -18,7 +18,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 SECONDS ?= 30
-FUZZ_TARGETS := challenge_file editor_keys patch
+FUZZ_TARGETS := challenge_file editor_keys patch json
 FILE ?= camp.chl
 JOBS ?= $(shell nproc)
 PROGRAMS := quibtask quibpatch quibchl
@@ -62,6 +62,7 @@ test-sanitize: setup-tests
 # read) and what earlier runs found (FUZZ_BUILD/corpus/NAME); a crash, a sanitizer report, a
 # broken rule or an input running over 10 s fails, its input kept in FUZZ_BUILD/artifacts.
 FUZZ_FLAGS_editor_keys := -max_len=4096 -len_control=0
+FUZZ_FLAGS_json := -dict=tests/fuzz/json.dict
 fuzz: $(addprefix fuzz-,$(FUZZ_TARGETS))
 
 fuzz-build: setup-tests

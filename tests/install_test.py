@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The build as installed: `cmake --install` into a scratch root puts quibtask, quibpatch and
-quibchl into bin/ and their manual pages into share/man/man1/, and each page is roff that groff
-reads without a warning (skipped where groff is not installed); and no program carries a test
-double (the in-memory file system, the snapshot and watching consoles, the install oracle).
+quibchl into bin/, their manual pages into share/man/man1/ and the JSON form's description into
+share/doc/quibstrike_tools/, and each page is roff that groff reads without a warning (skipped
+where groff is not installed); and no program carries a test double (the in-memory file system
+and standard input, the snapshot and watching consoles, the install oracle).
 
 Usage: install_test.py CMAKE BUILD_DIR
 """
@@ -28,6 +29,8 @@ class InstallTest(FolderCase):
                                 env=dict(os.environ, DESTDIR=self.dir), capture_output=True,
                                 timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        docs = self.path(os.path.join(PREFIX, "share/doc/quibstrike_tools/campaign-json.md"))
+        self.assertTrue(os.path.isfile(docs), docs)
         for program in ("quibtask", "quibpatch", "quibchl"):
             with self.subTest(program):
                 binary = self.path(os.path.join(PREFIX, "bin", program))
@@ -45,7 +48,7 @@ class InstallTest(FolderCase):
         if shutil.which("nm") is None:
             self.skipTest("nm is not installed")
         doubles = ("MemoryFileSystem", "MemoryFile", "SnapshotConsole", "WatchingConsole",
-                   "EditorRun", "InstalledBytes", "InstalledOffset")
+                   "EditorRun", "InstalledBytes", "InstalledOffset", "MemoryStandardInput")
         for program in ("quibtask", "quibpatch", "quibchl"):
             with self.subTest(program):
                 result = subprocess.run(["nm", "-C", os.path.join(BUILD_DIR, "bin", program)],

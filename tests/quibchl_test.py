@@ -10,13 +10,34 @@ import subprocess
 import sys
 import unittest
 
+from quibtest.campaign import default_campaign
 from quibtest.folder import FolderCase, random_bytes
-from quibtest.layout import CHL_SIZE, EXE_SIZE, slot
+from quibtest.layout import (CHL_SIZE, EXE_SIZE, MISSIONS, NAME_SIZE, TEAM_FIELDS, SLOTS,
+                             congrats_line, get_slot, landscape, mission_line, password,
+                             set_slot, slot, team_field)
 
 QUIBCHL = None
 QUIBPATCH = None
+DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "campaign-json.md")
 
-COMMANDS = ["new", "extract", "show", "export", "import", "diff", "check"]
+COMMANDS = ["new", "extract", "show", "export", "import", "set", "copy", "diff", "check"]
+
+
+def full_form(image):
+    """The older JSON form of a campaign, built here from the layout: every text whole, one
+    character per byte, all 49 slots by number."""
+    def text(offset, size):
+        return image[offset:offset + size].decode("latin-1")
+    missions = []
+    for m in range(1, MISSIONS + 1):
+        mission = {"Mission": m, "Lines": [text(mission_line(m, n), 31) for n in range(1, 10)],
+                   "Landscape": text(landscape(m), 9), "Password": text(password(m), 9)}
+        for name in TEAM_FIELDS:
+            mission[name] = text(team_field(m, name), 8 if name == "SampleBank" else NAME_SIZE)
+        mission["Slots"] = {str(k): get_slot(image, m, k) for k in range(1, SLOTS + 1)}
+        missions.append(mission)
+    return {"Format": "quibstrike challenge 1", "Missions": missions,
+            "Congrats": [text(congrats_line(n), 33) for n in range(1, 11)]}
 
 
 class QuibchlTest(FolderCase):
@@ -52,7 +73,7 @@ class QuibchlTest(FolderCase):
                 status, out, err = self.chl("export", "camp.chl")
                 self.assertEqual((status, err), (0, b""))
                 self.assertTrue(out.isascii())
-                self.assertEqual(json.loads(out)["Format"], "quibstrike challenge 1")
+                self.assertEqual(json.loads(out)["Format"], "quibstrike challenge 2")
                 self.put("camp.json", out)
                 self.assertEqual(self.chl("import", "--force", "camp.json", "back.chl"),
                                  (0, b"", b""))
@@ -61,13 +82,172 @@ class QuibchlTest(FolderCase):
     def test_broken_json_writes_nothing(self):
         self.assertEqual(self.chl("new", "camp.chl")[0], 0)
         document = json.loads(self.chl("export", "camp.chl")[1])
-        document["Missions"][11]["Lines"][0] = "MISSION 12"
+        document["Missions"][11]["Lines"][0] = "M" * 31
+        document["Missions"][11]["Options"]["Move Time"] = "SLOW"
+        document["Missions"][12]["Weapons"]["Sheep"] = [5]
         self.put("camp.json", json.dumps(document).encode())
         status, out, err = self.chl("import", "camp.json", "new.chl")
         self.assertEqual((status, out), (1, b""))
-        self.assertEqual(err, b"quibchl: 'camp.json': mission 12, Lines 1: 10 characters, "
-                              b"the field holds 31\n")
+        self.assertEqual(err, b"quibchl: 'camp.json': mission 12, Lines 1: 31 characters, "
+                              b"longer than the field's 30\n"
+                              b"quibchl: 'camp.json': mission 12, Move Time: \"SLOW\" is "
+                              b"neither a number nor one of INFINITE\n"
+                              b"quibchl: 'camp.json': mission 13, Sheep: expected a number, "
+                              b"got array\n")
         self.assertFalse(os.path.exists(self.path("new.chl")))
+
+    def test_the_editable_form_pads_texts_and_takes_words(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        document = json.loads(self.chl("export", "camp.chl")[1])
+        mission = document["Missions"][1]
+        self.assertEqual((mission["Password"], mission["Landscape"], mission["TeamName"]),
+                         ("QUIBS 02", "", "TEAMNAME"))
+        self.assertEqual(mission["Options"]["Move Time"], "INFINITE")
+        mission["Password"] = "SECRET"
+        mission["Options"]["Move Time"] = 40
+        mission["Options"]["CPU Controller"] = "poor"
+        mission["Weapons"]["Sheep"] = "On"
+        self.put("camp.json", json.dumps(document).encode())
+        self.assertEqual(self.chl("import", "camp.json", "new.chl"), (0, b"", b""))
+        expected = default_campaign()
+        expected[password(2):password(2) + 9] = b"SECRET  \0"
+        set_slot(expected, 2, 12, 40)
+        set_slot(expected, 2, 18, 2)
+        set_slot(expected, 2, 38, -1)
+        self.assert_file("new.chl", expected)
+
+    def test_the_example_in_the_docs_imports(self):
+        # The docs' complete mission 3 put in place of an export's, and every name the docs'
+        # tables give in backquotes.
+        with open(DOCS, encoding="utf-8") as f:
+            docs = f.read()
+        example = json.loads(docs.split("```json\n", 1)[1].split("```", 1)[0])
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        document = json.loads(self.chl("export", "camp.chl")[1])
+        self.assertEqual(sorted(example), sorted(document["Missions"][2]))
+        for screen in ("Options", "Weapons"):
+            for name in document["Missions"][0][screen]:
+                self.assertIn("| `%s` |" % name, docs)
+        document["Missions"][2] = example
+        self.put("camp.json", json.dumps(document).encode())
+        self.assertEqual(self.chl("import", "camp.json", "new.chl"), (0, b"", b""))
+        expected = default_campaign()
+        for n, line in ((3, b"THE SHEEP HAVE LANDED."), (4, b"TAKE THEM BACK.")):
+            expected[mission_line(3, n):mission_line(3, n) + len(line)] = line
+        expected[password(3):password(3) + 9] = b"WOOLLY  \0"
+        for name, text in (("TeamName", b"FLOCK"), ("Captain", b"RAM"), ("Member2", b"EWE 1"),
+                           ("Member3", b"EWE 2"), ("Member4", b"LAMB")):
+            expected[team_field(3, name):team_field(3, name) + NAME_SIZE] = text.ljust(NAME_SIZE)
+        for k, value in ((49, 1500), (17, 150), (18, 1), (19, 2), (24, 1), (29, 4), (35, 2),
+                         (39, -1), (43, 3), (40, 1), (36, 0), (33, 1), (44, 2), (34, -1),
+                         (45, -1), (47, 0), (48, 1), (38, 25)):
+            set_slot(expected, 3, k, value)
+        self.assert_file("new.chl", expected)
+
+    def test_the_older_form_still_imports(self):
+        image = bytearray(random_bytes(CHL_SIZE, 8))
+        self.put("old.json", json.dumps(full_form(image)).encode())
+        self.assertEqual(self.chl("import", "old.json", "camp.chl"), (0, b"", b""))
+        self.assert_file("camp.chl", image)
+
+    def test_hostile_json_is_refused_quickly_with_one_short_line(self):
+        # Nesting far past any stack, eight megabytes of it; a NUL with text after the document.
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        good = self.chl("export", "camp.chl")[1]
+        cases = [
+            ("deep arrays", b"[" * 100000 + b"]" * 100000,
+             b"quibchl: 'in.json': not a campaign: arrays and objects nested deeper than 16 "
+             b"levels\n"),
+            ("eight megabytes of objects", b'{"a":' * ((8 << 20) // 5),
+             b"quibchl: 'in.json': not a campaign: arrays and objects nested deeper than 16 "
+             b"levels\n"),
+            ("text after a NUL", good + b"\0{}",
+             b"quibchl: 'in.json': not JSON: parse error at line %d, column 1: a NUL byte, "
+             b"which JSON text never holds\n" % (good.count(b"\n") + 1)),
+            ("a huge key", b'{"' + b"k" * (1 << 20) + b'": 1}',
+             b"quibchl: 'in.json': the campaign: unknown key \"" + b"k" * 40 + b"\"...\n"
+             b"quibchl: 'in.json': the campaign: the key \"Format\" is missing\n"
+             b"quibchl: 'in.json': the campaign: the key \"Missions\" is missing\n"
+             b"quibchl: 'in.json': the campaign: the key \"Congrats\" is missing\n"),
+        ]
+        for what, data, err in cases:
+            with self.subTest(what):
+                self.put("in.json", data)
+                self.assertEqual(self.chl("import", "in.json", "out.chl"), (1, b"", err))
+                self.assertFalse(os.path.exists(self.path("out.chl")))
+
+    def test_set_and_copy_change_only_the_named_fields(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        status, out, err = self.chl("set", "camp.chl", "--mission", "7", "Points=2500",
+                                    "Move Time=INFINITE", "Mine Delay=random", "Lines 3=attack!")
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, b'mission 7: Mission Text...... 3 : "" -> "ATTACK!"\n'
+                              b"mission 7: Points................1 : 2250 -> 2500\n"
+                              b"mission 7: Mine Delay............G : OFF -> RANDOM\n")
+        expected = default_campaign()
+        set_slot(expected, 7, 49, 2500)
+        set_slot(expected, 7, 29, 4)
+        expected[mission_line(7, 3):mission_line(7, 3) + 7] = b"ATTACK!"
+        self.assert_file("camp.chl", expected)
+
+        status, out, err = self.chl("copy", "camp.chl", "--from", "7", "--to", "8-9,25",
+                                    "options", "texts")
+        self.assertEqual((status, err), (0, b""))
+        for m in (8, 9, 25):
+            for k in (49, 29, 15):  # slot 15 differs between missions by default
+                set_slot(expected, m, k, get_slot(expected, 7, k))
+            expected[mission_line(m, 3):mission_line(m, 3) + 7] = b"ATTACK!"
+        self.assert_file("camp.chl", expected)
+        # Three fields in each of three missions, less mission 8's points (2500 already).
+        self.assertEqual(out.count(b"\n"), 3 * 4 - 1, out)
+        self.assertEqual(self.listdir(), ["camp.chl"])
+
+    def test_set_and_copy_refuse_and_write_nothing(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        prefix = self.as_unprivileged()
+        self.assertEqual(self.chl("new", "locked.chl")[0], 0)
+        os.chmod(self.path("locked.chl"), 0o444)
+        cases = [
+            (["set", "camp.chl", "--all", "Points=499"],
+             b"quibchl: Points: 499 is not a value the editor sets (500..10000 in steps of 250); "
+             b"--force sets it anyway\n"),
+            (["set", "camp.chl", "--mission", "1", "Bogus=1"],
+             b"quibchl: no field is named \"Bogus\" (quibchl set --help lists the names)\n"),
+            (["set", "camp.chl", "--mission", "1", "Password=a\x1b[2J"],
+             b"quibchl: Password: the editor cannot type \"\\x1B\" (character 2); --force "
+             b"stores it as given\n"),
+            (["copy", "camp.chl", "--from", "1", "--to", "2-30", "team"],
+             b'quibchl: --to: "2-30" is not a list of missions 1 to 25 (like 2-25 or 3,5,7)\n'),
+            (["copy", "camp.chl", "--from", "1", "--to", "2", "header"],
+             b"quibchl: 'header' is no part to copy (texts, password, landscape, team, options, "
+             b"weapons)\n"),
+        ]
+        for args, err in cases:
+            with self.subTest(args):
+                self.assertEqual(self.chl(*args, prefix=prefix), (1, b"", err))
+                self.assert_file("camp.chl", default_campaign())
+        status, out, err = self.chl("set", "locked.chl", "--all", "Points=1000", prefix=prefix)
+        self.assertNotEqual(status, 0)
+        self.assertEqual(out, b"")
+        self.assertTrue(err.startswith(b"quibchl: ") and b"locked.chl" in err, err)
+        self.assert_file("locked.chl", default_campaign())
+        self.assertEqual(self.listdir(), ["camp.chl", "locked.chl"])
+
+    def test_a_dash_is_standard_input_or_output(self):
+        def run(*args, data=b""):
+            result = subprocess.run([QUIBCHL, *args], cwd=self.dir, input=data,
+                                    capture_output=True, timeout=60)
+            return result.returncode, result.stdout, result.stderr
+        campaign = bytes(default_campaign())
+        status, document, err = run("export", "-", data=campaign)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(run("import", "-", "-", data=document), (0, campaign, b""))
+        expected = bytearray(campaign)
+        set_slot(expected, 2, 46, 25)
+        self.assertEqual(run("set", "-", "--mission", "2", "Mines On Landscape=25", data=campaign),
+                         (0, bytes(expected),
+                          b"mission 2: Mines On Landscape....H : 8 -> 25\n"))
+        self.assertEqual(self.listdir(), [])
 
     def test_new_refuses_to_replace_a_file_without_force(self):
         self.put("camp.chl", b"mine")

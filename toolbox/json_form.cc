@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <set>
 
 #include <nlohmann/json.hpp>
+
+#include "toolbox/byte_text.h"
+#include "toolbox/campaign_view.h"
+#include "toolbox/field_names.h"
 
 namespace quib {
 namespace {
@@ -27,115 +30,127 @@ constexpr TeamKey kTeamKeys[] = {
     {"Member3", TeamField::Member3},       {"Member4", TeamField::Member4},
 };
 
-// Byte b becomes the character U+00bb, in UTF-8.
-std::string EncodeText(ConstBytes bytes) {
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    if (b < 0x80) {
-      text.push_back(static_cast<char>(b));
+constexpr const char* kBytesKey = "Bytes";
+
+// "1 line", "8 lines".
+std::string Count(std::size_t n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// A text field as export writes it: without its padding and terminator where reading gives the
+// same bytes back, else whole under "Bytes".
+OrderedJson ExportText(ConstBytes bytes, bool terminated) {
+  if (terminated && bytes.back() != 0) {
+    OrderedJson whole;
+    whole[kBytesKey] = BytesAsText(bytes);
+    return whole;
+  }
+  ConstBytes text = terminated ? bytes.first(bytes.size() - 1) : bytes;
+  while (!text.empty() && text.back() == ' ') text = text.first(text.size() - 1);
+  return BytesAsText(text);
+}
+
+OrderedJson ExportSlot(const NamedSlot& named, std::int32_t value) {
+  if (std::optional<std::string> name = NameOfValue(named, value)) return *name;
+  return value;
+}
+
+// Error lines up to kMaxJsonErrors; the ones past it only counted.
+class ErrorList {
+ public:
+  void Add(std::string line) {
+    if (lines_.size() < kMaxJsonErrors) {
+      lines_.push_back(std::move(line));
     } else {
-      text.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+      ++left_out_;
     }
   }
-  return text;
-}
-
-// The inverse of EncodeText; false with *error set for a character above U+00FF.
-bool DecodeText(const std::string& text, std::vector<std::uint8_t>* bytes, std::string* error) {
-  bytes->clear();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::uint32_t code = lead;
-    std::size_t length = 1;
-    if (lead >= 0xF0) {
-      code = lead & 0x07, length = 4;
-    } else if (lead >= 0xE0) {
-      code = lead & 0x0F, length = 3;
-    } else if (lead >= 0xC0) {
-      code = lead & 0x1F, length = 2;
+  bool empty() const { return lines_.empty(); }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines = lines_;
+    if (left_out_ > 0) {
+      lines.push_back("... and " + Count(left_out_, "more error"));
     }
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      code = (code << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3F);
-    }
-    if (code > 0xFF) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
-      *error = "character " + std::string(hex) + " at position " +
-               std::to_string(bytes->size() + 1) +
-               " stands for no byte (only U+0000 to U+00FF do)";
-      return false;
-    }
-    bytes->push_back(static_cast<std::uint8_t>(code));
-    i += length;
+    return lines;
   }
-  return true;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t left_out_ = 0;
+};
+
+const Json* Member(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
 }
 
-// Collects errors, each under the name of the place it was found.
+// Reads one form into a campaign, collecting every error under the place it was found.
 class Reader {
  public:
-  std::vector<std::string> errors;
+  Reader(ErrorList& errors, bool full_form) : errors_(errors), full_form_(full_form) {}
 
   void Error(const std::string& where, const std::string& what) {
-    errors.push_back(where + ": " + what);
+    errors_.Add(where + ": " + what);
   }
 
-  // Checks that object holds exactly the keys; reports unknown and missing ones.
+  // Reports every key of object not among keys and every one of keys it lacks; false when the
+  // value is no object.
   bool Keys(const Json& object, const std::string& where, std::initializer_list<const char*> keys) {
     if (!object.is_object()) {
       Error(where, std::string("expected an object, got ") + object.type_name());
       return false;
     }
-    std::set<std::string> known;
-    for (const char* key : keys) known.insert(key);
-    for (const auto& [key, value] : object.items()) {
-      if (!known.count(key)) Error(where, "unknown key \"" + key + "\"");
-    }
-    bool complete = true;
-    for (const char* key : keys) {
-      if (!object.contains(key)) {
-        Error(where, std::string("the key \"") + key + "\" is missing");
-        complete = false;
+    for (const auto& item : object.items()) {
+      const std::string& key = item.key();
+      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
+        Error(where, "unknown key " + Excerpt(key));
       }
     }
-    return complete;
+    for (const char* key : keys) {
+      if (!object.contains(key)) Error(where, std::string("the key \"") + key + "\" is missing");
+    }
+    return true;
   }
 
-  // Reads one text field of exactly field.size() bytes.
-  void Text(const Json& value, const std::string& where, Bytes field) {
-    if (!value.is_string()) {
-      Error(where, std::string("expected a text, got ") + value.type_name());
+  // Reads one text field into bytes; terminated: its last byte is a NUL terminator.
+  void Text(const Json& value, const std::string& where, Bytes field, bool terminated) {
+    if (!full_form_ && value.is_object()) {
+      if (!Keys(value, where, {kBytesKey}) || !value.contains(kBytesKey)) return;
+      WholeText(value[kBytesKey], where + ", " + kBytesKey, field);
+      return;
+    }
+    if (full_form_) {
+      WholeText(value, where, field);
       return;
     }
     std::vector<std::uint8_t> bytes;
-    std::string problem;
-    if (!DecodeText(value.get_ref<const std::string&>(), &bytes, &problem)) {
-      Error(where, problem);
+    if (!Decode(value, where, &bytes)) return;
+    const std::size_t width = field.size() - (terminated ? 1 : 0);
+    if (bytes.size() > width) {
+      Error(where, std::to_string(bytes.size()) + " characters, longer than the field's " +
+                       std::to_string(width));
       return;
     }
-    if (bytes.size() != field.size()) {
-      Error(where, std::to_string(bytes.size()) + " characters, the field holds " +
-                       std::to_string(field.size()));
-      return;
-    }
-    std::copy(bytes.begin(), bytes.end(), field.begin());
+    std::fill(std::copy(bytes.begin(), bytes.end(), field.begin()), field.end(), ' ');
+    if (terminated) field.back() = 0;
   }
 
   // Reads an array of texts, one per line.
   template <typename LineOf>
-  void Lines(const Json& value, const std::string& where, int count, LineOf line_of) {
+  void Lines(const Json& value, const std::string& where, int count, bool terminated,
+             LineOf line_of) {
     if (!value.is_array()) {
       Error(where, std::string("expected an array of ") + std::to_string(count) +
                        " texts, got " + value.type_name());
       return;
     }
     if (value.size() != static_cast<std::size_t>(count)) {
-      Error(where, std::to_string(value.size()) + " lines, there are " + std::to_string(count));
+      Error(where, Count(value.size(), "line") + ", there are " + std::to_string(count));
       return;
     }
     for (int n = 1; n <= count; ++n) {
-      Text(value[static_cast<std::size_t>(n - 1)], where + " " + std::to_string(n), line_of(n));
+      Text(value[static_cast<std::size_t>(n - 1)], where + " " + std::to_string(n), line_of(n),
+           terminated);
     }
   }
 
@@ -171,42 +186,179 @@ class Reader {
     return true;
   }
 
-  void Slots(const Json& value, const std::string& where, ChallengeSet& set, int mission) {
+  // The slots keyed by number: all 49 in the first form, those no screen shows in this one.
+  void NumberedSlots(const Json& value, const std::string& where, ChallengeSet& set,
+                     int mission) {
+    const std::vector<int> wanted = full_form_ ? AllSlots() : HiddenSlots();
     if (!value.is_object()) {
-      Error(where, std::string("expected an object of 49 slots, got ") + value.type_name());
+      Error(where, "expected an object of " + std::to_string(wanted.size()) + " slots, got " +
+                       value.type_name());
       return;
     }
-    for (const auto& [key, slot_value] : value.items()) {
+    for (const auto& item : value.items()) {
+      const std::string& key = item.key();
       int slot = 0;
       for (char c : key) slot = (c >= '0' && c <= '9' && slot < 100) ? slot * 10 + (c - '0') : 100;
       if (key.empty() || key[0] == '0' || slot < 1 || slot > kSlots) {
-        Error(where, "unknown slot \"" + key + "\" (slots are \"1\" to \"49\")");
+        Error(where, "unknown slot " + Excerpt(key) + " (slots are \"1\" to \"49\")");
+      } else if (std::find(wanted.begin(), wanted.end(), slot) == wanted.end()) {
+        Error(where, "slot " + key + " is " + ShownName(slot) + ", given by that name");
       }
     }
-    for (int slot = 1; slot <= kSlots; ++slot) {
+    for (int slot : wanted) {
       const std::string key = std::to_string(slot);
-      const std::string place = where + " " + key;
       if (!value.contains(key)) {
         Error(where, "slot " + key + " is missing");
         continue;
       }
       std::int32_t number = 0;
-      if (Integer(value[key], place, &number)) SetSlot(set, mission, slot, number);
+      if (Integer(value[key], where + " " + key, &number)) SetSlot(set, mission, slot, number);
     }
   }
+
+  // The slots of one option screen, keyed by their names.
+  void NamedSlots(const Json& value, const std::string& where, std::span<const NamedSlot> slots,
+                  ChallengeSet& set, int mission) {
+    if (!value.is_object()) {
+      Error(where, "expected an object of " + std::to_string(slots.size()) + " values, got " +
+                       value.type_name());
+      return;
+    }
+    for (const auto& item : value.items()) {
+      const std::string& key = item.key();
+      if (std::none_of(slots.begin(), slots.end(), [&](const NamedSlot& s) { return s.name == key; })) {
+        Error(where, "unknown key " + Excerpt(key));
+      }
+    }
+    for (const NamedSlot& named : slots) {
+      const Json* given = Member(value, named.name.c_str());
+      const std::string place = "mission " + std::to_string(mission) + ", " + named.name;
+      if (given == nullptr) {
+        Error(where, "the key \"" + named.name + "\" is missing");
+        continue;
+      }
+      std::int32_t number = 0;
+      if (given->is_string()) {
+        const std::string& word = given->get_ref<const std::string&>();
+        if (std::optional<std::int32_t> named_value = ValueOfName(named, word)) {
+          SetSlot(set, mission, named.slot, *named_value);
+        } else if (named.value_names.empty()) {
+          Error(place, "expected a number, got string");
+        } else {
+          Error(place, Excerpt(word) + " is neither a number nor one of " + ValueNameList(named));
+        }
+      } else if (Integer(*given, place, &number)) {
+        SetSlot(set, mission, named.slot, number);
+      }
+    }
+  }
+
+  void Mission(const Json& mission, int m, ChallengeSet& set) {
+    const std::string where = "mission " + std::to_string(m);
+    const bool object =
+        full_form_ ? Keys(mission, where,
+                          {"Mission", "Lines", "Landscape", "Password", "SampleBank", "TeamName",
+                           "Captain", "Member2", "Member3", "Member4", "Slots"})
+                   : Keys(mission, where,
+                          {"Mission", "Lines", "Landscape", "Password", "SampleBank", "TeamName",
+                           "Captain", "Member2", "Member3", "Member4", "Options", "Weapons",
+                           "Slots"});
+    if (!object) return;
+    std::int32_t number = 0;
+    if (const Json* given = Member(mission, "Mission");
+        given && Integer(*given, where + ", Mission", &number) && number != m) {
+      Error(where + ", Mission", std::to_string(number) + " where mission " + std::to_string(m) +
+                                     " stands (the missions come in order)");
+    }
+    if (const Json* lines = Member(mission, "Lines")) {
+      Lines(*lines, where + ", Lines", static_cast<int>(kMissionLines), true,
+            [&](int n) { return MissionLine(set, m, n); });
+    }
+    if (const Json* text = Member(mission, "Landscape")) {
+      Text(*text, where + ", Landscape", Landscape(set, m), true);
+    }
+    if (const Json* text = Member(mission, "Password")) {
+      Text(*text, where + ", Password", Password(set, m), true);
+    }
+    for (const TeamKey& team : kTeamKeys) {
+      if (const Json* text = Member(mission, team.key)) {
+        Text(*text, where + ", " + team.key, TeamFieldBytes(set, m, team.field), false);
+      }
+    }
+    if (const Json* options = Member(mission, "Options")) {
+      NamedSlots(*options, where + ", Options", GeneralOptionSlots(), set, m);
+    }
+    if (const Json* weapons = Member(mission, "Weapons")) {
+      NamedSlots(*weapons, where + ", Weapons", WeaponSlots(), set, m);
+    }
+    if (const Json* slots = Member(mission, "Slots")) {
+      NumberedSlots(*slots, where + ", Slots", set, m);
+    }
+  }
+
+ private:
+  static std::vector<int> AllSlots() {
+    std::vector<int> slots;
+    for (int slot = 1; slot <= kSlots; ++slot) slots.push_back(slot);
+    return slots;
+  }
+
+  // Where this form keeps a slot that a screen shows.
+  static std::string ShownName(int slot) {
+    for (const NamedSlot& named : GeneralOptionSlots()) {
+      if (named.slot == slot) return "\"" + named.name + "\" under Options";
+    }
+    for (const NamedSlot& named : WeaponSlots()) {
+      if (named.slot == slot) return "\"" + named.name + "\" under Weapons";
+    }
+    return "shown";
+  }
+
+  bool Decode(const Json& value, const std::string& where, std::vector<std::uint8_t>* bytes) {
+    if (!value.is_string()) {
+      Error(where, std::string("expected a text, got ") + value.type_name());
+      return false;
+    }
+    std::string problem;
+    if (!TextAsBytes(value.get_ref<const std::string&>(), bytes, &problem)) {
+      Error(where, problem);
+      return false;
+    }
+    return true;
+  }
+
+  // A text holding every byte of the field, terminator included.
+  void WholeText(const Json& value, const std::string& where, Bytes field) {
+    std::vector<std::uint8_t> bytes;
+    if (!Decode(value, where, &bytes)) return;
+    if (bytes.size() != field.size()) {
+      Error(where, std::to_string(bytes.size()) + " characters, the field holds " +
+                       std::to_string(field.size()));
+      return;
+    }
+    std::copy(bytes.begin(), bytes.end(), field.begin());
+  }
+
+  ErrorList& errors_;
+  bool full_form_;
 };
 
-// Follows the parse to find keys given twice in one object, which JSON readers take silently
-// (the last one wins): after a hand edit or a merge that is a field given two values.
-class DuplicateKeys {
- public:
-  std::vector<std::string> errors;
+// Thrown from the parse to stop it at the first array or object nested too deep.
+struct TooDeep {};
 
-  bool operator()(int, Json::parse_event_t event, Json& parsed) {
+// Follows the parse: stops it past kMaxJsonDepth, and finds keys given twice in one object,
+// which JSON readers take silently (the last one wins): after a hand edit or a merge that is a
+// field given two values.
+class ParseWatch {
+ public:
+  explicit ParseWatch(ErrorList& errors) : errors_(errors) {}
+
+  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
     using Event = Json::parse_event_t;
     switch (event) {
       case Event::object_start:
       case Event::array_start:
+        if (depth >= kMaxJsonDepth) throw TooDeep{};
         CountElement();
         stack_.push_back({event == Event::object_start, {}, {}, 0});
         break;
@@ -218,7 +370,7 @@ class DuplicateKeys {
         Frame& top = stack_.back();
         top.last_key = parsed.get<std::string>();
         if (!top.keys.insert(top.last_key).second) {
-          errors.push_back(Where() + ": the key \"" + top.last_key + "\" is given twice");
+          errors_.Add(Where() + ": the key " + Excerpt(top.last_key) + " is given twice");
         }
         break;
       }
@@ -244,14 +396,35 @@ class DuplicateKeys {
   // The place of the innermost object, named as the other errors name it.
   std::string Where() const {
     const bool in_mission = stack_.size() >= 3 && stack_[0].last_key == "Missions";
-    std::string where = in_mission ? "mission " + std::to_string(stack_[1].elements)
-                                   : std::string("the campaign");
-    if (stack_.size() == 4 && in_mission) where += ", " + stack_[2].last_key;
+    if (!in_mission) return "the campaign";
+    std::string where = "mission " + std::to_string(stack_[1].elements);
+    if (stack_.size() >= 4) where += ", " + Excerpt(stack_[2].last_key, 40, Quotes::kNone);
     return where;
   }
 
+  ErrorList& errors_;
   std::vector<Frame> stack_;
 };
+
+// The parser's own message without its tag, every byte outside printable ASCII escaped and the
+// whole cut short: it may quote the token it stopped at, which can be any length.
+std::string ParserMessage(const std::string& what) {
+  std::string text = what;
+  if (const auto end = text.find("] "); text.rfind("[json.exception", 0) == 0 &&
+                                        end != std::string::npos) {
+    text = text.substr(end + 2);
+  }
+  return Excerpt(text, 200, Quotes::kNone);
+}
+
+// Line and column (from 1) of offset in text.
+std::string PlaceOf(std::string_view text, std::size_t offset) {
+  const std::size_t line = 1 + std::count(text.begin(), text.begin() + offset, '\n');
+  const std::size_t line_start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+  const std::size_t column =
+      offset - (line_start == std::string_view::npos || offset == 0 ? 0 : line_start + 1) + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
 
 }  // namespace
 
@@ -262,22 +435,32 @@ std::string CampaignToJson(const ChallengeSet& set) {
     mission["Mission"] = m;
     OrderedJson lines = OrderedJson::array();
     for (int n = 1; n <= static_cast<int>(kMissionLines); ++n) {
-      lines.push_back(EncodeText(MissionLine(set, m, n)));
+      lines.push_back(ExportText(MissionLine(set, m, n), true));
     }
     mission["Lines"] = lines;
-    mission["Landscape"] = EncodeText(Landscape(set, m));
-    mission["Password"] = EncodeText(Password(set, m));
+    mission["Landscape"] = ExportText(Landscape(set, m), true);
+    mission["Password"] = ExportText(Password(set, m), true);
     for (const TeamKey& team : kTeamKeys) {
-      mission[team.key] = EncodeText(TeamFieldBytes(set, m, team.field));
+      mission[team.key] = ExportText(TeamFieldBytes(set, m, team.field), false);
     }
-    OrderedJson slots;
-    for (int k = 1; k <= kSlots; ++k) slots[std::to_string(k)] = Slot(set, m, k);
+    OrderedJson options = OrderedJson::object();
+    for (const NamedSlot& named : GeneralOptionSlots()) {
+      options[named.name] = ExportSlot(named, Slot(set, m, named.slot));
+    }
+    mission["Options"] = options;
+    OrderedJson weapons = OrderedJson::object();
+    for (const NamedSlot& named : WeaponSlots()) {
+      weapons[named.name] = ExportSlot(named, Slot(set, m, named.slot));
+    }
+    mission["Weapons"] = weapons;
+    OrderedJson slots = OrderedJson::object();
+    for (int k : HiddenSlots()) slots[std::to_string(k)] = Slot(set, m, k);
     mission["Slots"] = slots;
     missions.push_back(mission);
   }
   OrderedJson congrats = OrderedJson::array();
   for (int n = 1; n <= static_cast<int>(kCongratsLines); ++n) {
-    congrats.push_back(EncodeText(CongratsLine(set, n)));
+    congrats.push_back(ExportText(CongratsLine(set, n), true));
   }
   OrderedJson root;
   root["Format"] = kJsonFormat;
@@ -287,65 +470,54 @@ std::string CampaignToJson(const ChallengeSet& set) {
 }
 
 std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* set) {
-  Reader reader;
-  DuplicateKeys duplicates;
+  // The parser takes a NUL byte for the end of the text, so what follows one would be ignored.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return {"not JSON: parse error at " + PlaceOf(text, nul) +
+            ": a NUL byte, which JSON text never holds"};
+  }
+  ErrorList errors;
+  ParseWatch watch(errors);
   Json root;
   try {
-    root = Json::parse(text, std::ref(duplicates));
+    root = Json::parse(text, std::ref(watch));
+  } catch (const TooDeep&) {
+    return {"not a campaign: arrays and objects nested deeper than " +
+            std::to_string(kMaxJsonDepth) + " levels"};
   } catch (const Json::exception& e) {  // a syntax error, or a number too large for a double
-    // The library's text starts with its own tag ("[json.exception.parse_error.101] ").
-    std::string what = e.what();
-    if (const auto end = what.find("] "); what.rfind("[json.exception", 0) == 0 &&
-                                          end != std::string::npos) {
-      what = what.substr(end + 2);
-    }
-    return {"not JSON: " + what};
+    return {"not JSON: " + ParserMessage(e.what())};
   }
-  reader.errors = duplicates.errors;
-  if (!reader.Keys(root, "the campaign", {"Format", "Missions", "Congrats"})) {
-    return reader.errors;
+  Reader top(errors, false);
+  if (!top.Keys(root, "the campaign", {"Format", "Missions", "Congrats"})) return errors.Lines();
+  const Json* format = Member(root, "Format");
+  if (format == nullptr) return errors.Lines();
+  if (!format->is_string()) {
+    top.Error("Format", std::string("expected a text, got ") + format->type_name());
+    return errors.Lines();
   }
-  if (root["Format"] != kJsonFormat) {
-    reader.Error("Format", root["Format"].dump() + " is not \"" + kJsonFormat + "\"");
-    return reader.errors;
+  if (*format != kJsonFormat && *format != kJsonFullFormat) {
+    top.Error("Format", Excerpt(format->get_ref<const std::string&>()) + " is not \"" +
+                            kJsonFormat + "\" (nor the older \"" + kJsonFullFormat + "\")");
+    return errors.Lines();
   }
-
-  const Json& missions = root["Missions"];
-  if (!missions.is_array()) {
-    reader.Error("Missions", std::string("expected an array of 25 missions, got ") +
-                                 missions.type_name());
-  } else if (missions.size() != kMissions) {
-    reader.Error("Missions", std::to_string(missions.size()) + " missions, a campaign has " +
-                                 std::to_string(kMissions));
-  } else {
-    for (int m = 1; m <= kMissions; ++m) {
-      const Json& mission = missions[static_cast<std::size_t>(m - 1)];
-      const std::string where = "mission " + std::to_string(m);
-      if (!reader.Keys(mission, where,
-                       {"Mission", "Lines", "Landscape", "Password", "SampleBank", "TeamName",
-                        "Captain", "Member2", "Member3", "Member4", "Slots"})) {
-        continue;
+  Reader reader(errors, *format == kJsonFullFormat);
+  if (const Json* missions = Member(root, "Missions")) {
+    if (!missions->is_array()) {
+      reader.Error("Missions", std::string("expected an array of 25 missions, got ") +
+                                   missions->type_name());
+    } else if (missions->size() != kMissions) {
+      reader.Error("Missions", Count(missions->size(), "mission") + ", a campaign has " +
+                                   std::to_string(kMissions));
+    } else {
+      for (int m = 1; m <= kMissions; ++m) {
+        reader.Mission((*missions)[static_cast<std::size_t>(m - 1)], m, *set);
       }
-      std::int32_t number = 0;
-      if (reader.Integer(mission["Mission"], where + ", Mission", &number) && number != m) {
-        reader.Error(where + ", Mission",
-                     std::to_string(number) + " where mission " + std::to_string(m) +
-                         " stands (the missions come in order)");
-      }
-      reader.Lines(mission["Lines"], where + ", Lines", static_cast<int>(kMissionLines),
-                   [&](int n) { return MissionLine(*set, m, n); });
-      reader.Text(mission["Landscape"], where + ", Landscape", Landscape(*set, m));
-      reader.Text(mission["Password"], where + ", Password", Password(*set, m));
-      for (const TeamKey& team : kTeamKeys) {
-        reader.Text(mission[team.key], where + ", " + team.key,
-                    TeamFieldBytes(*set, m, team.field));
-      }
-      reader.Slots(mission["Slots"], where + ", Slots", *set, m);
     }
   }
-  reader.Lines(root["Congrats"], "Congrats", static_cast<int>(kCongratsLines),
-               [&](int n) { return CongratsLine(*set, n); });
-  return reader.errors;
+  if (const Json* congrats = Member(root, "Congrats")) {
+    reader.Lines(*congrats, "Congrats", static_cast<int>(kCongratsLines), true,
+                 [&](int n) { return CongratsLine(*set, n); });
+  }
+  return errors.Lines();
 }
 
 }  // namespace quib

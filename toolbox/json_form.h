@@ -1,19 +1,31 @@
-// The campaign's JSON form: every byte of a challenge file as readable, diffable text (the
-// schema is described in docs/campaign-json.md), and its strict reading back.
+// The campaign's JSON form, readable and editable text for every byte of a challenge file (the
+// forms are described in docs/campaign-json.md), and its strict reading back.
 //
-//   {"Format": "quibstrike challenge 1",
+// Two forms, told apart by "Format". The one export writes ("quibstrike challenge 2"):
+//   {"Format": "quibstrike challenge 2",
 //    "Missions": [{"Mission": 1, "Lines": [9 texts], "Landscape": text, "Password": text,
 //                  "SampleBank": text, "TeamName": text, "Captain": text, "Member2": text,
-//                  "Member3": text, "Member4": text, "Slots": {"1": int, ..., "49": int}},
+//                  "Member3": text, "Member4": text,
+//                  "Options": {"Points": 750, ..., "Move Time": "INFINITE", ...},
+//                  "Weapons": {"Bazooka": 5, ...},
+//                  "Slots": {"1": 1, ..., "42": 5}},   the slots no screen shows
 //                 ... 25 missions],
 //    "Congrats": [10 texts]}
+// A text is the field's characters without the padding spaces at its end and without its NUL
+// terminator; reading pads it with spaces and puts the NUL back. A field that would not come
+// back so (a terminator that is not NUL) is written whole as {"Bytes": every byte}. Options
+// and weapons are keyed by the editor's labels (field_names.h), a value by the screen's word
+// for it where it has one ("GOOD", "INFINITE", "On"), by its number otherwise.
 //
-// A text holds a field's every byte, terminator included, as many characters as the field has
-// bytes: byte b is the character U+00bb (so printable ASCII stands as itself, and a NUL is
+// The first form ("quibstrike challenge 1") is still read: every text whole, terminator
+// included, and all 49 slots by number under "Slots".
+//
+// In a text, byte b is the character U+00bb (so printable ASCII stands as itself, and a NUL is
 // written \u0000).
 #ifndef QUIB_TOOLBOX_JSON_FORM_H_
 #define QUIB_TOOLBOX_JSON_FORM_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +34,20 @@
 
 namespace quib {
 
-inline constexpr char kJsonFormat[] = "quibstrike challenge 1";
+inline constexpr char kJsonFormat[] = "quibstrike challenge 2";
+inline constexpr char kJsonFullFormat[] = "quibstrike challenge 1";
+
+// Reading stops at arrays and objects nested deeper than this (a campaign needs 5).
+inline constexpr int kMaxJsonDepth = 16;
+// At most this many error lines are kept; one more line then says how many were left out.
+inline constexpr std::size_t kMaxJsonErrors = 50;
 
 // The JSON form of set, indented by two spaces, only ASCII characters, ending in a newline.
 std::string CampaignToJson(const ChallengeSet& set);
 
-// Reads a JSON form into *set. Returns one line per error, each naming the mission and field
-// ("mission 3, Password: 10 characters, the field holds 9"); *set is complete only when none.
+// Reads a JSON form (either) into *set. Returns one line per error, each naming the mission and
+// field ("mission 3, Password: 9 characters, longer than the field's 8"), never quoting more
+// than a short excerpt of the input; *set is complete only when there is none.
 std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* set);
 
 }  // namespace quib

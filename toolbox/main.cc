@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out;
   std::string err;
-  int status = quib::ExitStatus(quib::RunToolbox(quib::RealFileSystem(), args, &out, &err));
+  int status = quib::ExitStatus(
+      quib::RunToolbox(quib::RealFileSystem(), quib::ProcessStandardInput(), args, &out, &err));
   // Output redirected to a full disk or a closed pipe is a failed write like any other.
   errno = 0;
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

@@ -1,11 +1,15 @@
 #include "toolbox/toolbox.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
 #include "base/status.h"
+#include "builder/patch.h"
+#include "toolbox/bulk_edit.h"
 #include "toolbox/campaign_io.h"
 #include "toolbox/check.h"
 #include "toolbox/compare.h"
@@ -19,19 +23,84 @@ namespace {
 constexpr char kProgram[] = "quibchl";
 
 // The options a command may take.
-enum Option : unsigned { kNone = 0, kForce = 1, kMission = 2 };
+enum Option : unsigned { kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16 };
 
-// A parsed command line: the file names in order and the options given.
+// A parsed command line: the file names (and for set and copy, what follows the file) in order
+// and the options given.
 struct Arguments {
   std::vector<std::string> files;
   bool force = false;
   int mission = 0;  // 0: every mission
+  bool all = false;
+  int from = 0;  // 0: not given
+  std::vector<int> to;
 };
 
 struct Context {
   FileSystem& fs;
+  StandardInput* in;  // nullptr: none
   std::string& out;
+  std::string& err;
+  bool input_read = false;
 };
+
+// The name that stands for standard input or output in place of a file.
+constexpr char kStandardStream[] = "-";
+
+// How messages name a file.
+std::string Shown(const std::string& name) {
+  return name == kStandardStream ? std::string("standard input") : "'" + name + "'";
+}
+
+// The largest input the toolbox reads from standard input, as from a file.
+constexpr std::size_t kLargestInput = 16 << 20;
+
+// Reads name whole: a file, or standard input for "-".
+Status ReadInput(Context& context, const std::string& name, std::vector<std::uint8_t>* data) {
+  if (name != kStandardStream) return ReadWholeFile(context.fs, name, data);
+  if (context.in == nullptr || context.input_read) {
+    return Status::Refusal("standard input can be read only once: give '-' for one file only");
+  }
+  context.input_read = true;
+  Status s = context.in->ReadAll(kLargestInput, data);
+  if (s.is(StatusKind::kFileError)) {
+    s.message = "cannot read the standard input: " + s.reason + " (error " +
+                std::to_string(s.error) + ")";
+  }
+  return s;
+}
+
+Status ReadCampaign(Context& context, const std::string& name, ChallengeSet* set) {
+  if (name != kStandardStream) return ReadChallengeFile(context.fs, name, set);
+  std::vector<std::uint8_t> data;
+  if (Status s = ReadInput(context, name, &data); !s.ok()) return s;
+  if (data.size() != kChallengeSetSize) {
+    return Status::Refusal("standard input is not a challenge file: it holds " +
+                           std::to_string(data.size()) + " bytes, not " +
+                           std::to_string(kChallengeSetSize));
+  }
+  std::copy(data.begin(), data.end(), set->bytes.begin());
+  return Status::Ok();
+}
+
+Status ReadGame(Context& context, const std::string& name, std::vector<std::uint8_t>* exe) {
+  if (name != kStandardStream) return ReadGameExecutable(context.fs, name, exe);
+  if (Status s = ReadInput(context, name, exe); !s.ok()) return s;
+  if (exe->size() != kGameExecutableSize) {
+    return Status::Refusal("standard input is not the game executable: it holds " +
+                           std::to_string(exe->size()) + " bytes, not " +
+                           std::to_string(kGameExecutableSize));
+  }
+  return Status::Ok();
+}
+
+// Writes data as the whole of name, or to standard output for "-".
+Status WriteOutput(Context& context, const std::string& name, ConstBytes data, bool replace,
+                   std::span<const std::string> inputs = {}) {
+  if (name != kStandardStream) return WriteWholeFile(context.fs, name, data, replace, inputs);
+  context.out.append(data.begin(), data.end());
+  return Status::Ok();
+}
 
 // Runs one command with its arguments checked for number. A failure's message is printed as
 // error lines; differences found (diff, check) print nothing more.
@@ -53,12 +122,12 @@ Status UsageError(std::string message) { return Status::Refusal(std::move(messag
 Status New(Context& context, const Arguments& args) {
   ChallengeSet set;
   FillDefaultChallengeSet(set);
-  return WriteWholeFile(context.fs, args.files[0], set.bytes, args.force);
+  return WriteOutput(context, args.files[0], set.bytes, args.force);
 }
 
 Status Export(Context& context, const Arguments& args) {
   ChallengeSet set;
-  if (Status s = ReadChallengeFile(context.fs, args.files[0], &set); !s.ok()) return s;
+  if (Status s = ReadCampaign(context, args.files[0], &set); !s.ok()) return s;
   context.out += CampaignToJson(set);
   return Status::Ok();
 }
@@ -66,7 +135,7 @@ Status Export(Context& context, const Arguments& args) {
 Status Import(Context& context, const Arguments& args) {
   const std::string& json_name = args.files[0];
   std::vector<std::uint8_t> text;
-  if (Status s = ReadWholeFile(context.fs, json_name, &text); !s.ok()) return s;
+  if (Status s = ReadInput(context, json_name, &text); !s.ok()) return s;
   ChallengeSet set;
   const std::vector<std::string> errors = CampaignFromJson(
       std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &set);
@@ -74,26 +143,26 @@ Status Import(Context& context, const Arguments& args) {
     std::string message;
     for (const std::string& error : errors) {
       if (!message.empty()) message += '\n';
-      message += "'" + json_name + "': " + error;
+      message += Shown(json_name) + ": " + error;
     }
     return Status::Refusal(message);
   }
-  return WriteWholeFile(context.fs, args.files[1], set.bytes, args.force,
-                        std::span(args.files).first(1));
+  return WriteOutput(context, args.files[1], set.bytes, args.force,
+                     std::span(args.files).first(1));
 }
 
 
 Status Extract(Context& context, const Arguments& args) {
   std::vector<std::uint8_t> exe;
-  if (Status s = ReadGameExecutable(context.fs, args.files[0], &exe); !s.ok()) return s;
+  if (Status s = ReadGame(context, args.files[0], &exe); !s.ok()) return s;
   const ChallengeSet set = ExtractCampaign(exe);
-  return WriteWholeFile(context.fs, args.files[1], set.bytes, args.force,
-                        std::span(args.files).first(1));
+  return WriteOutput(context, args.files[1], set.bytes, args.force,
+                     std::span(args.files).first(1));
 }
 
 Status Show(Context& context, const Arguments& args) {
   ChallengeSet set;
-  if (Status s = ReadChallengeFile(context.fs, args.files[0], &set); !s.ok()) return s;
+  if (Status s = ReadCampaign(context, args.files[0], &set); !s.ok()) return s;
   context.out += args.mission != 0 ? ListMission(set, args.mission) : ListCampaign(set);
   return Status::Ok();
 }
@@ -101,8 +170,8 @@ Status Show(Context& context, const Arguments& args) {
 Status Diff(Context& context, const Arguments& args) {
   ChallengeSet a;
   ChallengeSet b;
-  if (Status s = ReadChallengeFile(context.fs, args.files[0], &a); !s.ok()) return s;
-  if (Status s = ReadChallengeFile(context.fs, args.files[1], &b); !s.ok()) return s;
+  if (Status s = ReadCampaign(context, args.files[0], &a); !s.ok()) return s;
+  if (Status s = ReadCampaign(context, args.files[1], &b); !s.ok()) return s;
   const std::vector<std::string> lines = CompareCampaigns(a, b);
   for (const std::string& line : lines) context.out += line + "\n";
   return lines.empty() ? Status::Ok() : Status::Differences();
@@ -119,7 +188,7 @@ std::string MissionList(const std::vector<int>& missions) {
 Status Check(Context& context, const Arguments& args) {
   const std::string& name = args.files[0];
   std::vector<std::uint8_t> data;
-  if (Status s = ReadWholeFile(context.fs, name, &data); !s.ok()) return s;
+  if (Status s = ReadInput(context, name, &data); !s.ok()) return s;
   std::vector<std::string> problems;
   if (data.size() != kChallengeSetSize) {
     // The editor takes a file of one whole record and more, using its first 15105 bytes.
@@ -141,7 +210,7 @@ Status Check(Context& context, const Arguments& args) {
   if (args.files.size() == 2) {
     const std::string& exe_name = args.files[1];
     std::vector<std::uint8_t> exe;
-    if (Status s = ReadGameExecutable(context.fs, exe_name, &exe); !s.ok()) return s;
+    if (Status s = ReadGame(context, exe_name, &exe); !s.ok()) return s;
     for (const InstalledRegion& region : CompareInstalled(set, exe)) {
       std::string line = exe_name + ": " + region.name + " at " + std::to_string(region.first) +
                          ".." + std::to_string(region.last) + ": ";
@@ -160,6 +229,71 @@ Status Check(Context& context, const Arguments& args) {
                  : count == 1 ? std::string("1 problem\n")
                               : std::to_string(count) + " problems\n";
   return count == 0 ? Status::Ok() : Status::Differences();
+}
+
+// Writes an edited campaign back to name and prints one line per field that changed (on
+// standard error when the campaign goes to standard output). A file nothing changed in is
+// left as it is.
+Status WriteEdited(Context& context, const std::string& name, const ChallengeSet& before,
+                   const ChallengeSet& after) {
+  const std::vector<std::string> lines = CompareCampaigns(before, after);
+  const bool to_output = name == kStandardStream;
+  if (!lines.empty() || to_output) {
+    if (Status s = WriteOutput(context, name, after.bytes, true); !s.ok()) return s;
+  }
+  std::string& report = to_output ? context.err : context.out;
+  if (lines.empty()) report += (to_output ? std::string("the campaign") : Shown(name)) + ": nothing changed\n";
+  for (const std::string& line : lines) report += line + "\n";
+  return Status::Ok();
+}
+
+std::string ErrorLines(const std::vector<std::string>& errors) {
+  std::string message;
+  for (const std::string& error : errors) message += (message.empty() ? "" : "\n") + error;
+  return message;
+}
+
+Status Set(Context& context, const Arguments& args) {
+  const std::string& name = args.files[0];
+  const std::vector<std::string> words(args.files.begin() + 1, args.files.end());
+  std::vector<int> missions;
+  if (args.all) {
+    for (int m = 1; m <= kMissions; ++m) missions.push_back(m);
+  } else if (args.mission != 0) {
+    missions.push_back(args.mission);
+  } else if (NamesMissionField(words)) {
+    return UsageError("which missions? give --mission N or --all");
+  }
+  ChallengeSet set;
+  if (Status s = ReadCampaign(context, name, &set); !s.ok()) return s;
+  const ChallengeSet before = set;
+  if (std::vector<std::string> errors = SetFields(set, missions, words, args.force);
+      !errors.empty()) {
+    return Status::Refusal(ErrorLines(errors));
+  }
+  return WriteEdited(context, name, before, set);
+}
+
+Status Copy(Context& context, const Arguments& args) {
+  const std::string& name = args.files[0];
+  if (args.from == 0 || args.to.empty()) {
+    return UsageError("copy needs --from M and --to LIST");
+  }
+  std::vector<CopyPart> parts;
+  std::vector<std::string> errors;
+  for (std::size_t i = 1; i < args.files.size(); ++i) {
+    if (std::optional<CopyPart> part = ParseCopyPart(args.files[i])) {
+      parts.push_back(*part);
+    } else {
+      errors.push_back("'" + args.files[i] + "' is no part to copy (" + kCopyPartNames + ")");
+    }
+  }
+  if (!errors.empty()) return UsageError(ErrorLines(errors));
+  ChallengeSet set;
+  if (Status s = ReadCampaign(context, name, &set); !s.ok()) return s;
+  const ChallengeSet before = set;
+  CopyParts(set, args.from, args.to, parts);
+  return WriteEdited(context, name, before, set);
 }
 
 constexpr Command kCommands[] = {
@@ -186,17 +320,55 @@ constexpr Command kCommands[] = {
      "  --mission N   list mission N (1 to 25) alone\n",
      kMission, 1, 1, Show},
     {"export", "export FILE", "print the campaign in FILE as JSON",
-     "Prints the campaign held in the challenge file FILE as JSON on standard\n"
-     "output: every byte of the file, the slots the editor hides, terminators\n"
-     "and unprintable bytes included, so that import gives the file back.\n",
+     "Prints the campaign held in the challenge file FILE (- for standard input)\n"
+     "as JSON on standard output, in the form a person can edit: texts without\n"
+     "their padding and terminator, options and weapons under the editor's labels,\n"
+     "values by the screens' words (INFINITE, GOOD, On, ...). A field that would\n"
+     "not come back so is written whole, so that import gives every byte back.\n",
      kNone, 1, 1, Export},
     {"import", "import [--force] JSON FILE", "write the campaign in JSON to FILE",
-     "Reads a campaign in the JSON form that export prints and writes it to the\n"
-     "challenge file FILE. Every field is checked for its type and width first;\n"
-     "each error names the mission and the field, and nothing is written.\n"
+     "Reads a campaign in the JSON form that export prints (or in the older form\n"
+     "with every text whole and all 49 slots by number) and writes it to the\n"
+     "challenge file FILE. Either may be - for standard input or output. A text\n"
+     "shorter than its field is padded with spaces and given its NUL. Every\n"
+     "field is checked for its type and width first; each error names the\n"
+     "mission and the field, and nothing is written.\n"
      "\n"
      "  --force   replace FILE if it exists\n",
      kForce, 2, 2, Import},
+    {"set", "set FILE [--mission N | --all] [--force] NAME=VALUE...",
+     "change fields of a campaign by name",
+     "Sets each field NAME to VALUE in mission N, or in every mission with --all,\n"
+     "of the challenge file FILE (- reads standard input and writes standard\n"
+     "output), prints each change, and writes FILE through a safe replace; no\n"
+     "other byte changes. Values are checked as the editor has them: in its\n"
+     "ranges and steps; texts are stored as the editor stores typing (small\n"
+     "letters as capitals, only the characters it lets a user type). A value is\n"
+     "a number or the screen's word for it (INFINITE, GOOD, OFF, On, ...). On\n"
+     "any error nothing is written.\n"
+     "\n"
+     "  --mission N   the mission to change (1 to 25)\n"
+     "  --all         every mission\n"
+     "  --force       any 32-bit value, the slots no screen shows, any characters\n"
+     "\n",
+     kMission | kAll | kForce, 2, SIZE_MAX, Set},
+    {"copy", "copy FILE --from M --to LIST PART...",
+     "copy parts of one mission onto others",
+     "Copies the PARTs of mission M onto each mission of LIST (like 2-25 or\n"
+     "3,5,7) in the challenge file FILE (- reads standard input and writes\n"
+     "standard output), field by field, prints each change and writes FILE\n"
+     "through a safe replace; no other byte changes. PART is one of:\n"
+     "\n"
+     "  texts       the mission's lines 2 to 9 (never its header, line 1)\n"
+     "  password    the password\n"
+     "  landscape   the custom landscape\n"
+     "  team        the computer team's names and sample bank\n"
+     "  options     the nineteen general options\n"
+     "  weapons     the sixteen weapons' ammunition\n"
+     "\n"
+     "  --from M      the mission copied from (1 to 25)\n"
+     "  --to LIST     the missions copied onto\n",
+     kFrom | kTo, 2, SIZE_MAX, Copy},
     {"diff", "diff A B", "list the fields in which two challenge files differ",
      "Compares the challenge files A and B field by field and prints one line\n"
      "per field that differs, named by mission and the editor's label, with\n"
@@ -220,8 +392,8 @@ const Command* FindCommand(std::string_view name) {
 
 std::string CommandList() {
   std::string text = std::string("Usage: ") + kProgram + " COMMAND ...\n" +
-                     "The Quibstrike campaign toolbox: create, show, export, import, compare\n"
-                     "and check challenge files.\n\nCommands:\n";
+                     "The Quibstrike campaign toolbox: create, show, export, import, edit,\n"
+                     "compare and check challenge files.\n\nCommands:\n";
   for (const Command& command : kCommands) {
     std::string line = "  " + std::string(command.name);
     line.resize(11, ' ');
@@ -232,8 +404,11 @@ std::string CommandList() {
 }
 
 std::string CommandHelp(const Command& command) {
-  return std::string("Usage: ") + kProgram + " " + std::string(command.synopsis) + "\n" +
-         std::string(command.help);
+  std::string help = std::string("Usage: ") + kProgram + " " + std::string(command.synopsis) +
+                     "\n" + std::string(command.help);
+  // set's names come from the field tables.
+  if (command.run == Set) help += SetNamesHelp();
+  return help;
 }
 
 std::string TryHelp(const Command& command) {
@@ -241,12 +416,42 @@ std::string TryHelp(const Command& command) {
          kProgram + " " + std::string(command.name) + " --help'.";
 }
 
+// A mission number from 1 to 25 given to option.
+Status MissionNumber(const std::string& option, const std::string& value, int* mission) {
+  int number = 0;
+  for (char c : value) {
+    number = (c >= '0' && c <= '9' && number <= kMissions) ? number * 10 + (c - '0')
+                                                           : kMissions + 1;
+  }
+  if (value.empty() || number < 1 || number > kMissions) {
+    return UsageError(option + " takes a mission number from 1 to 25, not '" + value + "'");
+  }
+  *mission = number;
+  return Status::Ok();
+}
+
 // Parses args[1..] for command; sets *help for --help.
 Status ParseArguments(const Command& command, const std::vector<std::string>& args,
                       Arguments* parsed, bool* help) {
+  // The options that take a value, as "--name VALUE" or "--name=VALUE".
+  struct ValueOption {
+    Option option;
+    const char* name;
+    const char* needs;
+  };
+  constexpr ValueOption kValueOptions[] = {
+      {kMission, "--mission", "a number"}, {kFrom, "--from", "a number"},
+      {kTo, "--to", "a list of missions"}};
   bool options_end = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    const ValueOption* value_option = nullptr;
+    for (const ValueOption& option : kValueOptions) {
+      if ((command.options & option.option) &&
+          (arg == option.name || arg.rfind(std::string(option.name) + "=", 0) == 0)) {
+        value_option = &option;
+      }
+    }
     if (options_end || arg.size() < 2 || arg[0] != '-') {
       parsed->files.push_back(arg);
     } else if (arg == "--") {
@@ -256,29 +461,33 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       return Status::Ok();
     } else if (arg == "--force" && (command.options & kForce)) {
       parsed->force = true;
-    } else if ((arg == "--mission" || arg.rfind("--mission=", 0) == 0) &&
-               (command.options & kMission)) {
+    } else if (arg == "--all" && (command.options & kAll)) {
+      parsed->all = true;
+    } else if (value_option != nullptr) {
+      const std::string name = value_option->name;
       std::string value;
-      if (arg == "--mission") {
+      if (arg == name) {
         if (i + 1 == args.size()) {
-          return UsageError("--mission needs a number\n" + TryHelp(command));
+          return UsageError(name + " needs " + value_option->needs + "\n" + TryHelp(command));
         }
         value = args[++i];
       } else {
-        value = arg.substr(std::string_view("--mission=").size());
+        value = arg.substr(name.size() + 1);
       }
-      int mission = 0;
-      for (char c : value) {
-        mission = (c >= '0' && c <= '9' && mission <= kMissions) ? mission * 10 + (c - '0')
-                                                                 : kMissions + 1;
+      Status s = Status::Ok();
+      if (value_option->option == kMission) s = MissionNumber(name, value, &parsed->mission);
+      if (value_option->option == kFrom) s = MissionNumber(name, value, &parsed->from);
+      if (value_option->option == kTo) {
+        std::string error;
+        if (!ParseMissionList(value, &parsed->to, &error)) s = UsageError(name + ": " + error);
       }
-      if (value.empty() || mission < 1 || mission > kMissions) {
-        return UsageError("--mission takes a mission number from 1 to 25, not '" + value + "'");
-      }
-      parsed->mission = mission;
+      if (!s.ok()) return s;
     } else {
       return UsageError("unknown option '" + arg + "'\n" + TryHelp(command));
     }
+  }
+  if (parsed->all && parsed->mission != 0) {
+    return UsageError("--mission and --all do not go together\n" + TryHelp(command));
   }
   if (parsed->files.size() < command.min_files || parsed->files.size() > command.max_files) {
     return UsageError(TryHelp(command));
@@ -296,10 +505,8 @@ void PrintError(const std::string& message, std::string* err) {
   }
 }
 
-}  // namespace
-
-Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
-                  std::string* err) {
+Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::string>& args,
+                  std::string* out, std::string* err) {
   if (args.empty()) {
     *err += CommandList();
     return Status::Refusal("no command");
@@ -330,10 +537,22 @@ Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::str
     *out += CommandHelp(*command);
     return Status::Ok();
   }
-  Context context{fs, *out};
+  Context context{fs, in, *out, *err};
   const Status status = command->run(context, parsed);
   if (!status.ok() && !status.message.empty()) PrintError(status.message, err);
   return status;
+}
+
+}  // namespace
+
+Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
+                  std::string* err) {
+  return RunToolbox(fs, nullptr, args, out, err);
+}
+
+Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
+                  std::string* out, std::string* err) {
+  return RunToolbox(fs, &in, args, out, err);
 }
 
 }  // namespace quib

@@ -8,15 +8,21 @@
 
 #include "base/file_system.h"
 #include "base/status.h"
+#include "toolbox/standard_input.h"
 
 namespace quib {
 
 // Runs one command line (args without the program's name). What the command prints goes to
-// *out, error lines (each starting "quibchl: ") to *err. Returns Ok, a refusal (a usage error
-// or invalid input), kNotFound, kDifferences when diff or check find something (exit status
-// 2), or a file error.
+// *out, error lines (each starting "quibchl: ") to *err. A file named "-" is standard input
+// (in, read at most once) where a command reads it, and *out where it writes it. Returns Ok, a
+// refusal (a usage error or invalid input), kNotFound, kDifferences when diff or check find
+// something (exit status 2), or a file error.
+Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
+                  std::string* out, std::string* err);
+
+// The same with no standard input: a "-" read from is refused.
 Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
-               std::string* err);
+                  std::string* err);
 
 }  // namespace quib
 

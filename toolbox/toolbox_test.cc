@@ -12,6 +12,7 @@
 #include "challenge/default_set.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
+#include "testing/memory_standard_input.h"
 #include "toolbox/installed_campaign.h"
 
 namespace quib {
@@ -41,11 +42,12 @@ class ToolboxTest : public ::testing::Test {
   int Run(std::vector<std::string> args) {
     out.clear();
     err.clear();
-    return ExitStatus(RunToolbox(fs, args, &out, &err));
+    return ExitStatus(RunToolbox(fs, in, args, &out, &err));
   }
   void AddSet(const std::string& path, const ChallengeSet& set) { fs.AddFile(path, BytesOf(set)); }
 
   MemoryFileSystem fs;
+  MemoryStandardInput in;
   std::string out;
   std::string err;
 };
@@ -84,7 +86,8 @@ TEST_F(ToolboxTest, UsageErrorsExitOneWithALineOnStandardError) {
 }
 
 TEST_F(ToolboxTest, EveryCommandHasHelp) {
-  for (const char* command : {"new", "extract", "show", "export", "import", "diff", "check"}) {
+  for (const char* command :
+       {"new", "extract", "show", "export", "import", "set", "copy", "diff", "check"}) {
     EXPECT_EQ(Run({command, "--help"}), 0) << command;
     EXPECT_EQ(out.rfind(std::string("Usage: quibchl ") + command + " ", 0), 0u) << out;
     EXPECT_EQ(err, "");
@@ -148,7 +151,7 @@ TEST_F(ToolboxTest, ImportWritesNothingWhenTheJsonIsBroken) {
   EXPECT_EQ(err,
             "quibchl: 'camp.json': mission 1: unknown key \"X\"\n"
             "quibchl: 'camp.json': mission 1, Captain: expected a text, got number\n"
-            "quibchl: 'camp.json': mission 3, Password: 10 characters, the field holds 9\n");
+            "quibchl: 'camp.json': mission 3, Password: 9 characters, longer than the field's 8\n");
   EXPECT_FALSE(fs.Exists("new.chl"));
   EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"camp.chl", "camp.json"}));
 }
@@ -241,6 +244,165 @@ TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 1);
   EXPECT_EQ(err,
             "quibchl: 'qbst.exe' is not the game executable: it holds 491804 bytes, not 491805\n");
+}
+
+TEST_F(ToolboxTest, SetChangesTheNamedFieldsAndPrintsEachChange) {
+  AddSet("camp.chl", DefaultSet());
+  EXPECT_EQ(Run({"set", "camp.chl", "--mission", "3", "Points=1500", "move_time=60",
+                 "Password=secret", "Congrats 2=well done"}),
+            0)
+      << err;
+  EXPECT_EQ(out,
+            "mission 3: Password.......... P : \"QUIBS 03\" -> \"SECRET\"\n"
+            "mission 3: Points................1 : 1250 -> 1500\n"
+            "mission 3: Move Time.............I : INFINITE -> 60\n"
+            "congratulations: [Blank Line]...... 2 : \"\" -> \"WELL DONE\"\n");
+  ChallengeSet expected = DefaultSet();
+  SetSlot(expected, 3, 49, 1500);
+  SetSlot(expected, 3, 12, 60);
+  std::copy_n("SECRET  ", 8, Password(expected, 3).begin());
+  std::copy_n("WELL DONE", 9, CongratsLine(expected, 2).begin());
+  EXPECT_EQ(fs.Contents("camp.chl"), BytesOf(expected));
+
+  EXPECT_EQ(Run({"set", "camp.chl", "--all", "Sheep=Off"}), 0);
+  for (int m = 1; m <= kMissions; ++m) SetSlot(expected, m, 38, 0);
+  EXPECT_EQ(fs.Contents("camp.chl"), BytesOf(expected));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 25);
+
+  fs.log.clear();
+  EXPECT_EQ(Run({"set", "camp.chl", "--mission=3", "Points=1500"}), 0);
+  EXPECT_EQ(out, "'camp.chl': nothing changed\n");
+  for (const std::string& line : fs.log) EXPECT_NE(line.rfind("create", 0), 0u) << line;
+}
+
+TEST_F(ToolboxTest, SetAndCopyWriteNothingOnAnyError) {
+  AddSet("camp.chl", DefaultSet());
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"set", "camp.chl", "--mission", "2", "Points=501", "Frob=1"},
+       "quibchl: Points: 501 is not a value the editor sets (500..10000 in steps of 250); "
+       "--force sets it anyway\n"
+       "quibchl: no field is named \"Frob\" (quibchl set --help lists the names)\n"},
+      {{"set", "camp.chl", "Points=750"}, "quibchl: which missions? give --mission N or --all\n"},
+      {{"set", "camp.chl", "--all", "--mission", "2", "Points=750"},
+       "quibchl: --mission and --all do not go together\n"
+       "quibchl: usage: quibchl set FILE [--mission N | --all] [--force] NAME=VALUE...\n"
+       "quibchl: Try 'quibchl set --help'.\n"},
+      {{"set", "camp.chl"},
+       "quibchl: usage: quibchl set FILE [--mission N | --all] [--force] NAME=VALUE...\n"
+       "quibchl: Try 'quibchl set --help'.\n"},
+      {{"copy", "camp.chl", "--to", "2-25", "options"},
+       "quibchl: copy needs --from M and --to LIST\n"},
+      {{"copy", "camp.chl", "--from", "1", "--to", "2-26", "options"},
+       "quibchl: --to: \"2-26\" is not a list of missions 1 to 25 (like 2-25 or 3,5,7)\n"},
+      {{"copy", "camp.chl", "--from", "0", "--to", "2", "options"},
+       "quibchl: --from takes a mission number from 1 to 25, not '0'\n"},
+      {{"copy", "camp.chl", "--from", "1", "--to", "2", "options", "header", "slots"},
+       "quibchl: 'header' is no part to copy (texts, password, landscape, team, options, "
+       "weapons)\n"
+       "quibchl: 'slots' is no part to copy (texts, password, landscape, team, options, "
+       "weapons)\n"},
+      {{"copy", "camp.chl", "--from", "1", "--to"},
+       "quibchl: --to needs a list of missions\n"
+       "quibchl: usage: quibchl copy FILE --from M --to LIST PART...\n"
+       "quibchl: Try 'quibchl copy --help'.\n"},
+      {{"set", "gone.chl", "--all", "Points=750"}, "quibchl: 'gone.chl' not found\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.args), 1) << c.args[1];
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(fs.Contents("camp.chl"), BytesOf(DefaultSet()));
+    EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+  }
+}
+
+TEST_F(ToolboxTest, AFailedWriteLeavesTheOldFileWhole) {
+  AddSet("camp.chl", DefaultSet());
+  // No write goes through: neither the copy nor the rewrite in place.
+  fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; };
+  EXPECT_EQ(Run({"set", "camp.chl", "--mission", "1", "Points=1000"}), ENOSPC);
+  EXPECT_EQ(out, "") << "no change is reported that was not written";
+  EXPECT_EQ(fs.Contents("camp.chl"), BytesOf(DefaultSet()));
+  EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+}
+
+TEST_F(ToolboxTest, CopyCopiesPartsOfOneMissionOntoOthers) {
+  ChallengeSet set = DefaultSet();
+  SetSlot(set, 1, 49, 2000);
+  SetSlot(set, 1, 31, -1);
+  SetSlot(set, 1, 42, 77);  // no screen shows it: never copied
+  std::copy_n("GO", 2, MissionLine(set, 1, 4).begin());
+  AddSet("camp.chl", set);
+  EXPECT_EQ(Run({"copy", "camp.chl", "--from", "1", "--to", "2,4", "options", "weapons",
+                 "texts"}),
+            0)
+      << err;
+  EXPECT_EQ(out,
+            "mission 2: Mission Text...... 4 : \"\" -> \"GO\"\n"
+            "mission 2: Points................1 : 1000 -> 2000\n"
+            "mission 2: Unknown [0-8].........J : 8 -> 3\n"
+            "mission 2: Bazooka......... 1 : 5 -> On\n"
+            "mission 4: Mission Text...... 4 : \"\" -> \"GO\"\n"
+            "mission 4: Points................1 : 1500 -> 2000\n"
+            "mission 4: Unknown [0-8].........J : 5 -> 3\n"
+            "mission 4: Bazooka......... 1 : 5 -> On\n");
+  ChallengeSet expected = set;
+  for (int m : {2, 4}) {
+    SetSlot(expected, m, 49, 2000);
+    SetSlot(expected, m, 15, 3);  // slot 15 differs from mission to mission by default
+    SetSlot(expected, m, 31, -1);
+    std::copy_n("GO", 2, MissionLine(expected, m, 4).begin());
+  }
+  EXPECT_EQ(fs.Contents("camp.chl"), BytesOf(expected));
+}
+
+TEST_F(ToolboxTest, ADashIsStandardInputOrOutput) {
+  const ByteVector campaign = BytesOf(DefaultSet());
+  in.bytes = campaign;
+  EXPECT_EQ(Run({"export", "-"}), 0) << err;
+  const std::string json = out;
+  in.bytes.assign(json.begin(), json.end());
+  EXPECT_EQ(Run({"import", "-", "-"}), 0) << err;
+  EXPECT_EQ(ByteVector(out.begin(), out.end()), campaign);
+  EXPECT_EQ(Run({"new", "-"}), 0);
+  EXPECT_EQ(ByteVector(out.begin(), out.end()), campaign);
+
+  // set as a filter: the campaign on standard output, the changes on standard error.
+  in.bytes = campaign;
+  EXPECT_EQ(Run({"set", "-", "--mission", "1", "Points=1000"}), 0);
+  ChallengeSet expected = DefaultSet();
+  SetSlot(expected, 1, 49, 1000);
+  EXPECT_EQ(ByteVector(out.begin(), out.end()), BytesOf(expected));
+  EXPECT_EQ(err, "mission 1: Points................1 : 750 -> 1000\n");
+  EXPECT_EQ(fs.Paths(), std::vector<std::string>{});
+
+  AddSet("camp.chl", DefaultSet());
+  in.bytes = BytesOf(expected);
+  EXPECT_EQ(Run({"diff", "camp.chl", "-"}), 2);
+  EXPECT_EQ(out, "mission 1: Points................1 : 750 -> 1000\n");
+  in.reads = 0;
+  EXPECT_EQ(Run({"diff", "-", "-"}), 1);
+  EXPECT_EQ(err, "quibchl: standard input can be read only once: give '-' for one file only\n");
+  EXPECT_EQ(in.reads, 1);
+
+  in.bytes.assign(json.begin(), json.end() - 100);
+  EXPECT_EQ(Run({"import", "-", "new.chl"}), 1);
+  EXPECT_EQ(err.rfind("quibchl: standard input: not JSON: parse error at line ", 0), 0u) << err;
+  in.bytes = ByteVector(100, 0);
+  EXPECT_EQ(Run({"show", "-"}), 1);
+  EXPECT_EQ(err, "quibchl: standard input is not a challenge file: it holds 100 bytes, not 15105\n");
+  in.error = EIO;
+  EXPECT_EQ(Run({"export", "-"}), EIO);
+  EXPECT_EQ(err, "quibchl: cannot read the standard input: Input/output error (error 5)\n");
+  EXPECT_FALSE(fs.Exists("new.chl"));
+
+  // With no standard input at all, as RunToolbox without one runs.
+  std::string no_out, no_err;
+  EXPECT_EQ(ExitStatus(RunToolbox(fs, {"show", "-"}, &no_out, &no_err)), 1);
+  EXPECT_EQ(no_err, "quibchl: standard input can be read only once: give '-' for one file only\n");
 }
 
 TEST(ExtractCampaignTest, TakesEachByteFromWhereThePatchPutsIt) {

@@ -1,0 +1,31 @@
+// A field's bytes as text, one character per byte (byte b is the character U+00bb, in UTF-8),
+// as the JSON form and `quibchl set --force` take them, and the short, escaped excerpt of any
+// text that a message quotes instead of the text itself.
+#ifndef QUIB_TOOLBOX_BYTE_TEXT_H_
+#define QUIB_TOOLBOX_BYTE_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "challenge/challenge_set.h"
+
+namespace quib {
+
+// Byte b becomes the character U+00bb in UTF-8.
+std::string BytesAsText(ConstBytes bytes);
+
+// The inverse of BytesAsText for well-formed UTF-8. False, with *error set, for bytes that are
+// no UTF-8 or a character above U+00FF; *error names the character and its place from 1.
+bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error);
+
+// text in double quotes for a message: printable ASCII as itself (" and \ escaped by a
+// backslash), every other byte as \xNN; past its first `limit` bytes cut off and "..." added.
+// Unquoted, the same without the quotes and with " and \ as themselves.
+enum class Quotes { kAround, kNone };
+std::string Excerpt(std::string_view text, std::size_t limit = 40, Quotes quotes = Quotes::kAround);
+
+}  // namespace quib
+
+#endif  // QUIB_TOOLBOX_BYTE_TEXT_H_

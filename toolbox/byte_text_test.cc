@@ -1,0 +1,55 @@
+#include "toolbox/byte_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quib {
+namespace {
+
+TEST(ByteTextTest, EveryByteComesBackFromItsCharacter) {
+  std::vector<std::uint8_t> all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<std::uint8_t>(b));
+  const std::string text = BytesAsText(all);
+  EXPECT_EQ(text.substr(0x41, 1), "A");
+  EXPECT_EQ(text.substr(0x80, 2), "\xC2\x80");
+  EXPECT_EQ(text.substr(text.size() - 2), "\xC3\xBF");
+  std::vector<std::uint8_t> back;
+  std::string error;
+  ASSERT_TRUE(TextAsBytes(text, &back, &error)) << error;
+  EXPECT_EQ(back, all);
+}
+
+TEST(ByteTextTest, TextThatIsNoUtf8OrNoByteIsRefusedWithItsPlace) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"AB\xE2\x82\xAC", "character U+20AC at position 3 stands for no byte (only U+0000 to "
+                         "U+00FF do)"},
+      {"A\xE9", "the byte 0xE9 at position 2 is no UTF-8"},          // Latin-1, not UTF-8
+      {"\x80", "the byte 0x80 at position 1 is no UTF-8"},           // a lone continuation
+      {"\xC0\x81", "the byte 0xC0 at position 1 is no UTF-8"},       // overlong
+      {"\xE0\x80\x81", "the byte 0xE0 at position 1 is no UTF-8"},   // overlong
+      {"\xED\xA0\x80", "the byte 0xED at position 1 is no UTF-8"},   // a surrogate
+      {"\xF4\x90\x80\x80", "the byte 0xF4 at position 1 is no UTF-8"},  // past U+10FFFF
+      {"AB\xC3", "the byte 0xC3 at position 3 is no UTF-8"},         // cut short
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(TextAsBytes(c.text, &bytes, &error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(ByteTextTest, AnExcerptIsShortAndPrintable) {
+  EXPECT_EQ(Excerpt("Pasword"), "\"Pasword\"");
+  EXPECT_EQ(Excerpt("a\"b\\c\x1B[2J\xFF"), "\"a\\\"b\\\\c\\x1B[2J\\xFF\"");
+  EXPECT_EQ(Excerpt(std::string(100000, 'x')), "\"" + std::string(40, 'x') + "\"...");
+  EXPECT_EQ(Excerpt("a\"b\x01", 3, Quotes::kNone), "a\"b...");
+}
+
+}  // namespace
+}  // namespace quib
