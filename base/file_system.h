@@ -3,11 +3,13 @@
 #ifndef QUIB_BASE_FILE_SYSTEM_H_
 #define QUIB_BASE_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 
@@ -37,6 +39,14 @@ class File {
     (void)gid;
     return Status::Ok();
   }
+  // Takes an exclusive lock on the whole file, held until Close, against every other open
+  // file that asks for one (advisory: reads and writes are not stopped). wait false: a lock
+  // held elsewhere is EWOULDBLOCK at once; wait true: waits for it. ENOSYS where the layer has
+  // no locks.
+  virtual Status Lock(bool wait) {
+    (void)wait;
+    return Status::FromErrno(ENOSYS);
+  }
   // Releases the file; must be called once, and the File is unusable afterwards.
   virtual Status Close() = 0;
 };
@@ -62,6 +72,12 @@ class FileSystem {
   // *path receives its name.
   virtual Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
                                  std::unique_ptr<File>* file) = 0;
+  // Creates path as a new empty file with mode, open for reading and writing; any entry of that
+  // name (a symbolic link too, dangling or not) is EEXIST and is left alone.
+  virtual Status CreateNew(const std::string& path, unsigned mode,
+                           std::unique_ptr<File>* file) = 0;
+  // The names in the directory path, "." and ".." left out, in no particular order.
+  virtual Status ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
   // Information on path, following symbolic links.
   virtual Status Stat(const std::string& path, FileInfo* info) = 0;
   // The target of a symbolic link; EINVAL when path is no link.
