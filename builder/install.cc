@@ -117,22 +117,31 @@ bool NoRoomOrNoPermission(int error) {
          error == EPERM || error == EROFS || error == kErrorShortWrite;
 }
 
-// Writes the first count regions from bytes, one write each. *touched counts the regions of
-// which any byte may have been written.
-Status WriteRegions(OpenGame& game, const RegionBytes& bytes, std::size_t count,
-                    std::size_t* touched) {
+// How far a write of the regions got: the regions of which any byte may have been written,
+// and how many bytes of the last of them.
+struct Written {
+  std::size_t regions = 0;
+  std::size_t last_bytes = 0;
+};
+
+// Writes the regions from bytes, one write each, up to upto (whole regions before its last,
+// upto.last_bytes of that one); *written tells how far it got.
+Status WriteRegions(OpenGame& game, const RegionBytes& bytes, Written upto, Written* written) {
   const ConstBytes all(bytes);
-  *touched = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  *written = Written{};
+  for (std::size_t i = 0; i < upto.regions; ++i) {
     const GameRegion& region = kGameRegions[i];
-    std::size_t written = 0;
-    const Status s = WriteFully(*game.file, region.offset,
-                                all.subspan(kRegionStarts[i], region.size), &written);
-    if (s.ok() || written > 0) ++*touched;
+    const std::size_t size = i + 1 == upto.regions ? upto.last_bytes : region.size;
+    std::size_t done = 0;
+    const Status s =
+        WriteFully(*game.file, region.offset, all.subspan(kRegionStarts[i], size), &done);
+    if (s.ok() || done > 0) *written = Written{i + 1, done};
     if (!s.ok()) return s.In("write", game.path, AtOffset(region.offset));
   }
   return Status::Ok();
 }
+
+constexpr Written kAllRegions = {kGameRegions.size(), kGameRegions.back().size};
 
 // The undo record of an install from old to next, written and flushed with its folder. On a
 // failure nothing is left at the record's name, unless *left says so.
@@ -179,12 +188,12 @@ void DropRecord(FileSystem& fs, OpenGame& game, const InstallNote& note) {
   }
 }
 
-// Puts the old bytes of the first touched regions back and flushes; the outcome as the tail of
-// the failure's line. Before saying they could not be put back, reads what the regions hold.
-std::string PutBack(FileSystem& fs, OpenGame& game, const RegionBytes& old, std::size_t touched,
+// Puts the old bytes back where written says and flushes; the outcome as the tail of the
+// failure's line. Before saying they could not be put back, reads what the regions hold.
+std::string PutBack(FileSystem& fs, OpenGame& game, const RegionBytes& old, Written written,
                     bool have_record, const InstallNote& note) {
-  std::size_t again = 0;
-  Status s = WriteRegions(game, old, touched, &again);
+  Written again;
+  Status s = WriteRegions(game, old, written, &again);
   if (s.ok()) s = game.file->Sync();
   if (s.ok()) {
     if (have_record) DropRecord(fs, game, note);
@@ -238,8 +247,8 @@ Status FinishInterruptedInstall(FileSystem& fs, OpenGame& game, const InstallNot
     } else if (now == old) {
       what = "an install into " + Quoted(game.path) + " was interrupted before it changed a byte";
     } else {
-      std::size_t touched = 0;
-      Status s = WriteRegions(game, old, kGameRegions.size(), &touched);
+      Written written;
+      Status s = WriteRegions(game, old, kAllRegions, &written);
       if (s.ok()) s = game.file->Sync();
       if (!s.ok()) {
         return s.Append("; putting back what it held before an interrupted install, kept in " +
@@ -372,13 +381,13 @@ Status InstallRegions(FileSystem& fs, OpenGame& game, const RegionBytes& old,
     note(s.message + "; installing in place without it: a failed write is still undone, but a "
          "kill or a power cut now could leave a mix");
   }
-  std::size_t touched = 0;
-  if (Status s = WriteRegions(game, next, kGameRegions.size(), &touched); !s.ok()) {
-    if (touched == 0) {
+  Written written;
+  if (Status s = WriteRegions(game, next, kAllRegions, &written); !s.ok()) {
+    if (written.regions == 0) {
       if (have_record) DropRecord(fs, game, note);
       return s;
     }
-    return s.Append(PutBack(fs, game, old, touched, have_record, note));
+    return s.Append(PutBack(fs, game, old, written, have_record, note));
   }
   if (Status s = game.file->Sync(); !s.ok()) {
     Status failed = s.In("flush", game.path, " to disk");

@@ -187,8 +187,9 @@ Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, PatchStrea
     case Request::kFile:
       if (words.size() != 1) {
         return Refuse(streams, kUsage,
-                      std::to_string(words.size()) + (words.size() == 1 ? " word" : " words") +
-                          " given; one was expected: the challenge file's name");
+                      (words.empty() ? std::string("no file name")
+                                     : std::to_string(words.size()) + " words") +
+                          " given; quibpatch takes one: the challenge file's name");
       }
       return RunInstall(fs, streams, words[0]);
   }

@@ -152,19 +152,19 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndSayWhyOnStandardError) {
     std::string note;
   } cases[] = {
       {"no word", {}, kChlSize, kExeSize, usage,
-       "0 words given; one was expected: the challenge file's name"},
+       "no file name given; quibpatch takes one: the challenge file's name"},
       {"two words", {"camp.chl", "x"}, kChlSize, kExeSize, usage,
-       "2 words given; one was expected: the challenge file's name"},
+       "2 words given; quibpatch takes one: the challenge file's name"},
       // One argument is one word, blanks inside and all: a name that is not there.
       {"a name with a blank", {"camp.chl x"}, kChlSize, kExeSize, "file camp.chl x not found",
        "camp.chl x: no such file; a challenge file (15105 bytes, as quibtask saves it) was "
        "expected"},
       {"an empty word", {""}, kChlSize, kExeSize, usage,
-       "0 words given; one was expected: the challenge file's name"},
+       "no file name given; quibpatch takes one: the challenge file's name"},
       {"all blanks", {" \t"}, kChlSize, kExeSize, usage,
-       "0 words given; one was expected: the challenge file's name"},
+       "no file name given; quibpatch takes one: the challenge file's name"},
       {"help and a file", {"--help", "camp.chl"}, kChlSize, kExeSize, usage,
-       "2 words given; one was expected: the challenge file's name"},
+       "2 words given; quibpatch takes one: the challenge file's name"},
       {"missing in a folder", {"sub/camp.chl"}, kChlSize, kExeSize,
        "file sub/camp.chl not found",
        "sub/camp.chl: no such file; a challenge file (15105 bytes, as quibtask saves it) was "

@@ -26,6 +26,7 @@ class PosixStreams final : public PatchStreams {
  public:
   PosixStreams() {
     ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write like any other
     for (int fd = 0; fd <= 2; ++fd) {
       if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
       closed_[fd] = true;

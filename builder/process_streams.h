@@ -8,7 +8,8 @@
 namespace quib {
 
 // Sets the process up once and gives its streams. A write past the file-size limit then fails
-// with EFBIG (the undo runs) instead of ending the process. A standard descriptor that was
+// with EFBIG (the undo runs) instead of ending the process, and one into a pipe nobody reads
+// any more with EPIPE. A standard descriptor that was
 // closed at start is held on the null device so that no file opened later takes its number;
 // writing to a closed standard output still fails, with EBADF.
 PatchStreams& ProcessStreams();
