@@ -113,8 +113,11 @@ std::string AtOffset(std::size_t offset) { return " at offset " + std::to_string
 // The failures after which an install goes on without a record: the folder has no room or
 // may not be written, or a size limit stops the record.
 bool NoRoomOrNoPermission(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EACCES ||
-         error == EPERM || error == EROFS || error == kErrorShortWrite;
+#ifdef EDQUOT  // a quota: not every system's C library names it
+  if (error == EDQUOT) return true;
+#endif
+  return error == ENOSPC || error == EFBIG || error == EACCES || error == EPERM ||
+         error == EROFS || error == kErrorShortWrite;
 }
 
 // How far a write of the regions got: the regions of which any byte may have been written,

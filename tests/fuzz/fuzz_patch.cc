@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "builder/patch.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
@@ -64,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Require(fs.Paths() == paths_before, "a file was created or removed");
   if (flags & 16) {
-    // Any command line: a refusal is one line, a success the four, a stop prints nothing.
-    if (status.ok()) {
+    // Any command line: a refusal is one line, a success the four (or the text --help or
+    // --version ask for, touching nothing), a stop prints nothing.
+    if (status.ok() && quib::RequestOf(quib::ArgumentWords(args)) != quib::Request::kFile) {
+      Require(fs.Contents("qbst.exe") == (has_exe ? exe : ByteVector{}), "help, yet written");
+    } else if (status.ok()) {
       Require(out.str() == "Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n",
               "the lines of a success");
     } else if (status.is(quib::StatusKind::kRefusal)) {
