@@ -1,6 +1,8 @@
 #include "base/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -161,6 +163,15 @@ class PosixFile final : public File {
     return Status::Ok();
   }
 
+  Status Lock(bool wait) override {
+    int result;
+    do {
+      result = ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return LastError();
+    return Status::Ok();
+  }
+
   Status Close() override {
     const int fd = fd_;
     fd_ = -1;
@@ -197,6 +208,31 @@ class PosixFileSystem final : public FileSystem {
     }
     *path = name.data();
     *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
+
+  Status CreateNew(const std::string& path, unsigned mode,
+                   std::unique_ptr<File>* file) override {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) return LastError();
+    *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
+
+  Status ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    DIR* directory = ::opendir(path.c_str());
+    if (directory == nullptr) return LastError();
+    names->clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names->emplace_back(name);
+      errno = 0;
+    }
+    const int error = errno;
+    ::closedir(directory);
+    if (error != 0) return FromErrno(error);
     return Status::Ok();
   }
 

@@ -69,6 +69,14 @@ class File {
   virtual Status WriteAttributes(const std::vector<FileAttribute>& attributes) {
     return attributes.empty() ? Status::Ok() : Status::FromErrno(ENOTSUP);
   }
+  // Takes an exclusive lock on the whole file, held until Close, against every other open
+  // file that asks for one (advisory: reads and writes are not stopped). wait false: a lock
+  // held elsewhere is EWOULDBLOCK at once; wait true: waits for it. ENOSYS where the layer has
+  // no locks.
+  virtual Status Lock(bool wait) {
+    (void)wait;
+    return Status::FromErrno(ENOSYS);
+  }
   // Releases the file; must be called once, and the File is unusable afterwards.
   virtual Status Close() = 0;
 };
@@ -99,6 +107,12 @@ class FileSystem {
   // *path receives its name.
   virtual Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
                                  std::unique_ptr<File>* file) = 0;
+  // Creates path as a new empty file with mode, open for reading and writing; any entry of that
+  // name (a symbolic link too, dangling or not) is EEXIST and is left alone.
+  virtual Status CreateNew(const std::string& path, unsigned mode,
+                           std::unique_ptr<File>* file) = 0;
+  // The names in the directory path, "." and ".." left out, in no particular order.
+  virtual Status ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
   // Information on path, following symbolic links.
   virtual Status Stat(const std::string& path, FileInfo* info) = 0;
   // Information on path itself: a symbolic link there is described (is_link), not followed.

@@ -1,15 +1,18 @@
 #include "builder/patch.h"
 
 #include <memory>
-#include <span>
 
 #include "base/command_line.h"
+#include "builder/install.h"
+#include "challenge/challenge_set.h"
 
 namespace quib {
 namespace {
 
 constexpr char kEndOfLine[] = "\r\n";
 constexpr char kUsage[] = "Usage : quibpatch [filename]";
+constexpr char kBanner[] = "Challenge Mode Builder \r\nVarnick - February 1997\r\n";
+constexpr char kClosing[] = "\r\nAll Done!\r\n";
 
 // The map reads the file from its first byte to its last and writes every piece inside the
 // executable; together the pieces take each byte of the three regions once.
@@ -20,12 +23,6 @@ constexpr bool MapReadsFileInOrder() {
     next += piece.count;
   }
   return next == kChallengeSetSize;
-}
-constexpr bool MapStaysInsideExecutable() {
-  for (const PatchPiece& piece : kPatchMap) {
-    if (piece.destination + piece.count > kGameExecutableSize) return false;
-  }
-  return true;
 }
 constexpr bool MapPiecesDoNotOverlap() {
   for (std::size_t i = 0; i < kPatchMap.size(); ++i) {
@@ -40,136 +37,169 @@ constexpr bool MapPiecesDoNotOverlap() {
   return true;
 }
 static_assert(MapReadsFileInOrder());
-static_assert(MapStaysInsideExecutable());
 static_assert(MapPiecesDoNotOverlap());
 
-// Prints a refusal's line; the run ends with status 1.
-Status Refuse(std::ostream& out, const std::string& line) {
-  out << line << kEndOfLine;
+// A failed write to standard output as a file error, its line ending in tail.
+Status OutputFailure(const Status& failure, const std::string& what, const std::string& tail) {
+  Status s = failure;
+  s.message = "cannot write " + what + " to standard output: " + failure.reason + " (error " +
+              std::to_string(failure.error) + ")" + tail;
+  return s;
+}
+
+// Prints a refusal's line and notes what was found and what was expected; the run ends with
+// status 1. A line that cannot be printed is noted too.
+Status Refuse(PatchStreams& streams, const std::string& line, const std::string& why) {
+  if (Status s = streams.Out(line + kEndOfLine); !s.ok()) {
+    streams.Note(OutputFailure(s, "\"" + line + "\"", "").message);
+  }
+  if (!why.empty()) streams.Note(why);
   return Status::Refusal(line);
 }
 
-std::string AtOffset(std::size_t offset) { return " at offset " + std::to_string(offset); }
+std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
-// The file check: opens name as an existing file for reading and writing and wants it to be
-// exactly size bytes long. A missing file or a wrong size is refused with its line; any other
-// failure to open is the file-not-open stop, reported with the system's reason.
-Status OpenChecked(FileSystem& fs, const std::string& name, std::uint64_t size,
-                   const std::string& missing_line, const std::string& invalid_line,
-                   std::ostream& out, std::unique_ptr<File>* file) {
-  const Status opened = OpenExistingFile(fs, name, OpenMode::kReadWrite, file);
-  if (opened.is(StatusKind::kNotFound)) return Refuse(out, missing_line);
+// Opens the campaign for reading and wants it to be a challenge file of 15105 bytes.
+Status OpenCampaign(FileSystem& fs, PatchStreams& streams, const std::string& name,
+                    std::unique_ptr<File>* file) {
+  const Status opened = OpenExistingFile(fs, name, OpenMode::kReadOnly, file);
+  if (opened.is(StatusKind::kNotFound)) {
+    return Refuse(streams, "file " + name + " not found",
+                  name + ": no such file; a challenge file (15105 bytes, as quibtask saves it) "
+                         "was expected");
+  }
   if (!opened.ok()) return opened;
-  std::uint64_t actual = 0;
-  if (Status s = (*file)->Size(&actual); !s.ok()) return s.In("get the size of", name);
-  if (actual != size) {
-    (void)(*file)->Close();  // nothing was written; a failure here changes nothing
-    return Refuse(out, invalid_line);
-  }
-  return Status::Ok();
+  std::uint64_t size = 0;
+  if (Status s = (*file)->Size(&size); !s.ok()) return s.In("get the size of", name);
+  if (size == kChallengeSetSize) return Status::Ok();
+  (void)(*file)->Close();  // only opened
+  FileInfo info;
+  const bool regular = fs.Stat(name, &info).ok() && info.is_regular;
+  return Refuse(streams, "Invalid .chl file",
+                name + (regular ? " holds " + Bytes(size) : std::string(" is no regular file")) +
+                    "; a challenge file holds " + std::to_string(kChallengeSetSize));
 }
 
-// Writes the map's pieces from set in order; *touched counts the pieces of which any byte may
-// have been written, so that a failure can be undone up to there.
-Status WritePieces(File& exe, const std::string& exe_name, const ChallengeSet& set,
-                   std::size_t* touched) {
-  const std::span<const std::uint8_t> bytes(set.bytes);
-  *touched = 0;
-  for (const PatchPiece& piece : kPatchMap) {
-    std::size_t written = 0;
-    const Status s =
-        WriteFully(exe, piece.destination, bytes.subspan(piece.source, piece.count), &written);
-    if (s.ok() || written > 0) ++*touched;
-    if (!s.ok()) return s.In("write", exe_name, AtOffset(piece.destination));
+// Refuses a game executable that is not there: none, or several names that match it.
+Status RefuseMissingGame(PatchStreams& streams, const std::vector<std::string>& matches) {
+  std::string why = std::string("no ") + kGameExecutable + " in the current folder";
+  if (matches.empty()) {
+    why += "; quibpatch runs in the game's folder";
+  } else {
+    why += ", and " + std::to_string(matches.size()) +
+           " names match it without regard to case:";
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      why += (i == 0 ? " " : ", ") + matches[i];
+    }
+    why += std::string("; rename the one to use to ") + kGameExecutable;
   }
-  return Status::Ok();
+  return Refuse(streams, "qbst.exe not found", why);
 }
 
-// Reads the bytes the map's pieces are about to overwrite into *old, laid out as a challenge
-// file, so that writing *old by the map puts the executable back as it was.
-Status ReadPieces(File& exe, const std::string& exe_name, ChallengeSet* old) {
-  const std::span<std::uint8_t> bytes(old->bytes);
-  for (const PatchPiece& piece : kPatchMap) {
-    if (Status s = ReadFully(exe, piece.destination, bytes.subspan(piece.source, piece.count));
-        !s.ok()) {
-      return s.In("read", exe_name, AtOffset(piece.destination));
+Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name) {
+  const InstallNote note = [&streams](const std::string& line) { streams.Note(line); };
+  std::string exe_name;
+  std::vector<std::string> matches;
+  FindGameExecutable(fs, ".", &exe_name, &matches);
+  if (!exe_name.empty() && exe_name != kGameExecutable) {
+    note(std::string("no ") + kGameExecutable + " in the current folder; using " + exe_name);
+  }
+
+  // An install that was interrupted is finished before anything else.
+  OpenGame game;
+  std::uint64_t exe_size = 0;
+  if (!exe_name.empty() && UndoRecordExists(fs, exe_name)) {
+    const Status s = OpenGameExecutable(fs, exe_name, note, &game, &exe_size);
+    const bool wrong_size = s.is(StatusKind::kRefusal) && exe_size != kGameExecutableSize;
+    if (!s.ok() && !wrong_size && !s.is(StatusKind::kNotFound)) {
+      if (s.is(StatusKind::kRefusal)) note(s.message);
+      return s;
     }
   }
+
+  std::unique_ptr<File> challenge;
+  if (Status s = OpenCampaign(fs, streams, name, &challenge); !s.ok()) return s;
+
+  if (!game.file) {
+    if (exe_name.empty()) return RefuseMissingGame(streams, matches);
+    const Status s = OpenGameExecutable(fs, exe_name, note, &game, &exe_size);
+    if (s.is(StatusKind::kNotFound)) return RefuseMissingGame(streams, {});
+    if (s.is(StatusKind::kRefusal)) {
+      if (exe_size == kGameExecutableSize) {  // something in the record's way
+        note(s.message);
+        return s;
+      }
+      return Refuse(streams, "Invalid qbst.exe",
+                    exe_name + " holds " + Bytes(exe_size) + "; the game's " + kGameExecutable +
+                        " holds " + std::to_string(kGameExecutableSize));
+    }
+    if (!s.ok()) return s;
+  }
+
+  // The campaign and the bytes it replaces are read before the game is touched: one read of
+  // the campaign, one of each region.
+  ChallengeSet set;
+  if (Status s = ReadFully(*challenge, 0, set.bytes); !s.ok()) return s.In("read", name);
+  RegionBytes old;
+  if (Status s = ReadGameRegions(game, &old); !s.ok()) return s;
+
+  if (Status s = streams.Out(kBanner); !s.ok()) {
+    return OutputFailure(s, "the banner", "; " + exe_name + " was not changed");
+  }
+  if (Status s = InstallRegions(fs, game, old, RegionsOfCampaign(set), note); !s.ok()) return s;
+  if (Status s = challenge->Close(); !s.ok()) return s.In("close", name);
+  if (Status s = CloseGame(game); !s.ok()) return s;
+  if (Status s = streams.Out(kClosing); !s.ok()) {
+    return OutputFailure(s, "\"All Done!\"", "; the campaign was installed");
+  }
   return Status::Ok();
 }
 
-// Writes the first count pieces back from old and flushes; the outcome as the tail of the
-// failure's line.
-std::string PutBack(File& exe, const ChallengeSet& old, std::size_t count) {
-  const std::span<const std::uint8_t> bytes(old.bytes);
-  Status s = Status::Ok();
-  for (std::size_t i = 0; i < count && s.ok(); ++i) {
-    const PatchPiece& piece = kPatchMap[i];
-    s = WriteFully(exe, piece.destination, bytes.subspan(piece.source, piece.count));
+// Standard output into a stream that never fails; notes dropped.
+class StreamOutput final : public PatchStreams {
+ public:
+  explicit StreamOutput(std::ostream& out) : out_(out) {}
+  Status Out(std::string_view text) override {
+    out_ << text;
+    return Status::Ok();
   }
-  if (s.ok()) s = exe.Sync();
-  if (!s.ok()) {
-    return "; its old contents could not be put back (error " + std::to_string(s.error) + ")";
-  }
-  return "; its old contents were put back";
-}
+  void Note(const std::string&) override {}
+
+ private:
+  std::ostream& out_;
+};
 
 }  // namespace
 
-Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out) {
+Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, PatchStreams& streams) {
   const std::vector<std::string> words = ArgumentWords(args);
+  std::string text;
   switch (RequestOf(words)) {
     case Request::kHelp:
-      out << kUsage << kEndOfLine
-          << "Installs the challenge campaign FILENAME (15105 bytes) into the game's qbst.exe"
-          << kEndOfLine << "(491805 bytes) in the current folder. A file named --help is given"
-          << " as ./--help." << kEndOfLine << "See quibpatch(1)." << kEndOfLine;
-      return Status::Ok();
+      text = std::string(kUsage) + kEndOfLine +
+             "Installs the challenge campaign FILENAME (15105 bytes) into the game's qbst.exe" +
+             kEndOfLine + "(491805 bytes) in the current folder. A file named --help is given" +
+             " as ./--help." + kEndOfLine + "See quibpatch(1)." + kEndOfLine;
+      break;
     case Request::kVersion:
-      out << "quibpatch " << Version() << kEndOfLine;
-      return Status::Ok();
-    case Request::kFile: break;
+      text = "quibpatch " + std::string(Version()) + kEndOfLine;
+      break;
+    case Request::kFile:
+      if (words.size() != 1) {
+        return Refuse(streams, kUsage,
+                      (words.empty() ? std::string("no file name")
+                                     : std::to_string(words.size()) + " words") +
+                          " given; quibpatch takes one: the challenge file's name");
+      }
+      return RunInstall(fs, streams, words[0]);
   }
-  if (words.size() != 1) return Refuse(out, kUsage);
-  const std::string& name = words[0];
-
-  std::unique_ptr<File> challenge;
-  if (Status s = OpenChecked(fs, name, kChallengeSetSize, "file " + name + " not found",
-                             "Invalid .chl file", out, &challenge);
-      !s.ok()) {
-    return s;
-  }
-  std::unique_ptr<File> exe;
-  if (Status s = OpenChecked(fs, kGameExecutable, kGameExecutableSize, "qbst.exe not found",
-                             "Invalid qbst.exe", out, &exe);
-      !s.ok()) {
-    (void)challenge->Close();  // nothing was read or written yet
-    return s;
-  }
-
-  // The whole campaign is read before the executable is touched, so that a failing read can
-  // no longer leave it half patched.
-  ChallengeSet set;
-  if (Status s = ReadFully(*challenge, 0, set.bytes); !s.ok()) return s.In("read", name);
-
-  // What the copy overwrites, so that a copy that fails half way can be undone: the game is
-  // left with its old campaign or the whole new one, never a mix.
-  ChallengeSet old;
-  if (Status s = ReadPieces(*exe, kGameExecutable, &old); !s.ok()) return s;
-
-  out << "Challenge Mode Builder " << kEndOfLine << "Varnick - February 1997" << kEndOfLine;
-  out.flush();
-  std::size_t touched = 0;
-  if (Status s = WritePieces(*exe, kGameExecutable, set, &touched); !s.ok()) {
-    if (touched > 0) s.Append(PutBack(*exe, old, touched));
-    return s;
-  }
-  // A failed flush comes after every piece was written: the whole new campaign stays.
-  if (Status s = exe->Sync(); !s.ok()) return s.In("flush", kGameExecutable, " to disk");
-  if (Status s = challenge->Close(); !s.ok()) return s.In("close", name);
-  if (Status s = exe->Close(); !s.ok()) return s.In("close", kGameExecutable);
-  out << kEndOfLine << "All Done!" << kEndOfLine;
+  if (Status s = streams.Out(text); !s.ok()) return OutputFailure(s, "the text", "");
   return Status::Ok();
+}
+
+Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out) {
+  StreamOutput streams(out);
+  return RunPatch(fs, args, streams);
 }
 
 }  // namespace quib

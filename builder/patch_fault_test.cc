@@ -16,6 +16,7 @@
 #include "builder/patch.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
+#include "testing/memory_patch_streams.h"
 
 namespace quib {
 namespace {
@@ -30,26 +31,23 @@ ByteVector Filled(std::size_t size, std::uint8_t seed) {
   return bytes;
 }
 
-// The pieces in the order they are copied: (destination, size).
-std::vector<std::pair<std::size_t, std::size_t>> Pieces() {
-  std::vector<std::pair<std::size_t, std::size_t>> pieces = {{415688, 7425}};
-  for (std::size_t m = 0; m < 25; ++m) pieces.push_back({483224 + 294 * m, 98});
-  for (std::size_t m = 0; m < 25; ++m) {
-    pieces.push_back({483164 + 294 * m, 60});
-    pieces.push_back({483322 + 294 * m, 136});
-  }
-  pieces.push_back({411861, 330});
-  return pieces;
-}
+// The three regions in executable order: (offset, size).
+const std::pair<std::size_t, std::size_t> kRegions[] = {{411861, 330}, {415688, 7425},
+                                                        {483164, 7350}};
 
 enum class Exe { kOld, kNew };
 
 struct Row {
+  Row(std::string o, int s, std::string l, std::string p, Exe e, bool left = false)
+      : op(std::move(o)), status(s), line(std::move(l)), printed(std::move(p)), exe(e),
+        record_left(left) {}
   std::string op;       // the failing operation as the log names it
   int status;           // quibpatch's exit status
-  std::string line;     // after "quibpatch: " on standard error
+  std::string line;     // the error's line; empty for a run that installs
   std::string printed;  // standard output
   Exe exe;
+  bool record_left;     // qbst.exe.undo still there afterwards
+  std::string note;     // the one note on standard error, if any
 };
 
 // The failures each operation is made to fail with: the system's text and number.
@@ -62,37 +60,76 @@ const Error kErrors[] = {{EIO, "Input/output error"},
                          {EPERM, "Operation not permitted"},
                          {EMFILE, "Too many open files"}};
 
-// The table by hand for one error: the checks, the whole read of the campaign and of the bytes
-// under the pieces, the pieces, the flush, the two closes. An open failure is always 103.
+// The table by hand for one error: the look-ups (a failing one is taken for an entry that is
+// there, and the open then tells), the checks, the lock, the reads, the undo record, the
+// regions, the flush, the removal of the record, the two closes. An open failure is always
+// 103. Where the record cannot be made for want of room or permission (ENOSPC, EPERM), the
+// install goes on in place without one and says so.
 std::vector<Row> Rows(const Error& e) {
   const int n = e.error;
   const std::string io = e.reason + " (error " + std::to_string(n) + ")";
+  const bool without_record = n == ENOSPC || n == EPERM;
+  const Row installs = {"", 0, "", kDone, Exe::kNew};
+  auto with_op = [](Row row, std::string op) {
+    row.op = std::move(op);
+    return row;
+  };
   std::vector<Row> rows = {
-      {"open camp.chl", 103, "cannot open 'camp.chl' for reading and writing: " + e.reason +
-                             " (error 103)", "", Exe::kOld},
+      with_op(installs, "readlink qbst.exe"),
+      with_op(installs, "readlink qbst.exe"),
+      with_op(installs, "readlink qbst.exe.undo"),
+      {"open-read camp.chl", 103, "cannot open 'camp.chl' for reading: " + e.reason +
+                                  " (error 103)", "", Exe::kOld},
       {"size camp.chl", n, "cannot get the size of 'camp.chl': " + io, "", Exe::kOld},
+      with_op(installs, "readlink qbst.exe"),
       {"open qbst.exe", 103, "cannot open 'qbst.exe' for reading and writing: " + e.reason +
                              " (error 103)", "", Exe::kOld},
+      with_op(installs, "stat qbst.exe"),
       {"size qbst.exe", n, "cannot get the size of 'qbst.exe': " + io, "", Exe::kOld},
+      {"lock qbst.exe", n, "cannot lock 'qbst.exe': " + io, "", Exe::kOld},
+      {"readlink qbst.exe.undo", n, "cannot look up 'qbst.exe.undo': " + io, "", Exe::kOld},
       {"read camp.chl 0 15105", n, "cannot read 'camp.chl': " + io, "", Exe::kOld},
   };
-  for (const auto& [at, size] : Pieces()) {
-    const std::string where = std::to_string(at) + " " + std::to_string(size);
-    rows.push_back({"read qbst.exe " + where, n,
+  for (const auto& [at, size] : kRegions) {
+    rows.push_back({"read qbst.exe " + std::to_string(at) + " " + std::to_string(size), n,
                     "cannot read 'qbst.exe' at offset " + std::to_string(at) + ": " + io, "",
                     Exe::kOld});
   }
+  const std::pair<std::string, std::string> record_steps[] = {
+      {"create-new qbst.exe.undo", "cannot create the undo record 'qbst.exe.undo': "},
+      {"write qbst.exe.undo 0 30226", "cannot write the undo record 'qbst.exe.undo': "},
+      {"sync qbst.exe.undo", "cannot flush the undo record 'qbst.exe.undo' to disk: "},
+      {"close qbst.exe.undo", "cannot close the undo record 'qbst.exe.undo': "},
+      {"syncdir .", "cannot flush the folder of 'qbst.exe.undo': "},
+  };
+  for (const auto& [op, line] : record_steps) {
+    if (without_record) {
+      Row row = with_op(installs, op);
+      row.note = line + io + "; installing in place without it: a failed write is still "
+                 "undone, but a kill or a power cut now could leave a mix";
+      rows.push_back(row);
+    } else {
+      rows.push_back({op, n, line + io, kBanner, Exe::kOld});
+    }
+  }
   bool first = true;
-  for (const auto& [at, size] : Pieces()) {
-    const std::string where = std::to_string(at) + " " + std::to_string(size);
-    // The first piece failed before writing a byte: there is nothing to put back.
-    rows.push_back({"write qbst.exe " + where, n,
+  for (const auto& [at, size] : kRegions) {
+    // The first region failed before writing a byte: there is nothing to put back.
+    rows.push_back({"write qbst.exe " + std::to_string(at) + " " + std::to_string(size), n,
                     "cannot write 'qbst.exe' at offset " + std::to_string(at) + ": " + io +
                         (first ? "" : "; its old contents were put back"),
                     kBanner, Exe::kOld});
     first = false;
   }
-  rows.push_back({"sync qbst.exe", n, "cannot flush 'qbst.exe' to disk: " + io, kBanner, Exe::kNew});
+  rows.push_back({"sync qbst.exe", n,
+                  "cannot flush 'qbst.exe' to disk: " + io +
+                      "; the undo record 'qbst.exe.undo' is kept for the next install",
+                  kBanner, Exe::kNew, true});
+  Row removal = with_op(installs, "remove qbst.exe.undo");
+  removal.record_left = true;
+  removal.note = "cannot remove the undo record 'qbst.exe.undo': " + io +
+                 "; the next install removes it";
+  rows.push_back(removal);
   rows.push_back({"close camp.chl", n, "cannot close 'camp.chl': " + io, kBanner, Exe::kNew});
   rows.push_back({"close qbst.exe", n, "cannot close 'qbst.exe': " + io, kBanner, Exe::kNew});
   return rows;
@@ -104,12 +141,15 @@ class PatchFaultTest : public ::testing::Test {
     fs_.AddFile("camp.chl", chl_);
     fs_.AddFile("qbst.exe", exe_);
   }
-  Status Run() { return RunPatch(fs_, {"camp.chl"}, out_); }
+  Status Run() {
+    streams_ = MemoryPatchStreams();
+    return RunPatch(fs_, {"camp.chl"}, streams_);
+  }
 
   MemoryFileSystem fs_;
   ByteVector chl_;
   ByteVector exe_;
-  std::ostringstream out_;
+  MemoryPatchStreams streams_;
 };
 
 // Every operation in turn fails once with each error; EPERM, numbered 1 like a refusal, is
@@ -119,7 +159,7 @@ TEST(PatchFaultTableTest, EachOperationFailsOnce) {
   const ByteVector exe = Filled(491805, 2);
   for (const Error& e : kErrors) {
     const std::vector<Row> rows = Rows(e);
-    ASSERT_EQ(rows.size(), 5u + 77 + 77 + 3);
+    ASSERT_EQ(rows.size(), 12u + 3 + 5 + 3 + 4);
     for (std::size_t n = 1; n <= rows.size(); ++n) {
       const Row& row = rows[n - 1];
       SCOPED_TRACE(std::to_string(n) + ": " + row.op + ": " + e.reason);
@@ -129,43 +169,54 @@ TEST(PatchFaultTableTest, EachOperationFailsOnce) {
       fs.fault = [n, error = e.error, seen = std::size_t{0}](FileOp, const std::string&) mutable {
         return ++seen == n ? error : 0;
       };
-      std::ostringstream out;
-      const Status status = RunPatch(fs, {"camp.chl"}, out);
+      MemoryPatchStreams streams;
+      const Status status = RunPatch(fs, {"camp.chl"}, streams);
       ASSERT_GE(fs.log.size(), n);
       EXPECT_EQ(fs.log[n - 1], row.op);
-      EXPECT_TRUE(status.is(StatusKind::kFileError));
       EXPECT_EQ(ExitStatus(status), row.status);
       EXPECT_EQ(status.message, row.line);
-      EXPECT_EQ(out.str(), row.printed);
+      EXPECT_EQ(status.is(StatusKind::kFileError), row.status != 0);
+      EXPECT_EQ(streams.out, row.printed);
+      EXPECT_EQ(streams.notes,
+                row.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.note});
       EXPECT_EQ(fs.Contents("qbst.exe"), row.exe == Exe::kNew ? InstalledBytes(exe, chl) : exe);
       EXPECT_EQ(fs.Contents("camp.chl"), chl);
+      EXPECT_EQ(fs.Exists("qbst.exe.undo"), row.record_left);
+      EXPECT_FALSE(fs.Locked("qbst.exe"));
     }
   }
 }
 
 // A transfer that moves fewer bytes than asked is continued; only one that moves nothing stops
-// the install (100 for a read, 101 for a write), and a write stopped that way is undone.
+// it (100 for a read, 101 for a write). A region stopped that way is undone; a record stopped
+// that way is as a record with no room: the install goes on in place.
 TEST_F(PatchFaultTest, ShortTransfers) {
   constexpr std::size_t kWhole = SIZE_MAX;
+  const std::string without_record =
+      "cannot write the undo record 'qbst.exe.undo': the write stopped short (error 101); "
+      "installing in place without it: a failed write is still undone, but a kill or a power "
+      "cut now could leave a mix";
   const struct {
     const char* what;
     std::size_t reads;                // most bytes one read moves
     std::vector<std::size_t> writes;  // most bytes the n-th write moves; later ones: whole
     std::string line;                 // empty: installed
+    std::string note;
   } cases[] = {
-      {"every transfer 1000 bytes", 1000, std::vector<std::size_t>(200, 1000), ""},
-      {"every transfer 4096 bytes", 4096, std::vector<std::size_t>(200, 4096), ""},
-      {"every transfer 1 byte", 1, std::vector<std::size_t>(15105, 1), ""},
+      {"every transfer 1000 bytes", 1000, std::vector<std::size_t>(200, 1000), "", ""},
+      {"every transfer 4096 bytes", 4096, std::vector<std::size_t>(200, 4096), "", ""},
+      {"every transfer 1 byte", 1, std::vector<std::size_t>(50000, 1), "", ""},
       {"reads that move nothing", 0, {},
-       "cannot read 'camp.chl': the file ended early (error 100)"},
-      {"the first piece stops after 50 bytes", kWhole, {50, 0},
-       "cannot write 'qbst.exe' at offset 415688: the write stopped short (error 101); its old "
-       "contents were put back"},
-      {"the third piece (mission 2's team) stops after 97 bytes", kWhole, {kWhole, kWhole, 97, 0},
-       "cannot write 'qbst.exe' at offset 483518: the write stopped short (error 101); its old "
-       "contents were put back"},
-      {"the first piece moves nothing", kWhole, {0},
-       "cannot write 'qbst.exe' at offset 415688: the write stopped short (error 101)"},
+       "cannot read 'camp.chl': the file ended early (error 100)", ""},
+      {"the record stops after 50 bytes", kWhole, {50, 0}, "", without_record},
+      {"the first region stops after 50 bytes", kWhole, {kWhole, 50, 0},
+       "cannot write 'qbst.exe' at offset 411861: the write stopped short (error 101); its old "
+       "contents were put back", ""},
+      {"the mission blocks stop after 97 bytes", kWhole, {kWhole, kWhole, kWhole, 97, 0},
+       "cannot write 'qbst.exe' at offset 483164: the write stopped short (error 101); its old "
+       "contents were put back", ""},
+      {"the first region moves nothing", kWhole, {kWhole, 0},
+       "cannot write 'qbst.exe' at offset 411861: the write stopped short (error 101)", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,32 +231,74 @@ TEST_F(PatchFaultTest, ShortTransfers) {
       }
       return 0;
     };
-    out_.str("");
     const Status status = Run();
     EXPECT_EQ(status.message, c.line);
+    EXPECT_EQ(streams_.notes,
+              c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+    EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
     if (c.line.empty()) {
       EXPECT_TRUE(status.ok());
       EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(exe_, chl_));
-      EXPECT_EQ(out_.str(), kDone);
+      EXPECT_EQ(streams_.out, kDone);
     } else {
       EXPECT_EQ(ExitStatus(status), c.reads == 0 ? 100 : 101);
       EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
-      EXPECT_EQ(out_.str(), c.reads == 0 ? "" : kBanner);
+      EXPECT_EQ(streams_.out, c.reads == 0 ? "" : kBanner);
     }
   }
 }
 
-TEST_F(PatchFaultTest, AnUndoThatFailsTooSaysSo) {
-  // From the fifth piece on every write fails: the pieces written stay, and the line says so.
+TEST_F(PatchFaultTest, AnUndoThatFailsTooSaysSoAndTheNextRunPutsTheOldBytesBack) {
+  // From the third write on (the record, Congrats, then Texts) every write fails: Congrats
+  // stays new, the record stays, and the line says so.
   int writes = 0;
   fs_.fault = [&](FileOp op, const std::string&) {
-    return op == FileOp::kWrite && ++writes >= 5 ? EIO : 0;
+    return op == FileOp::kWrite && ++writes >= 3 ? EIO : 0;
   };
-  const Status status = Run();
+  Status status = Run();
   EXPECT_EQ(ExitStatus(status), EIO);
   EXPECT_EQ(status.message,
-            "cannot write 'qbst.exe' at offset 484106: Input/output error (error 5); its old "
-            "contents could not be put back (error 5)");
+            "cannot write 'qbst.exe' at offset 415688: Input/output error (error 5); its old "
+            "contents could not be put back (error 5); the next install puts them back from "
+            "'qbst.exe.undo'");
+  ASSERT_TRUE(fs_.Exists("qbst.exe.undo"));
+  ByteVector mixed = exe_;
+  const ByteVector installed = InstalledBytes(exe_, chl_);
+  std::copy_n(installed.begin() + 411861, 330, mixed.begin() + 411861);
+  EXPECT_EQ(fs_.Contents("qbst.exe"), mixed);
+
+  // The next run, given a campaign it refuses, first puts the game back as it was.
+  fs_.fault = nullptr;
+  fs_.AddFile("short.chl", ByteVector(100, 1));
+  streams_ = MemoryPatchStreams();
+  status = RunPatch(fs_, {"short.chl"}, streams_);
+  EXPECT_EQ(streams_.out, "Invalid .chl file\r\n");
+  EXPECT_EQ(streams_.notes,
+            (std::vector<std::string>{
+                "an install into 'qbst.exe' was interrupted part way: put back the campaign it "
+                "held before, from 'qbst.exe.undo'",
+                "short.chl holds 100 bytes; a challenge file holds 15105"}));
+  EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
+  EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
+}
+
+// On a full disk an in-place write can fail without changing a byte: the put-back failing too
+// is then no reason to say the old contents are lost. They are read and found in place.
+TEST_F(PatchFaultTest, OldBytesFoundInPlaceAreNotReportedLost) {
+  ByteVector chl = chl_;
+  // The campaign's congratulations are those the game holds: writing them changes nothing.
+  std::copy_n(exe_.begin() + 411861, 330, chl.begin() + 14775);
+  fs_.AddFile("camp.chl", chl);
+  int writes = 0;
+  fs_.fault = [&](FileOp op, const std::string&) {
+    return op == FileOp::kWrite && ++writes >= 3 ? ENOSPC : 0;
+  };
+  const Status status = Run();
+  EXPECT_EQ(status.message,
+            "cannot write 'qbst.exe' at offset 415688: No space left on device (error 28); its "
+            "old contents are in place");
+  EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
+  EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
 }
 
 // The real file layer, with one hook: at the first write into qbst.exe another file is put in
@@ -232,6 +325,7 @@ class SwappingFileSystem final : public FileSystem {
     }
     Status Truncate(std::uint64_t size) override { return file_->Truncate(size); }
     Status Sync() override { return file_->Sync(); }
+    Status Lock(bool wait) override { return file_->Lock(wait); }
     Status Close() override { return file_->Close(); }
 
    private:
@@ -252,6 +346,12 @@ class SwappingFileSystem final : public FileSystem {
   Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
                          std::unique_ptr<File>* file) override {
     return RealFileSystem().CreateTemporary(prefix, mode, path, file);
+  }
+  Status CreateNew(const std::string& path, unsigned mode, std::unique_ptr<File>* file) override {
+    return RealFileSystem().CreateNew(path, mode, file);
+  }
+  Status ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return RealFileSystem().ListDirectory(path, names);
   }
   Status Stat(const std::string& path, FileInfo* info) override {
     return RealFileSystem().Stat(path, info);
@@ -291,11 +391,11 @@ TEST(PatchSwapTest, TheCopyGoesIntoTheFileThatWasCheckedNotOneSwappedIn) {
   WriteFile("qbst.exe", exe);
 
   SwappingFileSystem fs;
-  std::ostringstream out;
-  const Status status = RunPatch(fs, {"camp.chl"}, out);
+  MemoryPatchStreams streams;
+  const Status status = RunPatch(fs, {"camp.chl"}, streams);
   EXPECT_TRUE(status.ok()) << status.message;
   EXPECT_TRUE(fs.swapped_);
-  EXPECT_EQ(out.str(), kDone);
+  EXPECT_EQ(streams.out, kDone);
   EXPECT_EQ(ReadFile("checked.exe"), InstalledBytes(exe, chl));
   const std::string impostor = "another file";
   EXPECT_EQ(ReadFile("qbst.exe"), ByteVector(impostor.begin(), impostor.end()));

@@ -12,6 +12,7 @@
 #include "base/command_line.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
+#include "testing/memory_patch_streams.h"
 
 namespace quib {
 namespace {
@@ -44,14 +45,14 @@ class PatchTest : public ::testing::Test {
   }
 
   Status Run(std::vector<std::string> args = {"camp.chl"}) {
-    out_.str("");
-    return RunPatch(fs_, args, out_);
+    streams_ = MemoryPatchStreams();
+    return RunPatch(fs_, args, streams_);
   }
 
   MemoryFileSystem fs_;
   std::vector<std::uint8_t> chl_;
   std::vector<std::uint8_t> exe_;
-  std::ostringstream out_;
+  MemoryPatchStreams streams_;
 };
 
 TEST(PatchMapTest, EveryChallengeByteHasItsDestination) {
@@ -99,33 +100,31 @@ TEST(PatchMapTest, PiecesComeInReadingOrder) {
 TEST_F(PatchTest, InstallsTheCampaignByTheMapAndNothingElse) {
   const Status status = Run();
   ASSERT_TRUE(status.ok()) << status.message;
-  EXPECT_EQ(out_.str(), std::string(kBanner) + kClosing);
+  EXPECT_EQ(streams_.out, std::string(kBanner) + kClosing);
+  EXPECT_EQ(streams_.writes, 2);  // the banner at once, the closing line at once
+  EXPECT_TRUE(streams_.notes.empty());
   EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(exe_, chl_));
   EXPECT_EQ(fs_.Contents("camp.chl"), chl_);
+  EXPECT_EQ(fs_.Paths(), (std::vector<std::string>{"camp.chl", "qbst.exe"}));
 }
 
-TEST_F(PatchTest, ReadsAllFirstThenWritesInMapOrderThenFlushesThenCloses) {
+TEST_F(PatchTest, ReadsAllFirstThenRecordsThenWritesEachRegionOnceThenFlushes) {
   ASSERT_TRUE(Run().ok());
-  std::vector<std::string> expected = {"open camp.chl", "size camp.chl", "open qbst.exe",
-                                       "size qbst.exe", "read camp.chl 0 15105"};
-  // The executable's bytes under the pieces are read first (to undo a failed copy), then
-  // written, both in map order.
-  for (const char* op : {"read", "write"}) {
-    auto piece = [&](std::size_t at, std::size_t count) {
-      expected.push_back(std::string(op) + " qbst.exe " + std::to_string(at) + " " +
-                         std::to_string(count));
-    };
-    piece(415688, 7425);
-    for (int m = 0; m < 25; ++m) piece(483224 + 294 * m, 98);
-    for (int m = 0; m < 25; ++m) {
-      piece(483164 + 294 * m, 60);
-      piece(483322 + 294 * m, 136);
-    }
-    piece(411861, 330);
-  }
-  for (const char* line : {"sync qbst.exe", "close camp.chl", "close qbst.exe"}) {
-    expected.push_back(line);
-  }
+  const std::vector<std::string> expected = {
+      // qbst.exe is there; no install was interrupted.
+      "readlink qbst.exe", "readlink qbst.exe", "readlink qbst.exe.undo",
+      // The campaign, only read; the game, locked, and again no record.
+      "open-read camp.chl", "size camp.chl", "readlink qbst.exe", "open qbst.exe",
+      "stat qbst.exe", "size qbst.exe", "lock qbst.exe", "readlink qbst.exe.undo",
+      // One read of the campaign, one of each region: Congrats, Texts, the mission blocks.
+      "read camp.chl 0 15105", "read qbst.exe 411861 330", "read qbst.exe 415688 7425",
+      "read qbst.exe 483164 7350",
+      // The undo record (magic, old and new regions, checksum) flushed with its folder first.
+      "create-new qbst.exe.undo", "write qbst.exe.undo 0 30226", "sync qbst.exe.undo",
+      "close qbst.exe.undo", "syncdir .",
+      // Each region in one write, one flush, then the record goes.
+      "write qbst.exe 411861 330", "write qbst.exe 415688 7425", "write qbst.exe 483164 7350",
+      "sync qbst.exe", "remove qbst.exe.undo", "close camp.chl", "close qbst.exe"};
   EXPECT_EQ(fs_.log, expected);
 }
 
@@ -140,33 +139,49 @@ TEST_F(PatchTest, AnyContentIsCopiedAndASecondRunChangesNothing) {
   EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(exe_, chl_));
 }
 
-TEST_F(PatchTest, RefusalsPrintOneLineAndTouchNothing) {
+TEST_F(PatchTest, RefusalsPrintOneLineAndSayWhyOnStandardError) {
+  const std::string usage = "Usage : quibpatch [filename]";
+  const std::string no_game = "no qbst.exe in the current folder; quibpatch runs in the game's "
+                              "folder";
   const struct {
     const char* what;
     std::vector<std::string> args;
     std::size_t chl_size;  // 0: no camp.chl
     std::size_t exe_size;  // 0: no qbst.exe
     std::string line;
-    bool opens_exe;
+    std::string note;
   } cases[] = {
-      {"no word", {}, kChlSize, kExeSize, "Usage : quibpatch [filename]", false},
-      {"two words", {"camp.chl", "x"}, kChlSize, kExeSize, "Usage : quibpatch [filename]", false},
+      {"no word", {}, kChlSize, kExeSize, usage,
+       "no file name given; quibpatch takes one: the challenge file's name"},
+      {"two words", {"camp.chl", "x"}, kChlSize, kExeSize, usage,
+       "2 words given; quibpatch takes one: the challenge file's name"},
       // One argument is one word, blanks inside and all: a name that is not there.
       {"a name with a blank", {"camp.chl x"}, kChlSize, kExeSize, "file camp.chl x not found",
-       false},
-      {"an empty word", {""}, kChlSize, kExeSize, "Usage : quibpatch [filename]", false},
-      {"all blanks", {" \t"}, kChlSize, kExeSize, "Usage : quibpatch [filename]", false},
-      {"help and a file", {"--help", "camp.chl"}, kChlSize, kExeSize,
-       "Usage : quibpatch [filename]", false},
-      {"missing file", {"Nope.chl"}, kChlSize, kExeSize, "file Nope.chl not found", false},
+       "camp.chl x: no such file; a challenge file (15105 bytes, as quibtask saves it) was "
+       "expected"},
+      {"an empty word", {""}, kChlSize, kExeSize, usage,
+       "no file name given; quibpatch takes one: the challenge file's name"},
+      {"all blanks", {" \t"}, kChlSize, kExeSize, usage,
+       "no file name given; quibpatch takes one: the challenge file's name"},
+      {"help and a file", {"--help", "camp.chl"}, kChlSize, kExeSize, usage,
+       "2 words given; quibpatch takes one: the challenge file's name"},
       {"missing in a folder", {"sub/camp.chl"}, kChlSize, kExeSize,
-       "file sub/camp.chl not found", false},
-      {"short file", {"camp.chl"}, kChlSize - 1, kExeSize, "Invalid .chl file", false},
-      {"long file", {"camp.chl"}, kChlSize + 1, kExeSize, "Invalid .chl file", false},
-      {"an executable's size", {"camp.chl"}, kExeSize, kExeSize, "Invalid .chl file", false},
-      {"no executable", {"camp.chl"}, kChlSize, 0, "qbst.exe not found", true},
-      {"short executable", {"camp.chl"}, kChlSize, kExeSize - 1, "Invalid qbst.exe", true},
-      {"long executable", {"camp.chl"}, kChlSize, kExeSize + 1, "Invalid qbst.exe", true},
+       "file sub/camp.chl not found",
+       "sub/camp.chl: no such file; a challenge file (15105 bytes, as quibtask saves it) was "
+       "expected"},
+      {"short file", {"camp.chl"}, kChlSize - 1, kExeSize, "Invalid .chl file",
+       "camp.chl holds 15104 bytes; a challenge file holds 15105"},
+      {"long file", {"camp.chl"}, kChlSize + 1, kExeSize, "Invalid .chl file",
+       "camp.chl holds 15106 bytes; a challenge file holds 15105"},
+      {"one byte", {"camp.chl"}, 1, kExeSize, "Invalid .chl file",
+       "camp.chl holds 1 byte; a challenge file holds 15105"},
+      {"an executable's size", {"camp.chl"}, kExeSize, kExeSize, "Invalid .chl file",
+       "camp.chl holds 491805 bytes; a challenge file holds 15105"},
+      {"no executable", {"camp.chl"}, kChlSize, 0, "qbst.exe not found", no_game},
+      {"short executable", {"camp.chl"}, kChlSize, kExeSize - 1, "Invalid qbst.exe",
+       "qbst.exe holds 491804 bytes; the game's qbst.exe holds 491805"},
+      {"long executable", {"camp.chl"}, kChlSize, kExeSize + 1, "Invalid qbst.exe",
+       "qbst.exe holds 491806 bytes; the game's qbst.exe holds 491805"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,15 +191,57 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndTouchNothing) {
     const auto exe = RandomBytes(c.exe_size, 4);
     if (c.chl_size) fs.AddFile("camp.chl", chl);
     if (c.exe_size) fs.AddFile("qbst.exe", exe);
-    std::ostringstream out;
-    const Status status = RunPatch(fs, c.args, out);
+    const std::vector<std::string> paths = fs.Paths();
+    MemoryPatchStreams streams;
+    const Status status = RunPatch(fs, c.args, streams);
     EXPECT_EQ(ExitStatus(status), 1);
     EXPECT_TRUE(status.is(StatusKind::kRefusal));
-    EXPECT_EQ(out.str(), c.line + "\r\n");
+    EXPECT_EQ(streams.out, c.line + "\r\n");
+    EXPECT_EQ(streams.notes, std::vector<std::string>{c.note});
     EXPECT_TRUE(Writes(fs).empty());
-    EXPECT_EQ(std::ranges::count(fs.log, std::string("open qbst.exe")), c.opens_exe ? 1 : 0);
+    EXPECT_FALSE(fs.Locked("qbst.exe"));
+    EXPECT_EQ(fs.Paths(), paths);
     EXPECT_EQ(fs.Contents("camp.chl"), chl);  // empty for no file
     EXPECT_EQ(fs.Contents("qbst.exe"), exe);
+  }
+}
+
+// Games copied from DOS disks have QBST.EXE: used when qbst.exe itself is absent, and said.
+TEST_F(PatchTest, TheGameIsFoundWithoutRegardToCaseWhenQbstExeIsAbsent) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+    std::string used;  // empty: refused
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"qbst.exe itself, beside QBST.EXE", {"qbst.exe", "QBST.EXE"}, "qbst.exe", {}},
+      {"QBST.EXE alone", {"QBST.EXE"}, "QBST.EXE",
+       {"no qbst.exe in the current folder; using QBST.EXE"}},
+      {"Qbst.Exe alone", {"Qbst.Exe"}, "Qbst.Exe",
+       {"no qbst.exe in the current folder; using Qbst.Exe"}},
+      {"two of them", {"QBST.EXE", "Qbst.exe"}, "",
+       {"no qbst.exe in the current folder, and 2 names match it without regard to case: "
+        "QBST.EXE, Qbst.exe; rename the one to use to qbst.exe"}},
+      {"names that only look alike", {"QBST.EX", "QBST.EXE.BAK", "qbst_exe"}, "",
+       {"no qbst.exe in the current folder; quibpatch runs in the game's folder"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    fs.AddFile("camp.chl", chl_);
+    for (const std::string& name : c.names) fs.AddFile(name, exe_);
+    MemoryPatchStreams streams;
+    const Status status = RunPatch(fs, {"camp.chl"}, streams);
+    EXPECT_EQ(streams.notes, c.notes);
+    for (const std::string& name : c.names) {
+      EXPECT_EQ(fs.Contents(name), name == c.used ? InstalledBytes(exe_, chl_) : exe_) << name;
+    }
+    if (c.used.empty()) {
+      EXPECT_EQ(streams.out, "qbst.exe not found\r\n");
+      EXPECT_EQ(ExitStatus(status), 1);
+    } else {
+      EXPECT_TRUE(status.ok()) << status.message;
+    }
   }
 }
 
@@ -203,10 +260,10 @@ TEST_F(PatchTest, HelpAndVersionPrintAndTouchNothing) {
     const Status status = Run(args);
     EXPECT_TRUE(status.ok());
     if (args[0] == "--version") {
-      EXPECT_EQ(out_.str(), "quibpatch " + std::string(Version()) + "\r\n");
+      EXPECT_EQ(streams_.out, "quibpatch " + std::string(Version()) + "\r\n");
     } else {
-      EXPECT_TRUE(out_.str().starts_with("Usage : quibpatch [filename]\r\n")) << out_.str();
-      EXPECT_NE(out_.str().find("./--help"), std::string::npos);
+      EXPECT_TRUE(streams_.out.starts_with("Usage : quibpatch [filename]\r\n")) << streams_.out;
+      EXPECT_NE(streams_.out.find("./--help"), std::string::npos);
     }
     EXPECT_TRUE(fs_.log.empty());
   }
@@ -220,31 +277,83 @@ TEST_F(PatchTest, FilesThatCannotBeOpenedStopWith103BeforeAnyOutput) {
     std::string name;
     unsigned chl_mode;
     unsigned exe_mode;
+    bool root;  // the system would let the process write any file
     std::string message;
   } cases[] = {
-      {"read-only challenge file", "camp.chl", 0444, 0644,
-       "cannot open 'camp.chl' for reading and writing: Permission denied (error 103)"},
-      {"read-only executable", "camp.chl", 0644, 0444,
+      {"read-only executable", "camp.chl", 0644, 0444, false,
        "cannot open 'qbst.exe' for reading and writing: Permission denied (error 103)"},
-      {"folder that does not exist", "nodir/camp.chl", 0644, 0644,
-       "cannot open 'nodir/camp.chl' for reading and writing: No such file or directory "
-       "(error 103)"},
-      {"a folder, not a file", "sub", 0644, 0644,
-       "cannot open 'sub' for reading and writing: Is a directory (error 103)"},
+      {"read-only executable, for root too", "camp.chl", 0644, 0444, true,
+       "cannot open 'qbst.exe' for reading and writing: Permission denied (error 103)"},
+      {"an executable with no bit at all, for root", "camp.chl", 0644, 0, true,
+       "cannot open 'qbst.exe' for reading and writing: Permission denied (error 103)"},
+      {"a campaign that cannot be read", "camp.chl", 0200, 0644, false,
+       "cannot open 'camp.chl' for reading: Permission denied (error 103)"},
+      {"folder that does not exist", "nodir/camp.chl", 0644, 0644, false,
+       "cannot open 'nodir/camp.chl' for reading: No such file or directory (error 103)"},
+      {"a folder, not a file", "sub", 0644, 0644, false,
+       "cannot open 'sub' for reading: Is a directory (error 103)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem fs;
+    fs.enforce_permissions = !c.root;
     fs.AddDirectory("sub");
     fs.AddFile("camp.chl", chl_, c.chl_mode);
     fs.AddFile("qbst.exe", exe_, c.exe_mode);
-    std::ostringstream out;
-    const Status status = RunPatch(fs, {c.name}, out);
+    MemoryPatchStreams streams;
+    const Status status = RunPatch(fs, {c.name}, streams);
     EXPECT_EQ(ExitStatus(status), 103);
     EXPECT_EQ(status.message, c.message);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(streams.out, "");
     EXPECT_TRUE(Writes(fs).empty());
     EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
+  }
+}
+
+// The campaign is only read: a read-only one installs, and a writable game with it.
+TEST_F(PatchTest, AReadOnlyCampaignInstalls) {
+  fs_.AddFile("camp.chl", chl_, 0444);
+  const Status status = Run();
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(exe_, chl_));
+}
+
+// Standard output that fails: before the game is touched the run stops with the error's
+// number; after the install the failure of the last line is reported too.
+TEST_F(PatchTest, AFailedStandardOutputIsAStop) {
+  const struct {
+    const char* what;
+    int fail_from;
+    int error;
+    std::string message;
+    bool installed;
+  } cases[] = {
+      {"a full disk from the banner on", 1, 28,
+       "cannot write the banner to standard output: No space left on device (error 28); "
+       "qbst.exe was not changed", false},
+      {"a closed standard output", 1, 9,
+       "cannot write the banner to standard output: Bad file descriptor (error 9); qbst.exe was "
+       "not changed", false},
+      {"the closing line only", 2, 32,
+       "cannot write \"All Done!\" to standard output: Broken pipe (error 32); the campaign was "
+       "installed", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs_.AddFile("qbst.exe", exe_);
+    fs_.log.clear();
+    MemoryPatchStreams streams;
+    streams.fail_from = c.fail_from;
+    streams.out_error = c.error;
+    const Status status = RunPatch(fs_, {"camp.chl"}, streams);
+    EXPECT_TRUE(status.is(StatusKind::kFileError));
+    EXPECT_EQ(ExitStatus(status), c.error);
+    EXPECT_EQ(status.message, c.message);
+    EXPECT_EQ(fs_.Contents("qbst.exe"), c.installed ? InstalledBytes(exe_, chl_) : exe_);
+    EXPECT_EQ(fs_.Paths(), (std::vector<std::string>{"camp.chl", "qbst.exe"}));
+    if (!c.installed) {
+      EXPECT_TRUE(Writes(fs_).empty());
+    }
   }
 }
 

@@ -44,6 +44,9 @@ const char* FileOpName(FileOp op) {
     case FileOp::kChangeMode: return "chmod";
     case FileOp::kReadAttributes: return "xattr-read";
     case FileOp::kWriteAttributes: return "xattr-write";
+    case FileOp::kCreateNew: return "create-new";
+    case FileOp::kList: return "list";
+    case FileOp::kLock: return "lock";
   }
   return "?";
 }
@@ -52,6 +55,7 @@ class MemoryFile final : public File {
  public:
   MemoryFile(MemoryFileSystem* fs, std::string path, bool writable)
       : fs_(fs), path_(std::move(path)), writable_(writable) {}
+  ~MemoryFile() override { Unlock(); }
 
   Status Size(std::uint64_t* size) override {
     MemoryFileSystem::Node* node = Node(FileOp::kSize);
@@ -145,13 +149,29 @@ class MemoryFile final : public File {
     return Status::Ok();
   }
 
+  Status Lock(bool wait) override {
+    Node(FileOp::kLock);
+    if (!status_.ok()) return status_;
+    const auto it = fs_->locked_.find(path_);
+    if (it != fs_->locked_.end() && it->second != this) return Fail(wait ? EDEADLK : EWOULDBLOCK);
+    fs_->locked_[path_] = this;
+    return Status::Ok();
+  }
+
   Status Close() override {
     Node(FileOp::kClose);
     closed_ = true;
+    Unlock();
     return status_;
   }
 
  private:
+  void Unlock() {
+    for (auto it = fs_->locked_.begin(); it != fs_->locked_.end();) {
+      it = it->second == this ? fs_->locked_.erase(it) : std::next(it);
+    }
+  }
+
   // Logs and checks one operation; status_ holds its outcome.
   MemoryFileSystem::Node* Node(FileOp op, std::uint64_t a = 0, std::size_t b = 0) {
     std::string line = std::string(FileOpName(op)) + " " + path_;
@@ -373,6 +393,32 @@ Status MemoryFileSystem::SyncDirectory(const std::string& path) {
   log.push_back("syncdir " + path);
   if (Status s = Check(FileOp::kSyncDirectory, path); !s.ok()) return s;
   if (!DirectoryExists(path)) return Fail(ENOENT);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::CreateNew(const std::string& path, unsigned mode,
+                                   std::unique_ptr<File>* file) {
+  log.push_back("create-new " + path);
+  if (Status s = Check(FileOp::kCreateNew, path); !s.ok()) return s;
+  const std::string directory = DirectoryOf(path);
+  if (!DirectoryExists(directory)) return Fail(ENOENT);
+  if (nodes_.contains(path)) return Fail(EEXIST);
+  if (!DirectoryWritable(directory)) return Fail(EACCES);
+  nodes_[path] = Node{{}, mode, false, {}};
+  *file = std::make_unique<MemoryFile>(this, path, true);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  log.push_back("list " + path);
+  if (Status s = Check(FileOp::kList, path); !s.ok()) return s;
+  if (!DirectoryExists(path)) return Fail(ENOENT);
+  names->clear();
+  for (const std::string& entry : Paths()) {
+    if (entry != path && DirectoryOf(entry) == path) {
+      names->push_back(path == "." ? entry : entry.substr(path.size() + (path == "/" ? 0 : 1)));
+    }
+  }
   return Status::Ok();
 }
 

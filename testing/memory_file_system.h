@@ -21,6 +21,7 @@ enum class FileOp {
   kSize, kRead, kWrite, kTruncate, kSync, kClose, kChangeOwner,        // on open files
   kLinkStat,                                                           // on paths
   kInfo, kChangeMode, kReadAttributes, kWriteAttributes,               // on open files
+  kCreateNew, kList, kLock,
 };
 const char* FileOpName(FileOp op);
 
@@ -73,6 +74,12 @@ class MemoryFileSystem final : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override;
   Status Remove(const std::string& path) override;
   Status SyncDirectory(const std::string& path) override;
+  Status CreateNew(const std::string& path, unsigned mode, std::unique_ptr<File>* file) override;
+  Status ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+
+  // The files an open file holds the lock of (File::Lock). One thread cannot wait, so a Lock
+  // with wait on a file locked by another open file fails with EDEADLK.
+  bool Locked(const std::string& path) const { return locked_.contains(path); }
 
  private:
   friend class MemoryFile;
@@ -86,6 +93,7 @@ class MemoryFileSystem final : public FileSystem {
   Node NewNode(std::vector<std::uint8_t> data, unsigned mode);
 
   std::map<std::string, Node> nodes_;
+  std::map<std::string, const File*> locked_;
   int temporary_counter_ = 0;
   std::uint64_t next_inode_ = 1;
 };

@@ -181,5 +181,35 @@ TEST_F(MemoryFileSystemTest, RenameAndCreateFollowTheFolders) {
   EXPECT_EQ(fs.CreateTemporary("ro/new.chl", 0644, &path, &file).error, EACCES);
 }
 
+TEST_F(MemoryFileSystemTest, CreateNewListAndLock) {
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(fs.CreateNew("sub/record", 0600, &file).ok());
+  EXPECT_EQ(fs.Find("sub/record")->mode, 0600u);
+  std::unique_ptr<File> again;
+  EXPECT_EQ(fs.CreateNew("sub/record", 0600, &again).error, EEXIST);
+  fs.AddLink("dangling", "nowhere");
+  EXPECT_EQ(fs.CreateNew("dangling", 0600, &again).error, EEXIST);
+  EXPECT_EQ(fs.CreateNew("nodir/record", 0600, &again).error, ENOENT);
+  EXPECT_EQ(fs.CreateNew("ro/record", 0600, &again).error, EACCES);
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(fs.ListDirectory(".", &names).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"camp.chl", "dangling", "ro", "sub"}));
+  ASSERT_TRUE(fs.ListDirectory("sub", &names).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"camp.chl", "record"}));
+  EXPECT_EQ(fs.ListDirectory("nodir", &names).error, ENOENT);
+
+  std::unique_ptr<File> first = Open("camp.chl");
+  std::unique_ptr<File> second = Open("camp.chl");
+  ASSERT_TRUE(first->Lock(false).ok());
+  EXPECT_TRUE(fs.Locked("camp.chl"));
+  EXPECT_EQ(second->Lock(false).error, EWOULDBLOCK);
+  EXPECT_EQ(second->Lock(true).error, EDEADLK);  // one thread cannot wait for itself
+  ASSERT_TRUE(first->Close().ok());
+  EXPECT_TRUE(second->Lock(false).ok());
+  second.reset();  // a file dropped unclosed lets go of its lock too
+  EXPECT_FALSE(fs.Locked("camp.chl"));
+}
+
 }  // namespace
 }  // namespace quib

@@ -95,13 +95,17 @@ class QuibpatchHostileTest(Folder):
         # Blanks around the word are dropped.
         self.put("camp.chl", self.chl)
         self.assertEqual(self.patch(" camp.chl ", chl=False)[:2], (0, DONE))
-        self.assertEqual(self.patch(" ", chl=False), (1, USAGE, b""))
+        self.assertEqual(self.patch(" ", chl=False),
+                         (1, USAGE, b"quibpatch: no file name given; quibpatch takes one: the "
+                                    b"challenge file's name\n"))
 
     def test_a_missing_odd_name_is_echoed_byte_for_byte(self):
         name = b"-n\xffope.chl"
         self.put("qbst.exe", self.exe)
         self.assertEqual(self.run_program(QUIBPATCH, name),
-                         (1, b"file -n\xffope.chl not found\r\n", b""))
+                         (1, b"file -n\xffope.chl not found\r\n",
+                          b"quibpatch: -n\xffope.chl: no such file; a challenge file (15105 "
+                          b"bytes, as quibtask saves it) was expected\n"))
 
     def test_long_paths(self):
         long_ok = self.deep_name(PATH_MAX - 1)
@@ -109,11 +113,11 @@ class QuibpatchHostileTest(Folder):
         too_long = self.deep_name(PATH_MAX)  # the folders exist; the name is one byte too long
         self.assertEqual(self.patch(too_long, chl=False),
                          (103, b"", b"quibpatch: cannot open '" + os.fsencode(too_long) +
-                          b"' for reading and writing: File name too long (error 103)\n"))
+                          b"' for reading: File name too long (error 103)\n"))
         component = "c" * (NAME_MAX + 1)
         self.assertEqual(self.patch(component, chl=False),
                          (103, b"", b"quibpatch: cannot open '" + component.encode() +
-                          b"' for reading and writing: File name too long (error 103)\n"))
+                          b"' for reading: File name too long (error 103)\n"))
         self.assertEqual(self.patch("c" * NAME_MAX)[:2], (0, DONE))
 
     def test_files_that_are_no_regular_files(self):
@@ -123,14 +127,17 @@ class QuibpatchHostileTest(Folder):
         os.symlink("loop1", self.path("loop2"))
         os.symlink("/dev/zero", self.path("zero.chl"))
         loop = b"Too many levels of symbolic links"
+        def no_file(name):
+            return (b"quibpatch: " + name + b" is no regular file; a challenge file holds "
+                    b"15105\n")
         cases = [
             # A FIFO and a device have no size: refused as a wrong one, before any read.
-            ("fifo.chl", (1, b"Invalid .chl file\r\n", b"")),
-            ("zero.chl", (1, b"Invalid .chl file\r\n", b"")),
-            ("/dev/zero", (1, b"Invalid .chl file\r\n", b"")),
-            ("folder.chl", (103, b"", b"quibpatch: cannot open 'folder.chl' for reading and "
-                                      b"writing: Is a directory (error 103)\n")),
-            ("loop1", (103, b"", b"quibpatch: cannot open 'loop1' for reading and writing: " +
+            ("fifo.chl", (1, b"Invalid .chl file\r\n", no_file(b"fifo.chl"))),
+            ("zero.chl", (1, b"Invalid .chl file\r\n", no_file(b"zero.chl"))),
+            ("/dev/zero", (1, b"Invalid .chl file\r\n", no_file(b"/dev/zero"))),
+            ("folder.chl", (103, b"", b"quibpatch: cannot open 'folder.chl' for reading: Is a "
+                                      b"directory (error 103)\n")),
+            ("loop1", (103, b"", b"quibpatch: cannot open 'loop1' for reading: " +
                        loop + b" (error 103)\n")),
         ]
         for name, expected in cases:
@@ -140,10 +147,11 @@ class QuibpatchHostileTest(Folder):
     def test_a_game_executable_that_is_no_regular_file(self):
         self.put("camp.chl", self.chl)
         exe = self.path("qbst.exe")
+        wrong = b"quibpatch: qbst.exe holds 0 bytes; the game's qbst.exe holds 491805\n"
         cases = [
-            ("a FIFO", os.mkfifo, os.remove, (1, b"Invalid qbst.exe\r\n", b"")),
+            ("a FIFO", os.mkfifo, os.remove, (1, b"Invalid qbst.exe\r\n", wrong)),
             ("a link to /dev/zero", lambda p: os.symlink("/dev/zero", p), os.remove,
-             (1, b"Invalid qbst.exe\r\n", b"")),
+             (1, b"Invalid qbst.exe\r\n", wrong)),
             ("a folder", os.mkdir, os.rmdir,
              (103, b"", b"quibpatch: cannot open 'qbst.exe' for reading and writing: Is a "
                         b"directory (error 103)\n")),

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""quibpatch run as a process in a temporary folder.
+"""quibpatch run as a process in a temporary folder: refusals and what they say, the game found
+without regard to case, read-only files, standard output that fails, a file-size limit, kills
+at any moment and installs at the same time.
 
 Usage: quibpatch_test.py QUIBPATCH
 """
 
 import fcntl
 import os
+import random
+import shutil
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 from quibtest.folder import FolderCase, random_bytes
@@ -18,6 +24,11 @@ QUIBPATCH = None
 BANNER = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n"
 CLOSING = b"\r\nAll Done!\r\n"
 USAGE = b"Usage : quibpatch [filename]\r\n"
+RECORD = "qbst.exe.undo"
+
+
+def note(text):
+    return b"quibpatch: " + text.encode() + b"\n"
 
 
 class QuibpatchTest(FolderCase):
@@ -27,30 +38,48 @@ class QuibpatchTest(FolderCase):
     def run_patch(self, *args, prefix=()):
         return self.run_program(QUIBPATCH, *args, prefix=prefix)
 
-    def test_refusals_print_one_line_and_write_nothing(self):
+    def game(self, seed=2, campaign_seed=1):
+        """A campaign and a game of the right sizes in the folder; returns their bytes."""
+        chl = random_bytes(CHL_SIZE, campaign_seed)
+        exe = random_bytes(EXE_SIZE, seed)
+        self.put("camp.chl", chl)
+        self.put("qbst.exe", exe)
+        return chl, exe
+
+    def test_refusals_print_one_line_and_say_why_on_standard_error(self):
+        words = "quibpatch takes one: the challenge file's name"
+        none = "no file name given; " + words
         cases = [
-            # what, args, challenge size (None: no file), qbst.exe size, stdout
-            ("no word", [], CHL_SIZE, EXE_SIZE, USAGE),
-            ("two words", ["camp.chl", "camp.chl"], CHL_SIZE, EXE_SIZE, USAGE),
+            # what, args, challenge size (None: no file), qbst.exe size, stdout, stderr
+            ("no word", [], CHL_SIZE, EXE_SIZE, USAGE, none),
+            ("two words", ["camp.chl", "camp.chl"], CHL_SIZE, EXE_SIZE, USAGE,
+             "2 words given; " + words),
             # One argument is one word, blanks inside and all.
             ("a name with a blank, not there", ["camp.chl x"], CHL_SIZE, EXE_SIZE,
-             b"file camp.chl x not found\r\n"),
-            ("an empty argument", [""], CHL_SIZE, EXE_SIZE, USAGE),
-            ("an argument of blanks", [" \t"], CHL_SIZE, EXE_SIZE, USAGE),
+             b"file camp.chl x not found\r\n",
+             "camp.chl x: no such file; a challenge file (15105 bytes, as quibtask saves it) "
+             "was expected"),
+            ("an empty argument", [""], CHL_SIZE, EXE_SIZE, USAGE, none),
             ("missing challenge file", ["Other.CHL"], CHL_SIZE, EXE_SIZE,
-             b"file Other.CHL not found\r\n"),
+             b"file Other.CHL not found\r\n",
+             "Other.CHL: no such file; a challenge file (15105 bytes, as quibtask saves it) "
+             "was expected"),
             ("challenge file of 15104 bytes", ["camp.chl"], CHL_SIZE - 1, EXE_SIZE,
-             b"Invalid .chl file\r\n"),
+             b"Invalid .chl file\r\n", "camp.chl holds 15104 bytes; a challenge file holds 15105"),
             ("challenge file of 15106 bytes", ["camp.chl"], CHL_SIZE + 1, EXE_SIZE,
-             b"Invalid .chl file\r\n"),
-            ("empty challenge file", ["camp.chl"], 0, EXE_SIZE, b"Invalid .chl file\r\n"),
-            ("no qbst.exe", ["camp.chl"], CHL_SIZE, None, b"qbst.exe not found\r\n"),
+             b"Invalid .chl file\r\n", "camp.chl holds 15106 bytes; a challenge file holds 15105"),
+            ("empty challenge file", ["camp.chl"], 0, EXE_SIZE, b"Invalid .chl file\r\n",
+             "camp.chl holds 0 bytes; a challenge file holds 15105"),
+            ("no qbst.exe", ["camp.chl"], CHL_SIZE, None, b"qbst.exe not found\r\n",
+             "no qbst.exe in the current folder; quibpatch runs in the game's folder"),
             ("qbst.exe of 491804 bytes", ["camp.chl"], CHL_SIZE, EXE_SIZE - 1,
-             b"Invalid qbst.exe\r\n"),
+             b"Invalid qbst.exe\r\n", "qbst.exe holds 491804 bytes; the game's qbst.exe holds "
+             "491805"),
             ("qbst.exe of 491806 bytes", ["camp.chl"], CHL_SIZE, EXE_SIZE + 1,
-             b"Invalid qbst.exe\r\n"),
+             b"Invalid qbst.exe\r\n", "qbst.exe holds 491806 bytes; the game's qbst.exe holds "
+             "491805"),
         ]
-        for what, args, chl_size, exe_size, line in cases:
+        for what, args, chl_size, exe_size, line, why in cases:
             with self.subTest(what):
                 for name in self.listdir():
                     self.remove(name)
@@ -61,7 +90,7 @@ class QuibpatchTest(FolderCase):
                     exe = random_bytes(exe_size, 2)
                     self.put("qbst.exe", exe)
                 status, out, err = self.run_patch(*args)
-                self.assertEqual((status, out, err), (1, line, b""))
+                self.assertEqual((status, out, err), (1, line, note(why)))
                 self.assertEqual(self.get("camp.chl"), chl)
                 if exe is not None:
                     self.assertEqual(self.get("qbst.exe"), exe)
@@ -69,10 +98,7 @@ class QuibpatchTest(FolderCase):
                 self.assertEqual(self.listdir(), expected_files)
 
     def test_installs_by_the_map_and_leaves_the_rest(self):
-        chl = random_bytes(CHL_SIZE, 3)
-        exe = random_bytes(EXE_SIZE, 4)
-        self.put("camp.chl", chl)
-        self.put("qbst.exe", exe)
+        chl, exe = self.game(4, 3)
         status, out, err = self.run_patch("camp.chl")
         self.assertEqual((status, out, err), (0, BANNER + CLOSING, b""))
         after = self.get("qbst.exe")
@@ -87,6 +113,7 @@ class QuibpatchTest(FolderCase):
         self.assertEqual(after[490514:], exe[490514:])
         self.assert_file("qbst.exe", patched(exe, chl))
         self.assertEqual(self.get("camp.chl"), chl)
+        self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
 
     def test_second_run_is_idempotent_and_another_campaign_replaces_all(self):
         first = random_bytes(CHL_SIZE, 5)
@@ -102,16 +129,39 @@ class QuibpatchTest(FolderCase):
         self.assertEqual(self.run_patch(" second.chl ")[0], 0)
         self.assert_file("qbst.exe", patched(exe, second))
 
+    def test_the_game_is_found_without_regard_to_case_when_qbst_exe_is_absent(self):
+        chl = random_bytes(CHL_SIZE, 12)
+        exe = random_bytes(EXE_SIZE, 13)
+        self.put("camp.chl", chl)
+        self.put("QBST.EXE", exe)
+        self.assertEqual(self.run_patch("camp.chl"),
+                         (0, BANNER + CLOSING,
+                          note("no qbst.exe in the current folder; using QBST.EXE")))
+        self.assert_file("QBST.EXE", patched(exe, chl))
+        self.put("Qbst.exe", exe)
+        self.assertEqual(self.run_patch("camp.chl"),
+                         (1, b"qbst.exe not found\r\n",
+                          note("no qbst.exe in the current folder, and 2 names match it without "
+                               "regard to case: QBST.EXE, Qbst.exe; rename the one to use to "
+                               "qbst.exe")))
+        self.assertEqual(self.get("Qbst.exe"), exe)
+        # qbst.exe itself wins over any other spelling.
+        self.put("qbst.exe", exe)
+        self.assertEqual(self.run_patch("camp.chl")[0], 0)
+        self.assert_file("qbst.exe", patched(exe, chl))
+        self.assertEqual(self.get("Qbst.exe"), exe)
+
     def test_a_folder_that_does_not_exist_is_the_not_open_stop(self):
         self.put("qbst.exe", random_bytes(EXE_SIZE, 7))
         status, out, err = self.run_patch("nodir/camp.chl")
         self.assertEqual((status, out), (103, b""))
-        self.assertEqual(err, b"quibpatch: cannot open 'nodir/camp.chl' for reading and writing:"
+        self.assertEqual(err, b"quibpatch: cannot open 'nodir/camp.chl' for reading:"
                               b" No such file or directory (error 103)\n")
 
     def test_a_write_refused_with_error_1_still_says_so(self):
         # A sealed in-memory file opens for writing, but every write fails with EPERM, whose
         # number is the refusals' status 1: the error line must not be taken for one of them.
+        # The folder takes the undo record; the game refuses its first write.
         if not hasattr(os, "memfd_create") or not hasattr(fcntl, "F_ADD_SEALS"):
             self.skipTest("no sealed in-memory files here")
         fd = os.memfd_create("qbst", os.MFD_ALLOW_SEALING)
@@ -123,34 +173,194 @@ class QuibpatchTest(FolderCase):
         self.put("camp.chl", random_bytes(CHL_SIZE, 11))
         result = subprocess.run([QUIBPATCH, "camp.chl"], cwd=self.dir, capture_output=True,
                                 stdin=subprocess.DEVNULL, pass_fds=(fd,), timeout=self.timeout)
-        self.assertEqual((result.returncode, result.stdout, result.stderr),
-                         (1, BANNER, b"quibpatch: cannot write 'qbst.exe' at offset 415688: "
-                                     b"Operation not permitted (error 1)\n"))
+        self.assertEqual((result.returncode, result.stdout), (1, BANNER))
+        self.assertTrue(result.stderr.startswith(b"quibpatch: cannot write 'qbst.exe' at offset "
+                                                 b"411861: Operation not permitted (error 1)"),
+                        result.stderr)
 
-    def test_read_only_files_are_the_not_open_stop(self):
-        prefix = self.as_unprivileged()
+    def test_read_only_files(self):
         chl = random_bytes(CHL_SIZE, 8)
         exe = random_bytes(EXE_SIZE, 9)
-        cases = [
-            ("read-only challenge file", 0o444, 0o666, "camp.chl"),
-            ("read-only qbst.exe", 0o666, 0o444, "qbst.exe"),
-        ]
-        for what, chl_mode, exe_mode, failing in cases:
-            with self.subTest(what):
-                self.put("camp.chl", chl, chl_mode)
-                self.put("qbst.exe", exe, exe_mode)
-                status, out, err = self.run_patch("camp.chl", prefix=prefix)
-                self.assertEqual((status, out), (103, b""))
-                self.assertEqual(err, f"quibpatch: cannot open '{failing}' for reading and "
-                                      f"writing: Permission denied (error 103)\n".encode())
+        refused = (103, b"", b"quibpatch: cannot open 'qbst.exe' for reading and writing: "
+                             b"Permission denied (error 103)\n")
+        # As this user (root too, who the system would let write) and, as root, as nobody.
+        prefixes = [("as this user", ())]
+        if os.geteuid() == 0 and shutil.which("setpriv"):
+            prefixes.append(("as nobody", self.as_unprivileged()))
+        for who, prefix in prefixes:
+            with self.subTest(who):
+                self.put("camp.chl", chl, 0o644)
+                self.put("qbst.exe", exe, 0o444)
+                self.assertEqual(self.run_patch("camp.chl", prefix=prefix), refused)
                 self.assertEqual(self.get("qbst.exe"), exe)
-                self.assertEqual(self.get("camp.chl"), chl)
-        with self.subTest("both writable: the same user succeeds"):
-            self.put("camp.chl", chl, 0o666)
-            self.put("qbst.exe", exe, 0o666)
-            self.assertEqual(self.run_patch("camp.chl", prefix=prefix),
-                             (0, BANNER + CLOSING, b""))
-            self.assert_file("qbst.exe", patched(exe, chl))
+                # A read-only campaign is only read: it installs.
+                self.put("camp.chl", chl, 0o444)
+                self.put("qbst.exe", exe, 0o666)
+                self.assertEqual(self.run_patch("camp.chl", prefix=prefix),
+                                 (0, BANNER + CLOSING, b""))
+                self.assert_file("qbst.exe", patched(exe, chl))
+                self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
+
+    def test_a_standard_output_that_fails_stops_before_the_game_changes(self):
+        chl, exe = self.game(14, 15)
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # nobody reads: a write fails with EPIPE, and no signal ends it
+        self.addCleanup(os.close, write_end)
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        cases = [
+            ("a full disk", {"stdout": full}, 28, "No space left on device"),
+            ("a closed standard output", {"stdout": subprocess.DEVNULL, "closed": True}, 9,
+             "Bad file descriptor"),
+            ("a pipe nobody reads", {"stdout": write_end}, 32, "Broken pipe"),
+        ]
+        for what, how, error, reason in cases:
+            with self.subTest(what):
+                argv = [QUIBPATCH, "camp.chl"]
+                if how.get("closed"):
+                    argv = ["sh", "-c", 'exec "$0" "$@" >&-', *argv]
+                result = subprocess.run(argv, cwd=self.dir, stdout=how["stdout"],
+                                        stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                        timeout=self.timeout)
+                self.assertEqual(result.returncode, error)
+                self.assertEqual(result.stderr,
+                                 note(f"cannot write the banner to standard output: {reason} "
+                                      f"(error {error}); qbst.exe was not changed"))
+                self.assertEqual(self.get("qbst.exe"), exe)
+                self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
+
+    def test_a_file_size_limit_fails_the_write_and_the_undo_runs(self):
+        # ulimit -f counts 512-byte blocks. The regions begin at 411861 (Congrats), 415688
+        # (Texts) and 483164 (the mission blocks); the undo record holds 30226 bytes.
+        cases = [
+            # blocks, the line on standard error
+            (900, ["cannot write 'qbst.exe' at offset 483164: File too large (error 27); its "
+                   "old contents were put back"]),
+            (950, ["cannot write 'qbst.exe' at offset 483164: File too large (error 27); its "
+                   "old contents were put back"]),
+            (20, ["cannot write the undo record 'qbst.exe.undo': File too large (error 27); "
+                  "installing in place without it: a failed write is still undone, but a kill "
+                  "or a power cut now could leave a mix",
+                  "cannot write 'qbst.exe' at offset 411861: File too large (error 27)"]),
+        ]
+        for blocks, lines in cases:
+            with self.subTest(blocks=blocks):
+                chl, exe = self.game(16, 17)
+                status, out, err = self.run_program(
+                    "sh", "-c", f'ulimit -f {blocks}; exec "$0" "$@"', QUIBPATCH, "camp.chl")
+                self.assertEqual((status, out), (27, BANNER))
+                self.assertEqual(err, b"".join(note(line) for line in lines))
+                self.assertEqual(self.get("qbst.exe"), exe)
+                self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
+        # A limit above the game's size lets the install through.
+        chl, exe = self.game(16, 17)
+        status, out, err = self.run_program("sh", "-c", 'ulimit -f 961; exec "$0" "$@"',
+                                            QUIBPATCH, "camp.chl")
+        self.assertEqual((status, out, err), (0, BANNER + CLOSING, b""))
+        self.assert_file("qbst.exe", patched(exe, chl))
+
+    def test_a_kill_at_any_moment_leaves_old_or_new_or_the_next_run_puts_it_back(self):
+        # Killed after a random delay over a run's whole length (its flushes make it last a
+        # few milliseconds on a disk), many times over, by SIGKILL and by SIGTERM.
+        exe = random_bytes(EXE_SIZE, 18)
+        chl = random_bytes(CHL_SIZE, 19)
+        self.put("camp.chl", chl)
+        self.put("short.chl", bytes(10))
+        new = patched(exe, chl)
+        start = time.monotonic()
+        self.put("qbst.exe", exe)
+        self.assertEqual(self.run_patch("camp.chl")[0], 0)
+        length = max(time.monotonic() - start, 0.002)
+        rng = random.Random(20)
+        seen = {"old": 0, "new": 0, "record": 0}
+        for run in range(120):
+            self.put("qbst.exe", exe)
+            sig = signal.SIGKILL if run % 2 == 0 else signal.SIGTERM
+            child = subprocess.Popen([QUIBPATCH, "camp.chl"], cwd=self.dir,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, 1.5 * length))
+            child.send_signal(sig)
+            child.wait(timeout=self.timeout)
+            after = self.get("qbst.exe")
+            names = self.listdir()
+            if RECORD in names:
+                seen["record"] += 1
+            else:
+                self.assertIn(after, (exe, new), f"run {run}: a mixed game and no undo record")
+                seen["old" if after == exe else "new"] += 1
+            # The next run, even one it refuses, first puts the game back or keeps the whole
+            # new campaign, and says so.
+            status, out, err = self.run_patch("short.chl")
+            self.assertEqual((status, out), (1, b"Invalid .chl file\r\n"))
+            if RECORD in names:
+                self.assertIn(b"undo record", err.split(b"\n")[0] + err.split(b"\n")[1])
+            recovered = self.get("qbst.exe")
+            self.assertIn(recovered, (exe, new))
+            if after not in (exe, new):
+                self.assertEqual(recovered, exe)
+            self.assertEqual(sorted(self.listdir()), ["camp.chl", "qbst.exe", "short.chl"])
+        print(f"\n  kills: {seen}", file=sys.stderr)
+
+    def test_two_installs_at_once_are_serialised(self):
+        exe = random_bytes(EXE_SIZE, 21)
+        campaigns = {"a.chl": random_bytes(CHL_SIZE, 22), "b.chl": random_bytes(CHL_SIZE, 23)}
+        for name, chl in campaigns.items():
+            self.put(name, chl)
+        results = [patched(exe, chl) for chl in campaigns.values()]
+        with self.subTest("both wait while another holds the lock"):
+            self.put("qbst.exe", exe)
+            with open(self.path("qbst.exe"), "rb") as held:
+                fcntl.flock(held, fcntl.LOCK_EX)
+                children = [subprocess.Popen([QUIBPATCH, name], cwd=self.dir,
+                                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                             stderr=subprocess.PIPE)
+                            for name in campaigns]
+                for child in children:
+                    self.assertEqual(child.stderr.readline(),
+                                     note("waiting for another install into 'qbst.exe' to "
+                                          "finish"))
+                self.assertEqual(self.get("qbst.exe"), exe)
+                self.assertEqual(self.listdir(), ["a.chl", "b.chl", "qbst.exe"])
+            for child in children:
+                out, err = child.communicate(timeout=self.timeout)
+                self.assertEqual((child.returncode, out, err), (0, BANNER + CLOSING, b""))
+            self.assertIn(self.get("qbst.exe"), results)
+        with self.subTest("started together, many times"):
+            for _ in range(20):
+                self.put("qbst.exe", exe)
+                children = [subprocess.Popen([QUIBPATCH, name], cwd=self.dir,
+                                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                             stderr=subprocess.DEVNULL)
+                            for name in campaigns]
+                for child in children:
+                    out, _ = child.communicate(timeout=self.timeout)
+                    self.assertEqual((child.returncode, out), (0, BANNER + CLOSING))
+                self.assertIn(self.get("qbst.exe"), results)
+                self.assertEqual(self.listdir(), ["a.chl", "b.chl", "qbst.exe"])
+
+    def test_read_and_write_calls_stay_within_sixteen(self):
+        # Every read and write of the run, the loading of the program included: a build that
+        # links quibpatch dynamically (the sanitizers') loads libraries and is not measured.
+        if shutil.which("strace") is None:
+            self.skipTest("strace is not installed (tools/setup --tests installs it)")
+        with open(QUIBPATCH, "rb") as f:
+            if b"ld-linux" in f.read(4096):
+                self.skipTest("quibpatch is linked dynamically here")
+        chl, exe = self.game(24, 25)
+        log = self.path("strace.log")
+        calls = "read,write,pread64,pwrite64,readv,writev,preadv,pwritev,preadv2,pwritev2"
+        result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=" + calls, "-o", log,
+                                 QUIBPATCH, "camp.chl"], cwd=self.dir, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=self.timeout)
+        if result.returncode != 0 and b"ptrace" in result.stderr:
+            self.skipTest("strace may not trace here: " + result.stderr.decode(errors="replace"))
+        self.assertEqual((result.returncode, result.stdout), (0, BANNER + CLOSING))
+        with open(log) as f:
+            lines = [line for line in f if "(" in line]
+        os.remove(log)
+        self.assertLessEqual(len(lines), 16, "".join(lines))
+        self.assert_file("qbst.exe", patched(exe, chl))
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include "toolbox/campaign_io.h"
 #include "toolbox/check.h"
 #include "toolbox/compare.h"
+#include "toolbox/install_command.h"
 #include "toolbox/installed_campaign.h"
 #include "toolbox/json_form.h"
 #include "toolbox/listing.h"
@@ -23,7 +24,9 @@ namespace {
 constexpr char kProgram[] = "quibchl";
 
 // The options a command may take.
-enum Option : unsigned { kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16 };
+enum Option : unsigned {
+  kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32
+};
 
 // A parsed command line: the file names (and for set and copy, what follows the file) in order
 // and the options given.
@@ -34,13 +37,14 @@ struct Arguments {
   bool all = false;
   int from = 0;  // 0: not given
   std::vector<int> to;
+  bool dry_run = false;
 };
 
 struct Context {
   FileSystem& fs;
   StandardInput* in;  // nullptr: none
   std::string& out;
-  std::string& err;
+  std::string& err;  // notes, each line starting "quibchl: "
   bool input_read = false;
 };
 
@@ -296,6 +300,17 @@ Status Copy(Context& context, const Arguments& args) {
   return WriteEdited(context, name, before, set);
 }
 
+Status Install(Context& context, const Arguments& args) {
+  const InstallRequest request{args.files[0], args.files.size() > 1 ? args.files[1] : "",
+                               args.force, args.dry_run};
+  return InstallCommand(context.fs, request, &context.out, &context.err);
+}
+
+Status Restore(Context& context, const Arguments& args) {
+  const InstallRequest request{"", args.files.empty() ? "" : args.files[0], false, args.dry_run};
+  return RestoreCommand(context.fs, request, &context.out, &context.err);
+}
+
 constexpr Command kCommands[] = {
     {"new", "new [--force] FILE", "write the default campaign to FILE",
      "Writes the campaign a new challenge file starts from (25 missions, the\n"
@@ -381,6 +396,29 @@ constexpr Command kCommands[] = {
      "region by region, whether that executable holds this campaign.\n"
      "Exit status 2 when there is anything to report.\n",
      kNone, 1, 2, Check},
+    {"install", "install [--force] [--dry-run] CAMPAIGN [GAME.EXE]",
+     "install a campaign into the game, keeping a backup first",
+     "Installs the challenge file CAMPAIGN (15105 bytes) into the game executable\n"
+     "GAME.EXE (491805 bytes; default: qbst.exe in the current folder, found\n"
+     "without regard to case). The executable must look like the game: a NUL in\n"
+     "each of the 285 places where a campaign keeps one. Before its first change\n"
+     "the whole executable is kept beside it as GAME.EXE.original, never\n"
+     "overwritten later. The write is all or nothing, flushed before success is\n"
+     "reported; an install that was interrupted is finished first.\n"
+     "\n"
+     "  --force     install into an executable that does not look like the game\n"
+     "  --dry-run   print which missions' texts, team and options and whether the\n"
+     "              congratulations screen would change; write nothing\n",
+     kForce | kDryRun, 1, 2, Install},
+    {"restore", "restore [--dry-run] [GAME.EXE]",
+     "put the game back as its backup holds it",
+     "Puts the game executable GAME.EXE (default: qbst.exe, as for install) back\n"
+     "byte for byte as its backup GAME.EXE.original holds it, by the same\n"
+     "all-or-nothing write. The backup must be of this game: it may differ from it\n"
+     "only in the campaign. The backup stays.\n"
+     "\n"
+     "  --dry-run   print what would change; write nothing\n",
+     kDryRun, 0, 1, Restore},
 };
 
 const Command* FindCommand(std::string_view name) {
@@ -461,6 +499,8 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       return Status::Ok();
     } else if (arg == "--force" && (command.options & kForce)) {
       parsed->force = true;
+    } else if (arg == "--dry-run" && (command.options & kDryRun)) {
+      parsed->dry_run = true;
     } else if (arg == "--all" && (command.options & kAll)) {
       parsed->all = true;
     } else if (value_option != nullptr) {

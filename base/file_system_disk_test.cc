@@ -1,0 +1,103 @@
+// The real file layer's exclusive create, folder listing and lock, on a scratch folder: the
+// operations the install stands on to find the game, keep its undo record and serialise itself.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/file_system.h"
+
+namespace quib {
+namespace {
+
+class FileLayerDiskTest : public ::testing::Test {
+ protected:
+  FileLayerDiskTest() {
+    char folder[] = "/tmp/quib-file-layer-XXXXXX";
+    EXPECT_NE(::mkdtemp(folder), nullptr);
+    dir_ = folder;
+  }
+  ~FileLayerDiskTest() override { std::filesystem::remove_all(dir_); }
+  std::string At(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+  FileSystem& fs_ = RealFileSystem();
+};
+
+TEST_F(FileLayerDiskTest, CreateNewMakesOnlyANewFileAndNeverFollowsALink) {
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(fs_.CreateNew(At("record"), 0640, &file).ok());
+  std::uint64_t size = 1;
+  ASSERT_TRUE(file->Size(&size).ok());
+  EXPECT_EQ(size, 0u);
+  const std::uint8_t byte = 7;
+  EXPECT_TRUE(WriteFully(*file, 0, std::span(&byte, 1)).ok());
+  ASSERT_TRUE(file->Close().ok());
+  FileInfo info;
+  ASSERT_TRUE(fs_.Stat(At("record"), &info).ok());
+  EXPECT_EQ(info.mode & 0777 & ~0640u, 0u);  // the umask may take bits, never add them
+
+  std::unique_ptr<File> again;
+  EXPECT_EQ(fs_.CreateNew(At("record"), 0644, &again).error, EEXIST);
+  ASSERT_EQ(::symlink("elsewhere", At("dangling").c_str()), 0);
+  EXPECT_EQ(fs_.CreateNew(At("dangling"), 0644, &again).error, EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(At("elsewhere")));
+  EXPECT_EQ(fs_.CreateNew(At("nodir/record"), 0644, &again).error, ENOENT);
+}
+
+TEST_F(FileLayerDiskTest, ListDirectoryGivesEveryNameButDotAndDotDot) {
+  std::vector<std::string> names = {"stale"};
+  ASSERT_TRUE(fs_.ListDirectory(dir_, &names).ok());
+  EXPECT_TRUE(names.empty());
+  for (const char* name : {"QBST.EXE", "qbst.exe.undo", "sub"}) {
+    std::unique_ptr<File> file;
+    if (std::string(name) == "sub") {
+      std::filesystem::create_directory(At(name));
+    } else {
+      ASSERT_TRUE(fs_.CreateNew(At(name), 0644, &file).ok());
+      ASSERT_TRUE(file->Close().ok());
+    }
+  }
+  ASSERT_TRUE(fs_.ListDirectory(dir_, &names).ok());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QBST.EXE", "qbst.exe.undo", "sub"}));
+  EXPECT_EQ(fs_.ListDirectory(At("none"), &names).error, ENOENT);
+}
+
+TEST_F(FileLayerDiskTest, ALockExcludesEveryOtherOpenFileUntilClosed) {
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(fs_.CreateNew(At("qbst.exe"), 0644, &file).ok());
+  ASSERT_TRUE(file->Close().ok());
+  std::unique_ptr<File> first;
+  std::unique_ptr<File> second;
+  ASSERT_TRUE(fs_.OpenExisting(At("qbst.exe"), &first).ok());
+  ASSERT_TRUE(fs_.OpenExisting(At("qbst.exe"), &second).ok());
+  ASSERT_TRUE(first->Lock(false).ok());
+  EXPECT_EQ(second->Lock(false).error, EWOULDBLOCK);
+  // Another process waits until the first closes its file. (The copies of the two descriptors
+  // it inherits share their locks, so it closes them first.)
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    std::unique_ptr<File> third;
+    const bool ok = fs_.OpenExisting(At("qbst.exe"), &third).ok() && third->Lock(true).ok();
+    std::_Exit(ok ? 0 : 1);
+  }
+  ASSERT_TRUE(first->Close().ok());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(second->Lock(false).ok());
+  ASSERT_TRUE(second->Close().ok());
+}
+
+}  // namespace
+}  // namespace quib

@@ -1,0 +1,265 @@
+// The install's crash safety on the in-memory file layer: a run stopped at every one of its
+// operations (with writes cut into small pieces too) leaves the game old, new, or with a whole
+// undo record from which the next run puts it back; each state of the record; the lock.
+#include "builder/install.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builder/patch.h"
+#include "testing/installed_bytes.h"
+#include "testing/memory_file_system.h"
+#include "testing/memory_patch_streams.h"
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+constexpr char kRecord[] = "qbst.exe.undo";
+
+ByteVector Filled(std::size_t size, std::uint8_t seed) {
+  ByteVector bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 11);
+  return bytes;
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  InstallTest() : chl_(Filled(15105, 5)), exe_(Filled(491805, 6)) {
+    new_exe_ = InstalledBytes(exe_, chl_);
+  }
+
+  void Reset(MemoryFileSystem& fs) const {
+    fs = MemoryFileSystem();
+    fs.AddFile("camp.chl", chl_);
+    fs.AddFile("qbst.exe", exe_);
+    fs.AddFile("short.chl", ByteVector(10, 0));
+  }
+
+  // A run that stops for good at its n-th operation: that one and every later one fail, so
+  // nothing after it changes any file, as when the process is killed there.
+  static void StopAt(MemoryFileSystem& fs, std::size_t n) {
+    fs.fault = [n, seen = std::size_t{0}](FileOp, const std::string&) mutable {
+      return ++seen >= n ? EIO : 0;
+    };
+  }
+
+  // The next run, given a campaign it refuses: whatever it puts back, it does first.
+  MemoryPatchStreams Recover(MemoryFileSystem& fs) const {
+    fs.fault = nullptr;
+    fs.max_transfer = SIZE_MAX;
+    MemoryPatchStreams streams;
+    const Status status = RunPatch(fs, {"short.chl"}, streams);
+    EXPECT_EQ(streams.out, "Invalid .chl file\r\n");
+    EXPECT_EQ(ExitStatus(status), 1);
+    return streams;
+  }
+
+  ByteVector chl_;
+  ByteVector exe_;
+  ByteVector new_exe_;
+  std::ostringstream quiet_;
+};
+
+TEST_F(InstallTest, AStopAtAnyOperationLeavesOldOrNewOrARecordThatPutsItBack) {
+  // Whole transfers, and transfers of 4096 and of 1000 bytes so that a stop falls inside the
+  // record and inside each region.
+  for (const std::size_t transfer : {SIZE_MAX, std::size_t{4096}, std::size_t{1000}}) {
+    SCOPED_TRACE("transfers of at most " + std::to_string(transfer));
+    MemoryFileSystem fs;
+    Reset(fs);
+    fs.max_transfer = transfer;
+    MemoryPatchStreams streams;
+    ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, streams).ok());
+    const std::size_t operations = fs.log.size();
+    std::size_t mixed = 0;
+    for (std::size_t n = 1; n <= operations; ++n) {
+      SCOPED_TRACE("stopped at operation " + std::to_string(n));
+      Reset(fs);
+      fs.max_transfer = transfer;
+      StopAt(fs, n);
+      MemoryPatchStreams stopped;
+      (void)RunPatch(fs, {"camp.chl"}, stopped);
+      const ByteVector after = fs.Contents("qbst.exe");
+      const bool whole = after == exe_ || after == new_exe_;
+      if (!whole) {
+        ++mixed;
+        ASSERT_TRUE(fs.Exists(kRecord)) << "a mixed game with no record";
+      }
+      const bool had_record = fs.Exists(kRecord);
+      const MemoryPatchStreams next = Recover(fs);
+      const ByteVector recovered = fs.Contents("qbst.exe");
+      EXPECT_TRUE(recovered == exe_ || recovered == new_exe_);
+      EXPECT_EQ(recovered, whole ? after : exe_);
+      EXPECT_FALSE(fs.Exists(kRecord));
+      // A record found is always told of, before the refusal's own note.
+      EXPECT_EQ(next.notes.size(), had_record ? 2u : 1u);
+      EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"camp.chl", "qbst.exe", "short.chl"}));
+    }
+    EXPECT_GT(mixed, 0u) << "no stop fell between the first and the last region write";
+  }
+}
+
+// The record as it lies beside the game while the regions are being written.
+TEST_F(InstallTest, TheRecordHoldsTheOldAndTheNewRegionsAndASum) {
+  MemoryFileSystem fs;
+  Reset(fs);
+  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, quiet_).ok());
+  std::size_t first_region_write = 0;
+  for (std::size_t i = 0; i < fs.log.size(); ++i) {
+    if (fs.log[i] == "write qbst.exe 411861 330") first_region_write = i + 1;
+  }
+  ASSERT_GT(first_region_write, 0u);
+  Reset(fs);
+  StopAt(fs, first_region_write);
+  (void)RunPatch(fs, {"camp.chl"}, quiet_);
+  const ByteVector record = fs.Contents(kRecord);
+  ASSERT_EQ(record.size(), 8u + 15105 + 15105 + 8);
+  EXPECT_EQ(std::string(record.begin(), record.begin() + 8), "QUIBUND1");
+  // Old, then new: Congrats (330), Texts (7425), the mission blocks (7350), as the game has them.
+  for (const auto& [at, image] : {std::pair{std::size_t{8}, &exe_},
+                                  std::pair{std::size_t{8 + 15105}, &new_exe_}}) {
+    const ByteVector regions(record.begin() + static_cast<std::ptrdiff_t>(at),
+                             record.begin() + static_cast<std::ptrdiff_t>(at + 15105));
+    EXPECT_TRUE(std::equal(image->begin() + 411861, image->begin() + 412191, regions.begin()));
+    EXPECT_TRUE(std::equal(image->begin() + 415688, image->begin() + 423113,
+                           regions.begin() + 330));
+    EXPECT_TRUE(std::equal(image->begin() + 483164, image->begin() + 490514,
+                           regions.begin() + 7755));
+  }
+  std::uint64_t sum = 14695981039346656037ull;  // FNV-1a over everything before the sum
+  for (std::size_t i = 0; i < record.size() - 8; ++i) sum = (sum ^ record[i]) * 1099511628211ull;
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(record[record.size() - 8 + i], static_cast<std::uint8_t>(sum >> (8 * i)));
+  }
+}
+
+TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
+  // A whole record, taken from a run stopped right after it was flushed.
+  MemoryFileSystem fs;
+  Reset(fs);
+  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, quiet_).ok());
+  const std::size_t syncdir =
+      std::find(fs.log.begin(), fs.log.end(), "syncdir .") - fs.log.begin() + 2;
+  Reset(fs);
+  StopAt(fs, syncdir);
+  (void)RunPatch(fs, {"camp.chl"}, quiet_);
+  const ByteVector whole = fs.Contents(kRecord);
+  ASSERT_EQ(whole.size(), 30226u);
+  ByteVector mixed = exe_;
+  std::copy_n(new_exe_.begin() + 415688, 7425, mixed.begin() + 415688);
+  ByteVector flipped = whole;
+  flipped[20000] ^= 1;
+
+  const std::string cut = "an install into 'qbst.exe' stopped before it changed a byte; removed "
+                          "its undo record 'qbst.exe.undo'";
+  const std::string in_the_way = "'qbst.exe.undo' is in the way: it is no undo record of an "
+                                 "install into 'qbst.exe'; move it away";
+  const struct {
+    const char* what;
+    ByteVector record;
+    ByteVector game;
+    ByteVector game_after;
+    std::string note;  // empty: the record is in the way and stays
+  } cases[] = {
+      {"a whole record, the game mixed", whole, mixed, exe_,
+       "an install into 'qbst.exe' was interrupted part way: put back the campaign it held "
+       "before, from 'qbst.exe.undo'"},
+      {"a whole record, the game still old", whole, exe_, exe_,
+       "an install into 'qbst.exe' was interrupted before it changed a byte; removed its undo "
+       "record 'qbst.exe.undo'"},
+      {"a whole record, the game all new", whole, new_exe_, new_exe_,
+       "an install into 'qbst.exe' was interrupted after it had written the whole new "
+       "campaign; removed its undo record 'qbst.exe.undo'"},
+      {"an empty record", {}, exe_, exe_, cut},
+      {"half the magic", ByteVector(whole.begin(), whole.begin() + 4), exe_, exe_, cut},
+      {"cut inside the new regions", ByteVector(whole.begin(), whole.begin() + 20000), exe_,
+       exe_, cut},
+      {"one byte short", ByteVector(whole.begin(), whole.end() - 1), exe_, exe_, cut},
+      {"a flipped byte", flipped, exe_, exe_, cut},
+      {"another file", ByteVector(100, 'x'), mixed, mixed, ""},
+      {"a record with more after it", [&] {
+         ByteVector longer = whole;
+         longer.push_back(0);
+         return longer;
+       }(), mixed, mixed, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(fs);
+    fs.AddFile("qbst.exe", c.game);
+    fs.AddFile(kRecord, c.record);
+    MemoryPatchStreams streams;
+    const Status status = RunPatch(fs, {"short.chl"}, streams);
+    EXPECT_EQ(fs.Contents("qbst.exe"), c.game_after);
+    if (c.note.empty()) {
+      EXPECT_EQ(streams.out, "");
+      EXPECT_EQ(streams.notes, std::vector<std::string>{in_the_way});
+      EXPECT_EQ(status.message, in_the_way);
+      EXPECT_EQ(ExitStatus(status), 1);
+      EXPECT_EQ(fs.Contents(kRecord), c.record);
+    } else {
+      EXPECT_EQ(streams.out, "Invalid .chl file\r\n");
+      ASSERT_EQ(streams.notes.size(), 2u);
+      EXPECT_EQ(streams.notes[0], c.note);
+      EXPECT_FALSE(fs.Exists(kRecord));
+    }
+  }
+
+  // A link in the record's place is never followed or removed.
+  Reset(fs);
+  fs.AddFile("elsewhere", whole);
+  fs.AddLink(kRecord, "elsewhere");
+  MemoryPatchStreams streams;
+  EXPECT_EQ(RunPatch(fs, {"camp.chl"}, streams).message, in_the_way);
+  EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
+  EXPECT_EQ(fs.Find(kRecord)->link, "elsewhere");
+  EXPECT_EQ(fs.Contents("elsewhere"), whole);
+}
+
+// While another open file holds the lock, an install waits (said on standard error) and
+// writes nothing. One thread cannot wait, so here the wait fails at once.
+TEST_F(InstallTest, AnInstallWaitsForTheLockBeforeItReadsOrWrites) {
+  MemoryFileSystem fs;
+  Reset(fs);
+  std::unique_ptr<File> other;
+  ASSERT_TRUE(fs.OpenExisting("qbst.exe", &other).ok());
+  ASSERT_TRUE(other->Lock(false).ok());
+  fs.log.clear();
+  MemoryPatchStreams streams;
+  const Status status = RunPatch(fs, {"camp.chl"}, streams);
+  EXPECT_EQ(streams.notes,
+            std::vector<std::string>{"waiting for another install into 'qbst.exe' to finish"});
+  EXPECT_EQ(status.message,
+            "cannot lock 'qbst.exe': Resource deadlock avoided (error 35)");
+  EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
+  for (const std::string& line : fs.log) {
+    EXPECT_FALSE(line.starts_with("read ") || line.starts_with("write ")) << line;
+  }
+  ASSERT_TRUE(other->Close().ok());
+  EXPECT_TRUE(RunPatch(fs, {"camp.chl"}, streams).ok());
+  EXPECT_EQ(fs.Contents("qbst.exe"), new_exe_);
+}
+
+TEST(GameRegionsTest, TheRegionsOfACampaignAreThoseOfTheInstalledGame) {
+  const ByteVector chl = Filled(15105, 9);
+  const ByteVector exe = Filled(491805, 10);
+  ChallengeSet set;
+  std::copy(chl.begin(), chl.end(), set.bytes.begin());
+  const ByteVector installed = InstalledBytes(exe, chl);
+  const RegionBytes from_campaign = RegionsOfCampaign(set);
+  EXPECT_EQ(from_campaign, RegionsOfExecutable(installed));
+  // Pinned by hand: the first Congrats byte, the first text byte, mission 1's slot 1 and team.
+  EXPECT_EQ(from_campaign[0], chl[14775]);
+  EXPECT_EQ(from_campaign[330], chl[0]);
+  EXPECT_EQ(from_campaign[7755], chl[9875]);
+  EXPECT_EQ(from_campaign[7755 + 60], chl[7425]);
+}
+
+}  // namespace
+}  // namespace quib

@@ -1,0 +1,263 @@
+#include "toolbox/install_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "base/replace_file.h"
+#include "builder/install.h"
+#include "challenge/challenge_set.h"
+#include "toolbox/campaign_io.h"
+#include "toolbox/installed_campaign.h"
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The game's path: as given, or qbst.exe in the current folder without regard to case.
+Status LocateGame(FileSystem& fs, const std::string& given, std::string* path) {
+  if (!given.empty()) {
+    *path = given;
+    return Status::Ok();
+  }
+  std::vector<std::string> matches;
+  FindGameExecutable(fs, ".", path, &matches);
+  if (!path->empty()) return Status::Ok();
+  std::string line = std::string("no ") + kGameExecutable + " in the current folder";
+  if (!matches.empty()) {
+    line += ", and " + std::to_string(matches.size()) + " names match it without regard to case:";
+    for (std::size_t i = 0; i < matches.size(); ++i) line += (i == 0 ? " " : ", ") + matches[i];
+    line += "; name the game executable";
+  } else {
+    line += "; name the game executable or run in the game's folder";
+  }
+  return Status::Refusal(line);
+}
+
+// The game executable read whole. For a dry run it is only read; otherwise it stays open and
+// locked in *game, an interrupted install finished first.
+Status ReadGame(FileSystem& fs, const std::string& path, bool dry_run, std::string* err,
+                OpenGame* game, ByteVector* exe) {
+  if (dry_run) {
+    if (Status s = ReadGameExecutable(fs, path, exe); !s.ok()) return s;
+    if (UndoRecordExists(fs, path)) {
+      *err += "quibchl: an install into " + Quoted(path) + " was interrupted: its undo record " +
+              Quoted(UndoRecordPath(fs, path)) + " is there; the next install or restore " +
+              "finishes it first\n";
+    }
+    return Status::Ok();
+  }
+  const InstallNote note = [err](const std::string& line) { *err += "quibchl: " + line + "\n"; };
+  std::uint64_t size = 0;
+  if (Status s = OpenGameExecutable(fs, path, note, game, &size); !s.ok()) {
+    if (s.is(StatusKind::kRefusal) && size != kGameExecutableSize) {
+      return Status::Refusal(Quoted(path) + " is not the game executable: it holds " +
+                             std::to_string(size) + " bytes, not " +
+                             std::to_string(kGameExecutableSize));
+    }
+    return s;
+  }
+  exe->assign(kGameExecutableSize, 0);
+  if (Status s = ReadFully(*game->file, 0, *exe); !s.ok()) return s.In("read", path);
+  return Status::Ok();
+}
+
+// How many of the places where a campaign keeps a NUL hold something else.
+int MissingTerminators(const ChallengeSet& set) {
+  int missing = 0;
+  for (int m = 1; m <= kMissions; ++m) {
+    for (int line = 1; line <= static_cast<int>(kMissionLines); ++line) {
+      missing += MissionLine(set, m, line).back() != 0;
+    }
+    missing += Landscape(set, m).back() != 0;
+    missing += Password(set, m).back() != 0;
+  }
+  for (int line = 1; line <= static_cast<int>(kCongratsLines); ++line) {
+    missing += CongratsLine(set, line).back() != 0;
+  }
+  return missing;
+}
+
+// "1-3, 7": the missions in increasing order, runs shortened.
+std::string MissionNumbers(const std::vector<int>& missions) {
+  std::string text;
+  for (std::size_t i = 0; i < missions.size();) {
+    std::size_t j = i;
+    while (j + 1 < missions.size() && missions[j + 1] == missions[j] + 1) ++j;
+    text += (text.empty() ? "" : ", ") + std::to_string(missions[i]);
+    if (j > i) text += "-" + std::to_string(missions[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+std::string Missions(const std::vector<int>& missions) {
+  if (missions.empty()) return "none";
+  return (missions.size() == 1 ? "mission " : "missions ") + MissionNumbers(missions);
+}
+
+// What going from one campaign to the other changes, part by part.
+struct Changes {
+  std::vector<int> texts, team, options, any;
+  bool congrats = false;
+};
+
+Changes ChangesBetween(const ChallengeSet& from, const ChallengeSet& to) {
+  Changes changes;
+  auto differ = [](ConstBytes a, ConstBytes b) {
+    return !std::equal(a.begin(), a.end(), b.begin());
+  };
+  for (int m = 1; m <= kMissions; ++m) {
+    const bool texts = differ(MissionText(from, m), MissionText(to, m));
+    const bool team = differ(CpuTeam(from, m), CpuTeam(to, m));
+    const bool options = differ(MissionOptions(from, m), MissionOptions(to, m));
+    if (texts) changes.texts.push_back(m);
+    if (team) changes.team.push_back(m);
+    if (options) changes.options.push_back(m);
+    if (texts || team || options) changes.any.push_back(m);
+  }
+  changes.congrats = differ(Congrats(from), Congrats(to));
+  return changes;
+}
+
+std::string ChangeList(const Changes& changes) {
+  return "  texts: " + Missions(changes.texts) + "\n  team: " + Missions(changes.team) +
+         "\n  options: " + Missions(changes.options) + "\n  congratulations screen: " +
+         (changes.congrats ? "changes" : "unchanged") + "\n";
+}
+
+// "missions 1-3, 7 and the congratulations screen"
+std::string WhatChanged(const Changes& changes) {
+  std::string text = changes.any.empty() ? "" : Missions(changes.any);
+  if (changes.congrats) {
+    text += (text.empty() ? "" : " and ") + std::string("the congratulations screen");
+  }
+  return text;
+}
+
+// The regions replaced by those of next, after checking under the lock that they still hold
+// what was checked.
+Status Replace(FileSystem& fs, OpenGame& game, const ByteVector& checked,
+               const RegionBytes& next, std::string* err) {
+  const RegionBytes old = RegionsOfExecutable(checked);
+  RegionBytes now{};
+  if (Status s = ReadGameRegions(game, &now); !s.ok()) return s;
+  if (now != old) {
+    return Status::Refusal(Quoted(game.path) + " changed while it was being checked; nothing " +
+                           "written");
+  }
+  const InstallNote note = [err](const std::string& line) { *err += "quibchl: " + line + "\n"; };
+  if (Status s = InstallRegions(fs, game, old, next, note); !s.ok()) return s;
+  return CloseGame(game);
+}
+
+bool EntryExists(FileSystem& fs, const std::string& path) {
+  std::string target;
+  return fs.ReadLink(path, &target).error != ENOENT;
+}
+
+}  // namespace
+
+Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
+                      std::string* err) {
+  ChallengeSet set;
+  if (Status s = ReadChallengeFile(fs, request.campaign, &set); !s.ok()) return s;
+  std::string path;
+  if (Status s = LocateGame(fs, request.game, &path); !s.ok()) return s;
+  OpenGame game;
+  ByteVector exe;
+  if (Status s = ReadGame(fs, path, request.dry_run, err, &game, &exe); !s.ok()) return s;
+
+  const ChallengeSet held = ExtractCampaign(exe);
+  if (const int missing = MissingTerminators(held); missing > 0 && !request.force) {
+    return Status::Refusal(Quoted(path) + " does not look like the game: " +
+                           std::to_string(missing) + " of the " +
+                           std::to_string(kTerminatorPlaces) + " places where a campaign keeps " +
+                           "a NUL hold something else; nothing written (--force installs anyway)");
+  }
+  if (held == set) {
+    *out += Quoted(path) + " already holds " + Quoted(request.campaign) + "; nothing written\n";
+    return Status::Ok();
+  }
+  const Changes changes = ChangesBetween(held, set);
+  const std::string backup = path + kBackupSuffix;
+  const bool keep_backup = !EntryExists(fs, backup);
+  if (request.dry_run) {
+    *out += "would install " + Quoted(request.campaign) + " into " + Quoted(path) + ":\n" +
+            ChangeList(changes);
+    if (keep_backup) *out += "would keep the game as it is now in " + Quoted(backup) + "\n";
+    *out += "nothing written (--dry-run)\n";
+    return Status::Ok();
+  }
+  if (keep_backup) {
+    // Written whole and flushed before the game's first byte changes.
+    if (Status s = ReplaceFile(fs, backup, exe, "quibchl"); !s.ok()) {
+      return s.Append("; nothing installed");
+    }
+    *out += "kept the game as it was in " + Quoted(backup) + "\n";
+  }
+  if (Status s = Replace(fs, game, exe, RegionsOfCampaign(set), err); !s.ok()) return s;
+  *out += "installed " + Quoted(request.campaign) + " into " + Quoted(path) + ": " +
+          WhatChanged(changes) + " changed\n";
+  return Status::Ok();
+}
+
+Status RestoreCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
+                      std::string* err) {
+  std::string path;
+  if (Status s = LocateGame(fs, request.game, &path); !s.ok()) return s;
+  const std::string backup = path + kBackupSuffix;
+  ByteVector saved;
+  const Status read = ReadWholeFile(fs, backup, &saved);
+  if (read.is(StatusKind::kNotFound)) {
+    return Status::Refusal("no backup of " + Quoted(path) + ": " + Quoted(backup) +
+                           " is missing (quibchl install keeps one before its first change)");
+  }
+  if (!read.ok()) return read;
+  if (saved.size() != kGameExecutableSize) {
+    return Status::Refusal(Quoted(backup) + " is no backup of the game: it holds " +
+                           std::to_string(saved.size()) + " bytes, not " +
+                           std::to_string(kGameExecutableSize));
+  }
+  OpenGame game;
+  ByteVector exe;
+  if (Status s = ReadGame(fs, path, request.dry_run, err, &game, &exe); !s.ok()) return s;
+
+  // A backup of this game differs from it in the campaign's regions at most.
+  ByteVector outside_saved = saved;
+  ByteVector outside_exe = exe;
+  for (const GameRegion& region : kGameRegions) {
+    const auto at = static_cast<std::ptrdiff_t>(region.offset);
+    std::fill_n(outside_saved.begin() + at, region.size, 0);
+    std::fill_n(outside_exe.begin() + at, region.size, 0);
+  }
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < outside_exe.size(); ++i) {
+    differing += outside_saved[i] != outside_exe[i];
+  }
+  if (differing > 0) {
+    return Status::Refusal(Quoted(backup) + " is no backup of " + Quoted(path) +
+                           ": they differ in " + std::to_string(differing) +
+                           (differing == 1 ? " byte" : " bytes") +
+                           " outside the campaign; nothing written");
+  }
+  if (saved == exe) {
+    *out += Quoted(path) + " already holds what " + Quoted(backup) + " holds; nothing written\n";
+    return Status::Ok();
+  }
+  const Changes changes = ChangesBetween(ExtractCampaign(exe), ExtractCampaign(saved));
+  if (request.dry_run) {
+    *out += "would restore " + Quoted(path) + " from " + Quoted(backup) + ":\n" +
+            ChangeList(changes) + "nothing written (--dry-run)\n";
+    return Status::Ok();
+  }
+  if (Status s = Replace(fs, game, exe, RegionsOfExecutable(saved), err); !s.ok()) return s;
+  *out += "restored " + Quoted(path) + " from " + Quoted(backup) + ": " + WhatChanged(changes) +
+          " changed back\n";
+  return Status::Ok();
+}
+
+}  // namespace quib

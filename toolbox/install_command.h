@@ -1,0 +1,50 @@
+// quibchl install and restore: a campaign put into the game executable, and the game put back
+// as its backup holds it, both through the builder's one all-or-nothing install
+// (builder/install.h), with the game recognised and the backup kept first.
+//
+// The backup is the whole executable as it was before this tool first changed it, kept beside
+// it as GAME.EXE.original (qbst.exe.original) and never overwritten. The whole file rather than
+// its campaign: restore can then tell a backup of this game from any other (every byte outside
+// the campaign's regions must match) and leaves the executable byte for byte as the backup,
+// and a user can put it back by hand with cp, with no tool at all.
+#ifndef QUIB_TOOLBOX_INSTALL_COMMAND_H_
+#define QUIB_TOOLBOX_INSTALL_COMMAND_H_
+
+#include <string>
+
+#include "base/file_system.h"
+#include "base/status.h"
+
+namespace quib {
+
+inline constexpr char kBackupSuffix[] = ".original";
+
+// The places where the format keeps a NUL terminator: 9 lines, the landscape and the password
+// of each of the 25 missions, and the 10 congratulations lines.
+inline constexpr int kTerminatorPlaces = 25 * 11 + 10;
+
+// What install and restore are given: the game executable ("" for qbst.exe in the current
+// folder, found without regard to case), --force (install into an executable that does not
+// look like the game), --dry-run (say what would change, write nothing).
+struct InstallRequest {
+  std::string campaign;  // install only
+  std::string game;
+  bool force = false;
+  bool dry_run = false;
+};
+
+// quibchl install: the campaign's size checked and the file read; the game opened and locked,
+// an interrupted install finished first (notes on *err), read whole and recognised; nothing
+// written when it already holds the campaign; the backup kept before the first change; the
+// three regions replaced all or nothing. The lines for the user go to *out.
+Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
+                      std::string* err);
+
+// quibchl restore: the game put back byte for byte as its backup holds it, after the same
+// checks, by the same install; the backup stays.
+Status RestoreCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
+                      std::string* err);
+
+}  // namespace quib
+
+#endif  // QUIB_TOOLBOX_INSTALL_COMMAND_H_

@@ -1,0 +1,242 @@
+// quibchl install and restore on the in-memory file layer: the game recognised, the backup kept
+// once, already installed, the dry run, restore byte for byte, and every bad input leaving
+// every file as it was.
+#include "toolbox/install_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "challenge/challenge_set.h"
+#include "challenge/default_set.h"
+#include "testing/installed_bytes.h"
+#include "testing/memory_file_system.h"
+#include "toolbox/toolbox.h"
+
+namespace quib {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+ByteVector BytesOf(const ChallengeSet& set) {
+  return ByteVector(set.bytes.begin(), set.bytes.end());
+}
+
+ByteVector Filled(std::size_t size, std::uint8_t seed) {
+  ByteVector bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + 1);
+  return bytes;
+}
+
+class InstallCommandTest : public ::testing::Test {
+ protected:
+  InstallCommandTest() {
+    ChallengeSet set;
+    FillDefaultChallengeSet(set);
+    original_ = BytesOf(set);
+    // The game: its own bytes around a campaign with every terminator in place.
+    game_ = InstalledBytes(Filled(491805, 3), original_);
+    // A campaign that changes mission 2's texts, mission 5's team and options, mission 9's
+    // options and the congratulations screen.
+    set.bytes[MissionLineOffset(2, 4)] = 'X';
+    set.bytes[TeamFieldOffset(5, TeamField::Captain)] = 'Y';
+    SetSlot(set, 5, 20, 77);
+    SetSlot(set, 9, 1, 3);
+    set.bytes[CongratsLineOffset(3)] = 'Z';
+    campaign_ = BytesOf(set);
+    fs_.AddFile("camp.chl", campaign_);
+    fs_.AddFile("qbst.exe", game_);
+  }
+
+  int Run(std::vector<std::string> args) {
+    out_.clear();
+    err_.clear();
+    return ExitStatus(RunToolbox(fs_, args, &out_, &err_));
+  }
+
+  std::vector<std::string> Writes() const {
+    std::vector<std::string> writes;
+    for (const std::string& line : fs_.log) {
+      if (line.starts_with("write ") || line.starts_with("create") ||
+          line.starts_with("rename ") || line.starts_with("remove ")) {
+        writes.push_back(line);
+      }
+    }
+    return writes;
+  }
+
+  MemoryFileSystem fs_;
+  ByteVector original_;
+  ByteVector game_;
+  ByteVector campaign_;
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(InstallCommandTest, InstallKeepsTheBackupOnceAndRestorePutsTheGameBack) {
+  ASSERT_EQ(Run({"install", "camp.chl"}), 0) << err_;
+  EXPECT_EQ(out_,
+            "kept the game as it was in 'qbst.exe.original'\n"
+            "installed 'camp.chl' into 'qbst.exe': missions 2, 5, 9 and the congratulations "
+            "screen changed\n");
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
+  EXPECT_EQ(fs_.Contents("qbst.exe.original"), game_);
+  EXPECT_EQ(fs_.Paths(), (std::vector<std::string>{"camp.chl", "qbst.exe", "qbst.exe.original"}));
+
+  // Already there: nothing written.
+  fs_.log.clear();
+  ASSERT_EQ(Run({"install", "camp.chl", "qbst.exe"}), 0);
+  EXPECT_EQ(out_, "'qbst.exe' already holds 'camp.chl'; nothing written\n");
+  EXPECT_EQ(Writes(), std::vector<std::string>{});
+
+  // Another campaign: the backup stays the game as it was before any install.
+  ChallengeSet other;
+  FillDefaultChallengeSet(other);
+  for (int m = 1; m <= 3; ++m) SetSlot(other, m, 30, 1);
+  fs_.AddFile("other.chl", BytesOf(other));
+  ASSERT_EQ(Run({"install", "other.chl"}), 0) << err_;
+  EXPECT_EQ(out_, "installed 'other.chl' into 'qbst.exe': missions 1-3, 5, 9 and the "
+                  "congratulations screen changed\n");
+  EXPECT_EQ(fs_.Contents("qbst.exe.original"), game_);
+
+  ASSERT_EQ(Run({"restore", "--dry-run"}), 0);
+  EXPECT_EQ(out_,
+            "would restore 'qbst.exe' from 'qbst.exe.original':\n"
+            "  texts: none\n  team: none\n  options: missions 1-3\n"
+            "  congratulations screen: unchanged\nnothing written (--dry-run)\n");
+  ASSERT_EQ(Run({"restore"}), 0) << err_;
+  EXPECT_EQ(out_, "restored 'qbst.exe' from 'qbst.exe.original': missions 1-3 changed back\n");
+  EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
+  EXPECT_EQ(fs_.Contents("qbst.exe.original"), game_);
+  ASSERT_EQ(Run({"restore", "qbst.exe"}), 0);
+  EXPECT_EQ(out_, "'qbst.exe' already holds what 'qbst.exe.original' holds; nothing written\n");
+}
+
+TEST_F(InstallCommandTest, ADryRunSaysWhatWouldChangeAndWritesNothing) {
+  fs_.log.clear();
+  ASSERT_EQ(Run({"install", "--dry-run", "camp.chl"}), 0) << err_;
+  EXPECT_EQ(out_,
+            "would install 'camp.chl' into 'qbst.exe':\n"
+            "  texts: mission 2\n  team: mission 5\n  options: missions 5, 9\n"
+            "  congratulations screen: changes\n"
+            "would keep the game as it is now in 'qbst.exe.original'\n"
+            "nothing written (--dry-run)\n");
+  EXPECT_EQ(Writes(), std::vector<std::string>{});
+  EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
+}
+
+TEST_F(InstallCommandTest, TheGameIsRecognisedByItsTerminators) {
+  ByteVector odd = game_;
+  // Three places: mission 1's line 1, mission 25's password, the last congratulations line.
+  odd[InstalledOffset(MissionLineOffset(1, 1) + 30)] = 'a';
+  odd[InstalledOffset(MissionTextOffset(25) + 296)] = 'b';
+  odd[InstalledOffset(CongratsLineOffset(10) + 32)] = 'c';
+  fs_.AddFile("qbst.exe", odd);
+  EXPECT_EQ(Run({"install", "camp.chl"}), 1);
+  EXPECT_EQ(err_, "quibchl: 'qbst.exe' does not look like the game: 3 of the 285 places where a "
+                  "campaign keeps a NUL hold something else; nothing written (--force installs "
+                  "anyway)\n");
+  EXPECT_EQ(fs_.Contents("qbst.exe"), odd);
+  EXPECT_FALSE(fs_.Exists("qbst.exe.original"));
+  EXPECT_EQ(Run({"install", "--force", "camp.chl"}), 0) << err_;
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(odd, campaign_));
+  EXPECT_EQ(fs_.Contents("qbst.exe.original"), odd);
+}
+
+TEST_F(InstallCommandTest, TheDefaultGameIsFoundWithoutRegardToCase) {
+  ASSERT_TRUE(fs_.Rename("qbst.exe", "QBST.EXE").ok());
+  ASSERT_EQ(Run({"install", "camp.chl"}), 0) << err_;
+  EXPECT_EQ(fs_.Contents("QBST.EXE"), InstalledBytes(game_, campaign_));
+  EXPECT_EQ(fs_.Contents("QBST.EXE.original"), game_);
+  EXPECT_NE(out_.find("into 'QBST.EXE'"), std::string::npos) << out_;
+  fs_.AddFile("Qbst.Exe", game_);
+  EXPECT_EQ(Run({"restore"}), 1);
+  EXPECT_EQ(err_, "quibchl: no qbst.exe in the current folder, and 2 names match it without "
+                  "regard to case: QBST.EXE, Qbst.Exe; name the game executable\n");
+}
+
+TEST_F(InstallCommandTest, BadInputLeavesEveryFileAsItWas) {
+  ByteVector other_game = game_;
+  other_game[100] ^= 1;  // outside the campaign
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string backup_kind;  // "": none; "short"; "other"; "same"
+    std::string exe_kind;     // "game"; "short"
+    std::string line;
+  } cases[] = {
+      {"a campaign of the wrong size", {"install", "short.chl"}, "", "game",
+       "'short.chl' is not a challenge file: it holds 10 bytes, not 15105"},
+      {"a game of the wrong size", {"install", "camp.chl"}, "", "short",
+       "'qbst.exe' is not the game executable: it holds 100 bytes, not 491805"},
+      {"a missing campaign", {"install", "nope.chl"}, "", "game", "'nope.chl' not found"},
+      {"no backup", {"restore"}, "", "game",
+       "no backup of 'qbst.exe': 'qbst.exe.original' is missing (quibchl install keeps one "
+       "before its first change)"},
+      {"a backup of the wrong size", {"restore"}, "short", "game",
+       "'qbst.exe.original' is no backup of the game: it holds 100 bytes, not 491805"},
+      {"a backup of another game", {"restore"}, "other", "game",
+       "'qbst.exe.original' is no backup of 'qbst.exe': they differ in 1 byte outside the "
+       "campaign; nothing written"},
+      {"too many files", {"install", "camp.chl", "qbst.exe", "x"}, "", "game",
+       "usage: quibchl install [--force] [--dry-run] CAMPAIGN [GAME.EXE]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs_ = MemoryFileSystem();
+    fs_.AddFile("camp.chl", campaign_);
+    fs_.AddFile("short.chl", ByteVector(10, 1));
+    const ByteVector exe = c.exe_kind == "game" ? InstalledBytes(game_, campaign_)
+                                                : ByteVector(100, 2);
+    fs_.AddFile("qbst.exe", exe);
+    if (c.backup_kind == "short") fs_.AddFile("qbst.exe.original", ByteVector(100, 3));
+    if (c.backup_kind == "other") fs_.AddFile("qbst.exe.original", other_game);
+    const std::vector<std::string> paths = fs_.Paths();
+    EXPECT_NE(Run(c.args), 0);
+    EXPECT_EQ(err_.substr(0, err_.find('\n')), "quibchl: " + c.line);
+    EXPECT_EQ(fs_.Contents("qbst.exe"), exe);
+    EXPECT_EQ(fs_.Paths(), paths);
+  }
+}
+
+TEST_F(InstallCommandTest, AGameThatChangesBetweenTheCheckAndTheWriteIsLeftAlone) {
+  // Between the whole read and the write another program changes a text of the game.
+  int reads = 0;
+  fs_.fault = [&](FileOp op, const std::string& path) {
+    if (op == FileOp::kRead && path == "qbst.exe" && ++reads == 2) {
+      ByteVector changed = fs_.Contents("qbst.exe");
+      changed[415688 + 5] ^= 1;
+      fs_.AddFile("qbst.exe", changed);
+      game_ = changed;
+    }
+    return 0;
+  };
+  EXPECT_EQ(Run({"install", "camp.chl"}), 1);
+  EXPECT_EQ(err_, "quibchl: 'qbst.exe' changed while it was being checked; nothing written\n");
+  EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
+  EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
+}
+
+TEST_F(InstallCommandTest, AnInterruptedInstallIsFinishedFirstAndSaidSo) {
+  // quibpatch's record of an install stopped part way: put back before anything else.
+  int writes = 0;
+  fs_.fault = [&](FileOp op, const std::string& path) {
+    return op == FileOp::kWrite && path == "qbst.exe" && ++writes >= 2 ? EIO : 0;
+  };
+  EXPECT_NE(Run({"install", "camp.chl"}), 0);
+  ASSERT_TRUE(fs_.Exists("qbst.exe.undo"));
+  fs_.fault = nullptr;
+  ASSERT_EQ(Run({"restore"}), 0) << err_;
+  EXPECT_EQ(err_, "quibchl: an install into 'qbst.exe' was interrupted part way: put back the "
+                  "campaign it held before, from 'qbst.exe.undo'\n");
+  EXPECT_EQ(out_, "'qbst.exe' already holds what 'qbst.exe.original' holds; nothing written\n");
+  EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
+  EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
+}
+
+}  // namespace
+}  // namespace quib
