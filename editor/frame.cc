@@ -53,12 +53,15 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
   editor.challenge_file = words[0];
   editor.current_mission = 1;
   editor.quit_flag = false;
+  editor.file_is_new = false;
+  editor.refusal_detail.clear();
   const std::string& name = editor.challenge_file;
 
   std::unique_ptr<File> file;
   const Status opened = OpenExistingFile(editor.fs, name, OpenMode::kReadWrite, &file);
   if (opened.is(StatusKind::kNotFound)) {
     FillDefaultChallengeSet(editor.challenge_set);
+    editor.file_is_new = true;
     return Status::Ok();
   }
   if (!opened.ok()) return opened;
@@ -70,6 +73,13 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
   if (Status s = file->Size(&size); !s.ok()) return fail("get the size of", s);
   if (size / kChallengeSetSize != 1) {
     (void)file->Close();
+    FileInfo info;
+    const bool regular = !editor.fs.Stat(name, &info).ok() || info.is_regular;
+    editor.refusal_detail = "'" + name + "' " +
+                            (regular ? "holds " + std::to_string(size) + " bytes"
+                                     : std::string("is not a regular file")) +
+                            "; a challenge file holds " + std::to_string(kChallengeSetSize) +
+                            " bytes (quibchl new FILE.chl makes a new campaign)";
     return Status::Refusal("Invalid challenge mode\n");
   }
   if (Status s = ReadFully(*file, 0, editor.challenge_set.bytes); !s.ok()) return fail("read", s);
