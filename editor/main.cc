@@ -73,7 +73,11 @@ int main(int argc, char** argv) {
     return status;
   };
 
-  if (const quib::Status opened = console.Open(); !opened.ok()) return end_unchosen(opened.message);
+  if (const quib::Status opened = console.Open(); !opened.ok()) {
+    quib::DropEditsOnInterrupt();  // nothing was edited yet
+    quib::ReleaseInterrupts();
+    return Stop(opened);
+  }
   try {
     quib::RunEditor(editor);
   } catch (const quib::KeyboardClosed& closed) {

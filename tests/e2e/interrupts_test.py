@@ -337,6 +337,18 @@ class SlowFlushTest(InterruptsCase):
 
 
 class ProcessEdgesTest(InterruptsCase):
+    def test_start_up_refusals_keep_their_lines(self):
+        # No terminal: the one line as before, nothing kept (nothing was edited).
+        self.assertEqual(self.run_program(QUIBTASK, CAMP), (
+            1, b"", b"quibtask: the editor needs a terminal on its standard input and output\n"))
+        # The wrong size: the exact line on standard output, what was found on standard error.
+        self.put(CAMP, bytes(15104))
+        self.assertEqual(self.run_program(QUIBTASK, CAMP), (
+            1, b"Invalid challenge mode\n",
+            b"quibtask: 'camp.chl' holds 15104 bytes; a challenge file holds 15105 bytes "
+            b"(quibchl new FILE.chl makes a new campaign)\n"))
+        self.assertEqual(self.listdir(), [CAMP])
+
     def test_a_file_size_limit_fails_the_save_and_the_editor_stays(self):
         # 10 blocks is less than a campaign: every write past it fails with EFBIG, never a kill.
         self.put(CAMP, default_campaign())
