@@ -17,6 +17,7 @@ import shutil
 import signal
 import stat
 import struct
+import subprocess
 import sys
 import termios
 import time
@@ -270,7 +271,14 @@ class SignalTest(InterruptsCase):
                 self.assert_file(CAMP, default_campaign())
 
 
-@unittest.skipIf(shutil.which("strace") is None, "strace slows the flush to disk")
+def strace_works():
+    if shutil.which("strace") is None:
+        return False
+    return subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"],
+                          stdin=subprocess.DEVNULL, capture_output=True).returncode == 0
+
+
+@unittest.skipUnless(strace_works(), "strace, which slows the flush to disk, cannot trace here")
 class SlowFlushTest(InterruptsCase):
     """Every fsync of the editor takes 1.5 s (strace delays it), so that a signal can be sent
     in the middle of a save or of the emergency copy."""
