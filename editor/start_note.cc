@@ -3,8 +3,8 @@
 namespace quib {
 namespace {
 
-// name as one word for a POSIX shell: as it is when it holds only characters no shell treats
-// specially (and does not start with '~'), else in single quotes.
+// name as one word for a POSIX shell: as it is when every character is one no shell gives a
+// meaning of its own (and it does not start with '~'), else in single quotes.
 std::string ShellWord(const std::string& name) {
   bool plain = !name.empty() && name[0] != '~';
   for (const char c : name) {
