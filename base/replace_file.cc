@@ -1,8 +1,13 @@
 #include "base/replace_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -10,6 +15,29 @@
 
 namespace quib {
 namespace {
+
+// The temporary copy of the save under way, for RemovePendingTemporary: g_pending says the
+// name in g_pending_name is whole and may be removed. Set after the name is written, cleared
+// before it may change.
+volatile std::sig_atomic_t g_pending = 0;
+char g_pending_name[4096];
+
+// Keeps the name of a created temporary for the lifetime of the object.
+class PendingTemporary {
+ public:
+  explicit PendingTemporary(const std::string& name) {
+    if (name.size() >= sizeof g_pending_name) return;
+    std::memcpy(g_pending_name, name.c_str(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_pending = 1;
+  }
+  ~PendingTemporary() {
+    g_pending = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  PendingTemporary(const PendingTemporary&) = delete;
+  PendingTemporary& operator=(const PendingTemporary&) = delete;
+};
 
 // The copy cannot be made for want of room: the in-place rewrite needs none.
 bool NoRoom(int code) { return code == ENOSPC || code == EDQUOT; }
@@ -110,6 +138,7 @@ class Replacer {
       }
       return CloseOld(created.In("create a new file beside", path_));
     }
+    const PendingTemporary pending(temporary);
 
     bool open = true;
     // Drops the copy; where the file exists and the copy was refused for a reason the in-place
@@ -272,6 +301,13 @@ Status ReplaceFile(FileSystem& fs, const std::string& path, std::span<const std:
   FileIdentity identity;
   if (Status s = IdentifyFile(fs, path, &identity); !s.ok()) return s;
   return ReplaceFile(fs, path, &identity, data, program);
+}
+
+void RemovePendingTemporary() {
+  if (!g_pending) return;
+  g_pending = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  (void)::unlink(g_pending_name);
 }
 
 }  // namespace quib

@@ -73,6 +73,12 @@ Status ReplaceFile(FileSystem& fs, const std::string& path, FileIdentity* identi
 Status ReplaceFile(FileSystem& fs, const std::string& path, std::span<const std::uint8_t> data,
                    const std::string& program);
 
+// Removes the temporary copy of a ReplaceFile still under way (created, not yet renamed or
+// removed), for a signal handler that ends the process in the middle of a save; nothing when
+// no save is under way. Async-signal-safe: the copy's name is kept in a fixed buffer while it
+// exists (a name longer than that buffer is not kept and not removed).
+void RemovePendingTemporary();
+
 }  // namespace quib
 
 #endif  // QUIB_BASE_REPLACE_FILE_H_

@@ -80,6 +80,36 @@ TEST(EditorInvariantsTest, RandomKeyStreamsKeepEveryRule) {
   EXPECT_GT(keys_read, 400u * 100);
 }
 
+// What no run may do to the screen, planted: each is a fault of the watcher.
+TEST(EditorInvariantsTest, ScreenFaultsAreReported) {
+  const struct {
+    const char* what;
+    int column;
+    int row;
+    bool write;
+    const char* expected;
+  } cases[] = {
+      {"a mark on row 25", 40, 25, true, "a mark on row 25"},
+      {"a key awaited on row 25", 1, 25, false, "a key awaited on row 25"},
+      {"a mark on row 24 is fine", 80, 24, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    WatchingConsole watch;
+    watch.screen().Keys("Q");
+    watch.MoveTo(c.column, c.row);
+    if (c.write) watch.Write("x");
+    if (c.write) watch.MoveTo(1, 1);
+    watch.ReadKey();
+    watch.Finish();
+    if (c.expected == nullptr) {
+      EXPECT_TRUE(watch.faults().empty()) << c.what;
+    } else {
+      ASSERT_EQ(watch.faults().size(), 1u) << c.what;
+      EXPECT_NE(watch.faults()[0].find(c.expected), std::string::npos) << watch.faults()[0];
+    }
+  }
+}
+
 // A short real run, then one planted change to what it left: the check must name it.
 TEST(EditorInvariantsTest, EachBrokenRuleIsReported) {
   struct Case {

@@ -53,6 +53,8 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
   editor.challenge_file = words[0];
   editor.current_mission = 1;
   editor.quit_flag = false;
+  editor.file_is_new = false;
+  editor.refusal_detail.clear();
   const std::string& name = editor.challenge_file;
 
   std::unique_ptr<File> file;
@@ -77,6 +79,7 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
   }
   if (!file) {
     FillDefaultChallengeSet(editor.challenge_set);
+    editor.file_is_new = true;
     return Status::Ok();
   }
   auto fail = [&](const char* operation, const Status& s) {
@@ -86,6 +89,13 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
   const std::uint64_t size = info.size;
   if (size / kChallengeSetSize != 1) {
     (void)file->Close();
+    FileInfo info;
+    const bool regular = !editor.fs.Stat(name, &info).ok() || info.is_regular;
+    editor.refusal_detail = "'" + name + "' " +
+                            (regular ? "holds " + std::to_string(size) + " bytes"
+                                     : std::string("is not a regular file")) +
+                            "; a challenge file holds " + std::to_string(kChallengeSetSize) +
+                            " bytes (quibchl new FILE.chl makes a new campaign)";
     return Status::Refusal("Invalid challenge mode\n");
   }
   if (Status s = ReadFully(*file, 0, editor.challenge_set.bytes); !s.ok()) return fail("read", s);

@@ -14,8 +14,9 @@ namespace quib {
 // Start-up. args are the command-line arguments after the program name, taken as words by
 // ArgumentWords (blanks at their ends removed; an empty one is no word). Fills the editor's
 // challenge set from the named file, or from the default campaign when the file does not
-// exist. Refusals carry the exact text to print ("Usage : quibtask [filename]" and an empty
-// line, or "Invalid challenge mode" and a newline); a file error its line.
+// exist (and sets editor.file_is_new). Refusals carry the exact text to print ("Usage :
+// quibtask [filename]" and an empty line, or "Invalid challenge mode" and a newline; beside the
+// latter, editor.refusal_detail says what size was found and expected); a file error its line.
 Status LoadChallenge(Editor& editor, const std::vector<std::string>& args);
 
 // One pass of the main menu: draws it, reads one option key, performs the option.

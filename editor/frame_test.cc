@@ -309,10 +309,16 @@ TEST_F(FrameTest, SizeRules) {
       EXPECT_TRUE(std::equal(editor.challenge_set.bytes.begin(), editor.challenge_set.bytes.end(),
                              bytes.begin()))
           << c.size;
+      EXPECT_EQ(editor.refusal_detail, "");
     } else {
       EXPECT_EQ(ExitStatus(status), 1) << c.size;
       EXPECT_EQ(status.message, "Invalid challenge mode\n") << c.size;
+      // The line for standard error: what was found, what was expected, and the way out.
+      EXPECT_EQ(editor.refusal_detail, "'camp.chl' holds " + std::to_string(c.size) +
+                                           " bytes; a challenge file holds 15105 bytes "
+                                           "(quibchl new FILE.chl makes a new campaign)");
     }
+    EXPECT_FALSE(editor.file_is_new);
     EXPECT_EQ(fs.Contents("camp.chl"), bytes) << c.size;
     for (const std::string& line : fs.log) {
       EXPECT_EQ(line.find("write"), std::string::npos) << line;
@@ -345,6 +351,7 @@ TEST_F(FrameTest, MissingFileStartsFromTheDefaultCampaignAndCreatesNothingUntilS
   EXPECT_EQ(Slot(editor.challenge_set, 25, 49), 6750);
   EXPECT_EQ(editor.current_mission, 1);
   EXPECT_FALSE(editor.quit_flag);
+  EXPECT_TRUE(editor.file_is_new);
   EXPECT_TRUE(fs.Paths().empty());
 
   DrawMenuAndWait();

@@ -54,7 +54,7 @@ std::uint8_t TildeScan(int number) {
 }  // namespace
 
 KeyDecoder::KeyDecoder(ByteSource& source, int escape_wait_ms)
-    : source_(source), escape_wait_ms_(std::clamp(escape_wait_ms, 1, kMaxEscapeWaitMs)) {}
+    : source_(source), escape_wait_ms_(std::clamp(escape_wait_ms, 0, kMaxEscapeWaitMs)) {}
 
 std::uint8_t KeyDecoder::ReadKey() {
   if (pending_scan_ >= 0) {
@@ -179,13 +179,23 @@ bool KeyDecoder::DecodeSs3(std::uint8_t* code) {
 void KeyDecoder::SkipUtf8Tail(int lead) {
   const int tail = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
   for (int i = 0; i < tail; ++i) {
-    const int byte = Byte(kMaxEscapeWaitMs);
+    const int byte = Byte(kUtf8TailWaitMs);
     if (byte == ByteSource::kNoByte) return;
     if (byte < 0x80 || byte > 0xBF) {
       pushed_back_.push_front(byte);
       return;
     }
   }
+}
+
+int EscapeWaitMs(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return KeyDecoder::kDefaultEscapeWaitMs;
+  long long value = 0;
+  for (const char* p = escdelay; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return KeyDecoder::kDefaultEscapeWaitMs;
+    value = std::min<long long>(value * 10 + (*p - '0'), KeyDecoder::kMaxEscapeWaitMs);
+  }
+  return static_cast<int>(value);
 }
 
 }  // namespace quib

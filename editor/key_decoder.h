@@ -22,14 +22,17 @@ class ByteSource {
 // keys, PgUp/PgDn, Home/End, Insert/Delete, F1..F10, Alt with a letter or digit) gives 0 and
 // its PC scan code on the next read; Backspace (DEL or BS) gives 8, CR or LF gives 13. Any
 // other sequence is read to its end and dropped. A lone Esc gives 27 once no further byte
-// has arrived within escape_wait_ms (capped at kMaxEscapeWaitMs).
+// has arrived within escape_wait_ms (0..kMaxEscapeWaitMs; a value outside is brought inside).
 class KeyDecoder {
  public:
-  static constexpr int kMaxEscapeWaitMs = 50;
+  static constexpr int kDefaultEscapeWaitMs = 25;
+  static constexpr int kMaxEscapeWaitMs = 10000;
   // How long the rest of a started sequence (after ESC [ or ESC O) may take to arrive.
   static constexpr int kSequenceWaitMs = 200;
+  // How long the rest of a UTF-8 character may take to arrive.
+  static constexpr int kUtf8TailWaitMs = 50;
 
-  explicit KeyDecoder(ByteSource& source, int escape_wait_ms = 25);
+  explicit KeyDecoder(ByteSource& source, int escape_wait_ms = kDefaultEscapeWaitMs);
 
   // Blocks until a key code is ready; throws what the source throws.
   std::uint8_t ReadKey();
@@ -50,6 +53,11 @@ class KeyDecoder {
   std::deque<int> pushed_back_;
   int pending_scan_ = -1;
 };
+
+// The escape wait from the value of the ESCDELAY environment variable, in milliseconds as
+// terminal programs read it: a whole number 0..kMaxEscapeWaitMs (a larger one gives the
+// maximum); kDefaultEscapeWaitMs when it is unset (nullptr), empty or not a whole number.
+int EscapeWaitMs(const char* escdelay);
 
 }  // namespace quib
 

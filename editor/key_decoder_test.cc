@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,12 +127,41 @@ TEST(KeyDecoderTest, LoneEscWaitsAtMostFiftyMilliseconds) {
   EXPECT_LE(longest, 50);
 }
 
-TEST(KeyDecoderTest, EscapeWaitIsCapped) {
-  ScriptedBytes source({{0, "\x1b"}, {60, "x"}});
-  KeyDecoder decoder(source, 1000);  // a user's long escape delay still ends within 50 ms
-  EXPECT_EQ(decoder.ReadKey(), 27);
-  EXPECT_LE(source.longest_wait(), KeyDecoder::kMaxEscapeWaitMs);
-  EXPECT_EQ(decoder.ReadKey(), 'x');
+// A slow link splits an arrow key: ESC, then "[A" 40 ms later. The short default wait takes
+// it as Esc and two keys; a longer escape wait (ESCDELAY) as Up.
+TEST(KeyDecoderTest, EscapeWaitDecidesASplitArrowKey) {
+  const struct {
+    int escape_wait_ms;
+    std::vector<int> codes;
+  } cases[] = {
+      {25, {27, '[', 'A'}},
+      {100, {0, 72}},
+      {0, {27, '[', 'A'}},
+  };
+  for (const auto& c : cases) {
+    ScriptedBytes source({{0, "\x1b"}, {40, "[A"}});
+    KeyDecoder decoder(source, c.escape_wait_ms);
+    std::vector<int> codes;
+    try {
+      for (;;) codes.push_back(decoder.ReadKey());
+    } catch (const KeyboardClosed&) {
+    }
+    EXPECT_EQ(codes, c.codes) << c.escape_wait_ms;
+    EXPECT_LE(source.longest_wait(), std::max(c.escape_wait_ms, KeyDecoder::kSequenceWaitMs));
+  }
+}
+
+TEST(KeyDecoderTest, EscapeWaitFromEscdelay) {
+  const struct {
+    const char* value;
+    int ms;
+  } cases[] = {
+      {nullptr, 25}, {"", 25},   {"300", 300},  {"0", 0},         {"007", 7},
+      {"-5", 25},    {"5ms", 25}, {" 40", 25},  {"10000", 10000}, {"99999999999999999999", 10000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeWaitMs(c.value), c.ms) << (c.value != nullptr ? c.value : "(unset)");
+  }
 }
 
 }  // namespace

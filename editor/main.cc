@@ -1,5 +1,5 @@
 // quibtask: the challenge campaign editor. Wires the editor to the process: arguments, the
-// terminal, and the exit status.
+// terminal, the ways out it does not choose, and the exit status.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,28 +9,34 @@
 #include "base/file_system.h"
 #include "base/status.h"
 #include "editor/frame.h"
+#include "editor/interrupts.h"
+#include "editor/start_note.h"
 #include "editor/terminal_console.h"
 
 namespace {
 
+void Say(const std::string& line) { std::fprintf(stderr, "quibtask: %s\n", line.c_str()); }
+
 // One line on standard error, once the terminal is the user's again.
 int Stop(const quib::Status& status) {
-  std::fprintf(stderr, "quibtask: %s\n", status.message.c_str());
+  Say(status.message);
   return quib::ExitStatus(status);
 }
 
 constexpr char kHelp[] =
     "Usage : quibtask [filename]\n"
     "Edits the Quibstrike challenge campaign in FILENAME (a new one from the default\n"
-    "campaign when it does not exist) in an 80x25 terminal. On the main menu 1 to 5\n"
-    "open the screens, 6 changes the mission, S saves and quits, Q or Esc quits\n"
-    "without saving. A file named --help is given as ./--help. See quibtask(1).\n";
+    "campaign when it does not exist) in a terminal of at least 80x24. On the main menu\n"
+    "1 to 5 open the screens, 6 changes the mission, S saves and quits, Q or Esc quits\n"
+    "without saving. A signal or a closed terminal keeps unsaved edits in FILENAME.save.\n"
+    "A file named --help is given as ./--help. See quibtask(1).\n";
 
 }  // namespace
 
 // Exit status: 0 after "Save & Quit" or "Quit"; 1 after the usage text, "Invalid challenge
-// mode", a missing terminal or a keyboard that went away (nothing saved); a file error's number.
-// SIGINT, SIGTERM and SIGHUP end the program by that signal, without saving.
+// mode", a missing terminal or a keyboard that went away; a file error's number. A signal whose
+// default action ends the process ends it so, after keeping unsaved edits (interrupts.h); one
+// that comes during the last save ends it once the save is done.
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   switch (quib::RequestOf(quib::ArgumentWords(args))) {
@@ -46,20 +52,41 @@ int main(int argc, char** argv) {
   const quib::Status loaded = quib::LoadChallenge(editor, args);
   if (loaded.is(quib::StatusKind::kRefusal)) {
     std::fputs(loaded.message.c_str(), stdout);
+    std::fflush(stdout);
+    if (!editor.refusal_detail.empty()) Say(editor.refusal_detail);
     return quib::ExitStatus(loaded);
   }
   if (!loaded.ok()) return Stop(loaded);
 
-  if (const quib::Status opened = console.Open(); !opened.ok()) return Stop(opened);
+  quib::TakeInterrupts();
+  quib::KeepEditsOnInterrupt(editor.challenge_file, editor.challenge_set.bytes);
+  editor.message = quib::StartNote(editor.challenge_file, editor.file_is_new,
+                                   quib::FindEmergencyCopies(editor.challenge_file).newest);
+  // Ends a run the user did not choose to end: the edits kept, the terminal given back, then
+  // the lines, and a signal held meanwhile acts.
+  auto end_unchosen = [&](const std::string& why) {
+    const std::string kept = quib::KeepEditsNow();
+    console.Close();
+    const int status = Stop(quib::Status::Refusal(why + (kept.empty() ? "; nothing saved" : "")));
+    if (!kept.empty()) Say(kept);
+    quib::ReleaseInterrupts();
+    return status;
+  };
+
+  if (const quib::Status opened = console.Open(); !opened.ok()) {
+    quib::DropEditsOnInterrupt();  // nothing was edited yet
+    quib::ReleaseInterrupts();
+    return Stop(opened);
+  }
   try {
     quib::RunEditor(editor);
   } catch (const quib::KeyboardClosed& closed) {
-    console.Close();
-    return Stop(quib::Status::Refusal(std::string(closed.what()) + "; nothing saved"));
+    return end_unchosen(closed.what());
   } catch (const std::exception& error) {
-    console.Close();
-    return Stop(quib::Status::Refusal(std::string(error.what()) + "; nothing saved"));
+    return end_unchosen(error.what());
   }
+  quib::DropEditsOnInterrupt();
   console.Close();
+  quib::ReleaseInterrupts();
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <term.h>
 
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,8 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor/cp437.h"
+#include "editor/interrupts.h"
+#include "editor/key_wait.h"
 
 namespace quib {
 namespace {
@@ -31,62 +36,45 @@ char g_restore_bytes[256];
 std::size_t g_restore_length = 0;
 struct termios g_saved_modes;
 constexpr int kTerminalFd = STDOUT_FILENO;  // ncurses sets its modes and writes on this one
+constexpr int kKeyboardFd = STDIN_FILENO;
+// No screen writes row 25 of the grid (the header's last line is row 24): 24 rows show it all.
+constexpr int kRowsNeeded = kScreenRows - 1;
 
-// The signals after which the program ends (without saving), and those of a crash.
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-                                   SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
+// Also waits out a terminal another program has set to non-blocking.
 void RestoreTerminal() {
   if (!g_armed) return;
   g_armed = 0;
   std::size_t done = 0;
+  int stalls = 0;
   while (done < g_restore_length) {
     const ssize_t n = write(kTerminalFd, g_restore_bytes + done, g_restore_length - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // nothing more can be done for the screen; the modes still follow
-    done += static_cast<std::size_t>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stalls++ < 20) {
+      struct pollfd p = {kTerminalFd, POLLOUT, 0};
+      (void)poll(&p, 1, 50);
+      continue;
+    }
+    break;  // nothing more can be done for the screen; the modes still follow
   }
   tcsetattr(kTerminalFd, TCSANOW, &g_saved_modes);
 }
 
-// Restores, then lets the signal do what it does by default (end the process, or dump core).
-// The signal stays blocked until the handler returns, so the default action happens then.
-void OnSignal(int signal_number) {
-  const int saved_errno = errno;
-  RestoreTerminal();
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  raise(signal_number);
-  errno = saved_errno;
-}
-
 void RestoreAtExit() { RestoreTerminal(); }
 
-sigset_t HandledSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kHandledSignals) sigaddset(&set, s);
-  return set;
-}
-
-// Registers the restore for exit and every handled signal. Done before ncurses starts, which
-// then leaves SIGINT and SIGTERM to us (it only takes signals still at their default). A signal
-// the program was started with ignored (nohup, a background job) stays ignored.
+// Registers the restore for exit and for every way out TakeInterrupts handles. Done before
+// ncurses starts, which then leaves SIGINT, SIGTERM and SIGWINCH to us (it only takes signals
+// still at their default).
 void InstallRestore() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   std::atexit(RestoreAtExit);
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  action.sa_mask = HandledSignalSet();
-  for (int s : kHandledSignals) {
-    struct sigaction previous {};
-    if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(s, &action, nullptr);
-  }
+  TakeInterrupts();
+  SetTerminalRestore(RestoreTerminal);
 }
 
 // Appends a terminfo string without its padding marks ("$<5>").
@@ -105,52 +93,73 @@ void AppendCapability(const char* name) {
   }
 }
 
-// Blocks the handled signals for the lifetime of the object.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    const sigset_t set = HandledSignalSet();
-    sigprocmask(SIG_BLOCK, &set, &previous_);
+// The lines shown while the terminal is smaller than the screen needs, words wrapped to width.
+std::vector<std::string> TooSmallLines(int width, int height) {
+  const std::string text = "Needs at least " + std::to_string(kScreenColumns) + "x" +
+                           std::to_string(kRowsNeeded) + "; the terminal is " +
+                           std::to_string(width) + "x" + std::to_string(height) +
+                           ". Ctrl+C leaves; unsaved edits are kept beside the file.";
+  std::vector<std::string> rows;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    const std::string word = text.substr(at, space == std::string::npos ? std::string::npos
+                                                                         : space - at);
+    at = space == std::string::npos ? text.size() : space + 1;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      rows.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
   }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
-
-constexpr int kDefaultEscapeDelayMs = 25;
+  if (!line.empty()) rows.push_back(line);
+  return rows;
+}
 
 }  // namespace
 
-// The terminal's bytes, for the key decoder. Resizes are handled here, as they arrive between
-// bytes: the screen is drawn again, and while it does not fit, typed bytes are dropped.
+// The terminal's bytes, for the key decoder, read here rather than by ncurses: the wait for
+// them is the key wait during which held signals act (key_wait.h). Resizes are handled here,
+// as they arrive between bytes: the screen is drawn again, and while it does not fit, typed
+// bytes are dropped. A terminal set to non-blocking (by this program's start or by another
+// program on the same terminal) is waited on, never taken for a closed one.
 class TerminalConsole::Input final : public ByteSource {
  public:
   explicit Input(TerminalConsole& console) : console_(console) {}
 
   int Next(int timeout_ms) override {
     for (;;) {
-      wtimeout(stdscr, timeout_ms);
-      errno = 0;
-      const int c = wgetch(stdscr);
-      if (c == KEY_RESIZE) {
-        console_.Present();
-        if (timeout_ms >= 0) return kNoByte;
+      if (next_ < length_) {
+        const int byte = buffer_[next_++];
+        if (!console_.fits_) continue;
+        return byte;
+      }
+      switch (WaitForKeyInput(kKeyboardFd, timeout_ms)) {
+        case KeyWait::kTimedOut: return kNoByte;
+        case KeyWait::kResized:
+          console_.Resize();
+          if (timeout_ms >= 0) return kNoByte;
+          continue;
+        case KeyWait::kReady: break;
+      }
+      const ssize_t n = read(kKeyboardFd, buffer_, sizeof buffer_);
+      if (n > 0) {
+        next_ = 0;
+        length_ = static_cast<std::size_t>(n);
         continue;
       }
-      if (c == ERR) {
-        if (timeout_ms >= 0) return kNoByte;
-        if (errno == EINTR) continue;
-        throw KeyboardClosed("the terminal's input has closed");
-      }
-      if (c < 0 || c > 0xFF) continue;  // no other key codes come with the keypad off
-      if (!console_.fits_) continue;
-      return c;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      AcceptHeldSignals();  // a hang-up ends the editor by its SIGHUP
+      throw KeyboardClosed("the terminal's input has closed");
     }
   }
 
  private:
   TerminalConsole& console_;
+  unsigned char buffer_[64];
+  std::size_t next_ = 0;
+  std::size_t length_ = 0;
 };
 
 TerminalConsole::TerminalConsole() = default;
@@ -170,8 +179,6 @@ Status TerminalConsole::Open() {
   }
   InstallRestore();
   {
-    SignalsBlocked blocked;
-    set_escdelay(kDefaultEscapeDelayMs);  // before the terminal starts, so ESCDELAY still wins
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       tcsetattr(kTerminalFd, TCSANOW, &g_saved_modes);
@@ -201,7 +208,7 @@ Status TerminalConsole::Open() {
     curs_set(1);
   }
   input_ = std::make_unique<Input>(*this);
-  decoder_ = std::make_unique<KeyDecoder>(*input_, get_escdelay());
+  decoder_ = std::make_unique<KeyDecoder>(*input_, EscapeWaitMs(std::getenv("ESCDELAY")));
   open_ = true;
   return Status::Ok();
 }
@@ -210,7 +217,7 @@ void TerminalConsole::Close() {
   if (!open_) return;
   Present();
   {
-    SignalsBlocked blocked;
+    // Signals are held here (TakeInterrupts), so no way out gives the terminal back twice.
     endwin();
     g_armed = 0;
     tcsetattr(kTerminalFd, TCSANOW, &g_saved_modes);
@@ -234,23 +241,34 @@ std::uint8_t TerminalConsole::ReadKey() {
   return decoder_->ReadKey();
 }
 
+void TerminalConsole::Resize() {
+  struct winsize size {};
+  if (ioctl(kTerminalFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  Present();
+}
+
 bool TerminalConsole::Present() {
   int height = 0;
   int width = 0;
   getmaxyx(stdscr, height, width);
   // erase, not clear: the next refresh then sends only the cells that differ from the screen.
   werase(stdscr);
-  fits_ = height >= kScreenRows && width >= kScreenColumns;
+  fits_ = height >= kRowsNeeded && width >= kScreenColumns;
   if (!fits_) {
-    const std::string line = "Needs at least " + std::to_string(kScreenColumns) + "x" +
-                             std::to_string(kScreenRows) + "; the terminal is " +
-                             std::to_string(width) + "x" + std::to_string(height);
-    mvwaddnstr(stdscr, 0, 0, line.c_str(), width);
-    wmove(stdscr, 0, std::min(static_cast<int>(line.size()), width - 1));
+    const std::vector<std::string> text = TooSmallLines(width, height);
+    const int shown = std::min(static_cast<int>(text.size()), height);
+    for (int r = 0; r < shown; ++r) mvwaddnstr(stdscr, r, 0, text[r].c_str(), width);
+    if (shown > 0) {
+      wmove(stdscr, shown - 1, std::min(static_cast<int>(text[shown - 1].size()), width - 1));
+    }
     wrefresh(stdscr);
     return false;
   }
-  for (int r = 0; r < kScreenRows; ++r) {
+  // Row 25 of the grid is never written, so a terminal of 24 rows shows the whole screen.
+  const int rows = std::min(height, kScreenRows);
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       const std::uint8_t byte = grid_.Cell(c + 1, r + 1);
       if (byte == 0 || byte == ' ') continue;  // erase left it blank
@@ -264,7 +282,7 @@ bool TerminalConsole::Present() {
       }
     }
   }
-  wmove(stdscr, std::clamp(grid_.CursorRow(), 1, kScreenRows) - 1,
+  wmove(stdscr, std::clamp(grid_.CursorRow(), 1, rows) - 1,
         std::clamp(grid_.CursorColumn(), 1, kScreenColumns) - 1);
   wrefresh(stdscr);
   return true;

@@ -18,8 +18,9 @@ namespace quib {
 
 // Only one may be open at a time (it owns the process's terminal). Output goes to the grid
 // only; ReadKey presents the grid (sending the terminal only the cells that changed) and then
-// waits. A terminal smaller than 80x25 shows one line asking for more room until it is
-// resized; a larger one shows the screen at its top left.
+// waits. The screens never write row 25, so 80x24 is enough: a smaller terminal shows a
+// message asking for at least 80x24 (and saying that Ctrl+C leaves) until it is resized; a
+// larger one shows the screen at its top left.
 class TerminalConsole final : public Console {
  public:
   TerminalConsole();
@@ -28,7 +29,7 @@ class TerminalConsole final : public Console {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   // Takes the terminal on standard input and output: installs the restore for every way out
-  // (exit, SIGINT, SIGTERM, SIGHUP, crash signals) first, then the alternate screen, keys
+  // (exit, and every signal TakeInterrupts takes) first, then the alternate screen, keys
   // unechoed and unbuffered. Fails when there is no usable terminal.
   Status Open();
   // Shows the grid once more (so a cleared grid leaves a cleared screen), then gives the
@@ -40,7 +41,8 @@ class TerminalConsole final : public Console {
   void Write(std::string_view bytes) override;
   void WriteChar(std::uint8_t byte) override;
   void EndLine() override;
-  // Throws KeyboardClosed when the input has gone (end of file, hang-up).
+  // Throws KeyboardClosed when the input has gone (end of file, a read error). Waits on a
+  // terminal set to non-blocking. The escape wait is ESCDELAY's (EscapeWaitMs).
   std::uint8_t ReadKey() override;
 
  private:
@@ -48,6 +50,8 @@ class TerminalConsole final : public Console {
   // Draws the grid (or the too-small line) into ncurses and refreshes; true when the grid
   // fits the terminal.
   bool Present();
+  // Takes the terminal's new size and presents the grid again.
+  void Resize();
 
   MemoryConsole grid_;  // the screen as written, by the same rules the tests check
   bool open_ = false;

@@ -100,6 +100,10 @@ std::string Where(std::size_t offset) {
 
 std::uint8_t WatchingConsole::ReadKey() {
   CheckScreen();
+  if (screen_.CursorRow() == kScreenRows && !reported_row25_) {
+    faults_.push_back("a key awaited on row 25 at key " + std::to_string(keys_read_));
+    reported_row25_ = true;
+  }
   const int mission = editor_ ? editor_->current_mission : 1;
   if (mission < 1 || mission > kMissions) {
     faults_.push_back("current mission " + std::to_string(mission) + " at key " +
@@ -146,6 +150,16 @@ void WatchingConsole::CheckScreen() {
     faults_.push_back(std::to_string(screen_.StrayWrites() - reported_strays_) +
                       " writes outside 80x25 before key " + std::to_string(keys_read_));
     reported_strays_ = screen_.StrayWrites();
+  }
+  // Row 25 stays blank, so that a terminal of 80x24 shows every screen whole.
+  if (!reported_row25_) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (screen_.Cell(column, kScreenRows) != 0) {
+        faults_.push_back("a mark on row 25 before key " + std::to_string(keys_read_));
+        reported_row25_ = true;
+        break;
+      }
+    }
   }
 }
 

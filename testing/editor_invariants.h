@@ -22,7 +22,8 @@ namespace quib {
 // A console over a MemoryConsole. At every key it hands out it notes the editor's current
 // mission and, when an option or weapon line is being stepped (read off the screen: the screen's
 // quit line on row 20 and the cursor beside a value), that line's slot. A write outside the
-// 80x25 grid or a mission outside 1..25 is noted as a fault.
+// 80x25 grid, a mark on row 25 or a key awaited there (80x24 must show every screen), or a
+// mission outside 1..25 is noted as a fault.
 class WatchingConsole final : public Console {
  public:
   // The editor whose mission is noted; set once the Editor exists.
@@ -57,6 +58,7 @@ class WatchingConsole final : public Console {
   std::vector<std::string> faults_;
   std::size_t keys_read_ = 0;
   int reported_strays_ = 0;
+  bool reported_row25_ = false;
   std::uint8_t prompt_key_ = 0;   // the option key last taken at the screen's prompt
   bool prompt_pending_ = false;   // a 0 was taken at the prompt; its scan code comes next
   bool scan_pending_ = false;     // a 0 was handed out while stepping; its scan code comes next

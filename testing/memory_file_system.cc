@@ -404,7 +404,7 @@ Status MemoryFileSystem::CreateNew(const std::string& path, unsigned mode,
   if (!DirectoryExists(directory)) return Fail(ENOENT);
   if (nodes_.contains(path)) return Fail(EEXIST);
   if (!DirectoryWritable(directory)) return Fail(EACCES);
-  nodes_[path] = Node{{}, mode, false, {}};
+  nodes_[path] = NewNode({}, mode);
   *file = std::make_unique<MemoryFile>(this, path, true);
   return Status::Ok();
 }

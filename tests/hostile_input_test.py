@@ -170,11 +170,15 @@ class QuibtaskHostileTest(Folder):
         os.mkdir(self.path("folder.chl"))
         os.symlink("loop2", self.path("loop1"))
         os.symlink("loop1", self.path("loop2"))
-        invalid = (1, b"Invalid challenge mode\n", b"")
+        def invalid(name):
+            # The exact line on standard output; what was found and expected on standard error.
+            return (1, b"Invalid challenge mode\n",
+                    b"quibtask: '" + name + b"' is not a regular file; a challenge file holds "
+                    b"15105 bytes (quibchl new FILE.chl makes a new campaign)\n")
         cases = [
-            ("fifo.chl", invalid),
-            ("/dev/zero", invalid),
-            ("/dev/null", invalid),
+            ("fifo.chl", invalid(b"fifo.chl")),
+            ("/dev/zero", invalid(b"/dev/zero")),
+            ("/dev/null", invalid(b"/dev/null")),
             ("folder.chl", (103, b"", b"quibtask: cannot open 'folder.chl' for reading and "
                                       b"writing: Is a directory (error 103)\n")),
             ("loop1", (103, b"", b"quibtask: cannot open 'loop1' for reading and writing: Too "

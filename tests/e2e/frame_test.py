@@ -35,6 +35,9 @@ for _column, _row, _text in [
         (31, 24, "Current Mission : 1")]:
     MAIN_MENU[_row - 1] = " " * (_column - 1) + _text
 PROMPT = (20, 23)
+# The first main menu on a file that does not exist says so on its message row.
+NEW_FILE_MENU = list(MAIN_MENU)
+NEW_FILE_MENU[21] = "    camp.chl is a new file: S creates it"
 
 
 def menu_shown(screen):
@@ -54,7 +57,7 @@ class FrameTest(FolderCase):
 
     def test_missing_file_shows_the_main_menu_and_quit_leaves_no_file(self):
         term = self.start()
-        self.assertEqual(term.wait_for(menu_shown), MAIN_MENU)
+        self.assertEqual(term.wait_for(menu_shown), NEW_FILE_MENU)
         self.assertEqual(term.cursor(), PROMPT)
         modes = term.modes()
         self.assertEqual((modes["alternate_on"], modes["cursor_flag"]), (1, 1))
@@ -151,20 +154,23 @@ class FrameTest(FolderCase):
     def test_small_terminal_asks_for_room_and_redraws_when_resized(self):
         term = self.start(columns=70, rows=20)
         screen = term.wait_for(lambda s: s[0] != "")
-        self.assertEqual(screen, ["Needs at least 80x25; the terminal is 70x20"] + [""] * 19)
+        # Words wrapped to the width.
+        self.assertEqual(screen, ["Needs at least 80x24; the terminal is 70x20. Ctrl+C leaves; "
+                                  "unsaved", "edits are kept beside the file."] + [""] * 18)
         term.send_text("q")  # dropped: nothing can be seen to act on
         time.sleep(0.2)  # read (and dropped) before the resize
         term.resize(80, 25)
-        self.assertEqual(term.wait_for(menu_shown), MAIN_MENU)
+        self.assertEqual(term.wait_for(menu_shown), NEW_FILE_MENU)
         self.assertEqual(term.cursor(), PROMPT)
 
         term.press(["'6'", "Up"])
-        term.resize(80, 24)
+        term.resize(80, 23)
         screen = term.wait_for(lambda s: s[0].startswith("Needs"))
-        self.assertEqual(screen[0], "Needs at least 80x25; the terminal is 80x24")
+        self.assertEqual(screen[:3], ["Needs at least 80x24; the terminal is 80x23. Ctrl+C "
+                                      "leaves; unsaved edits are", "kept beside the file.", ""])
         term.resize(100, 30)  # larger: the screen at the top left, as it was
         screen = term.wait_for(lambda s: "Current Mission" in s[23])
-        expected = list(MAIN_MENU) + [""] * 5
+        expected = list(NEW_FILE_MENU) + [""] * 5  # the note stays until the menu is drawn again
         expected[22] = "    Enter Option : 6"  # the echo of the option key
         expected[23] = " " * 30 + "Current Mission : 2"
         self.assertEqual(screen, expected)

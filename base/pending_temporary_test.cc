@@ -1,0 +1,148 @@
+// RemovePendingTemporary on the real file system: what a signal handler that ends the process
+// in the middle of a save removes, and that it removes nothing before or after a save.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/file_system.h"
+#include "base/replace_file.h"
+
+namespace quib {
+namespace {
+
+namespace fsys = std::filesystem;
+using ByteVector = std::vector<std::uint8_t>;
+
+ByteVector ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fsys::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The real file system, with a call-back when the new copy is flushed: the moment a save's
+// temporary exists whole and is not yet renamed.
+class AtFlush final : public FileSystem {
+ public:
+  explicit AtFlush(std::function<void()> at_flush) : at_flush_(std::move(at_flush)) {}
+
+  Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
+                         std::unique_ptr<File>* file) override {
+    std::unique_ptr<File> real;
+    Status s = real_.CreateTemporary(prefix, mode, path, &real);
+    if (s.ok()) *file = std::make_unique<Flushing>(std::move(real), at_flush_);
+    return s;
+  }
+  Status OpenExisting(const std::string& p, std::unique_ptr<File>* f) override {
+    return real_.OpenExisting(p, f);
+  }
+  Status OpenForReading(const std::string& p, std::unique_ptr<File>* f) override {
+    return real_.OpenForReading(p, f);
+  }
+  Status Stat(const std::string& p, FileInfo* i) override { return real_.Stat(p, i); }
+  Status ReadLink(const std::string& p, std::string* t) override { return real_.ReadLink(p, t); }
+  Status Rename(const std::string& a, const std::string& b) override {
+    return real_.Rename(a, b);
+  }
+  Status Remove(const std::string& p) override { return real_.Remove(p); }
+  Status SyncDirectory(const std::string& p) override { return real_.SyncDirectory(p); }
+  unsigned NewFileMode() override { return real_.NewFileMode(); }
+
+ private:
+  class Flushing final : public File {
+   public:
+    Flushing(std::unique_ptr<File> real, std::function<void()> at_flush)
+        : real_(std::move(real)), at_flush_(std::move(at_flush)) {}
+    Status Size(std::uint64_t* s) override { return real_->Size(s); }
+    Status ReadAt(std::uint64_t o, std::span<std::uint8_t> b, std::size_t* g) override {
+      return real_->ReadAt(o, b, g);
+    }
+    Status WriteAt(std::uint64_t o, std::span<const std::uint8_t> d, std::size_t* p) override {
+      return real_->WriteAt(o, d, p);
+    }
+    Status Truncate(std::uint64_t s) override { return real_->Truncate(s); }
+    Status Sync() override {
+      at_flush_();
+      return real_->Sync();
+    }
+    Status Close() override { return real_->Close(); }
+
+   private:
+    std::unique_ptr<File> real_;
+    std::function<void()> at_flush_;
+  };
+
+  FileSystem& real_ = RealFileSystem();
+  std::function<void()> at_flush_;
+};
+
+class PendingTemporaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quib-pending-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    folder_ = name;
+    file_ = folder_ + "/camp.chl";
+    std::ofstream(file_, std::ios::binary) << "old bytes";
+  }
+  void TearDown() override { fsys::remove_all(folder_); }
+
+  std::string folder_;
+  std::string file_;
+};
+
+TEST_F(PendingTemporaryTest, RemovesTheCopyOfASaveUnderWay) {
+  std::vector<std::string> during;
+  AtFlush fs([&] {
+    EXPECT_EQ(Names(folder_).size(), 2u);  // camp.chl and the new copy beside it
+    RemovePendingTemporary();
+    during = Names(folder_);
+  });
+  const ByteVector data = {'n', 'e', 'w'};
+  // The copy is gone under the save, so its rename fails: the file keeps its old bytes.
+  const Status status = ReplaceFile(fs, file_, data, "quibtask");
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(during, std::vector<std::string>{"camp.chl"});
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{"camp.chl"});
+  const ByteVector old = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
+  EXPECT_EQ(ReadBytes(file_), old);
+}
+
+TEST_F(PendingTemporaryTest, RemovesNothingBeforeOrAfterASave) {
+  RemovePendingTemporary();  // no save yet
+  const ByteVector data = {'n', 'e', 'w'};
+  ASSERT_TRUE(ReplaceFile(RealFileSystem(), file_, data, "quibtask").ok());
+  RemovePendingTemporary();  // the save is over: its copy is the file now
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{"camp.chl"});
+  EXPECT_EQ(ReadBytes(file_), data);
+
+  // Nor is a file that takes the name of an earlier save's copy after that save.
+  std::string kept_name;
+  AtFlush watching([&] { kept_name = Names(folder_).front(); });  // ".quibtask-save...."
+  ASSERT_TRUE(ReplaceFile(watching, file_, data, "quibtask").ok());
+  ASSERT_EQ(kept_name.rfind(".quibtask-save", 0), 0u) << kept_name;
+  std::ofstream(folder_ + "/" + kept_name) << "someone else's";
+  RemovePendingTemporary();
+  EXPECT_TRUE(fsys::exists(folder_ + "/" + kept_name));
+}
+
+}  // namespace
+}  // namespace quib

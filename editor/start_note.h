@@ -1,0 +1,17 @@
+// The line the first main menu shows on its message row about the file being edited: that it
+// is new, and where the unsaved edits of an earlier run were kept.
+#ifndef QUIB_EDITOR_START_NOTE_H_
+#define QUIB_EDITOR_START_NOTE_H_
+
+#include <string>
+
+namespace quib {
+
+// file as typed; file_is_new when it did not exist at start-up; newest_copy the emergency copy
+// of an earlier run to name ("" for none). Empty when there is nothing to say. The command
+// shown to open the copy quotes its name for a POSIX shell where it needs quoting.
+std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_copy);
+
+}  // namespace quib
+
+#endif  // QUIB_EDITOR_START_NOTE_H_
