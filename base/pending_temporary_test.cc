@@ -57,7 +57,14 @@ class AtFlush final : public FileSystem {
   Status OpenForReading(const std::string& p, std::unique_ptr<File>* f) override {
     return real_.OpenForReading(p, f);
   }
+  Status CreateNew(const std::string& p, unsigned m, std::unique_ptr<File>* f) override {
+    return real_.CreateNew(p, m, f);
+  }
+  Status ListDirectory(const std::string& p, std::vector<std::string>* n) override {
+    return real_.ListDirectory(p, n);
+  }
   Status Stat(const std::string& p, FileInfo* i) override { return real_.Stat(p, i); }
+  Status LinkStat(const std::string& p, FileInfo* i) override { return real_.LinkStat(p, i); }
   Status ReadLink(const std::string& p, std::string* t) override { return real_.ReadLink(p, t); }
   Status Rename(const std::string& a, const std::string& b) override {
     return real_.Rename(a, b);
@@ -79,6 +86,15 @@ class AtFlush final : public FileSystem {
       return real_->WriteAt(o, d, p);
     }
     Status Truncate(std::uint64_t s) override { return real_->Truncate(s); }
+    Status ChangeOwner(unsigned u, unsigned g) override { return real_->ChangeOwner(u, g); }
+    Status Info(FileInfo* i) override { return real_->Info(i); }
+    Status ChangeMode(unsigned m) override { return real_->ChangeMode(m); }
+    Status ReadAttributes(std::vector<FileAttribute>* a) override {
+      return real_->ReadAttributes(a);
+    }
+    Status WriteAttributes(const std::vector<FileAttribute>& a) override {
+      return real_->WriteAttributes(a);
+    }
     Status Sync() override {
       at_flush_();
       return real_->Sync();

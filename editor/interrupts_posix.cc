@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "base/escaped_text.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
 #include "editor/interrupts.h"
@@ -49,6 +50,10 @@ std::vector<std::uint8_t> g_as_loaded;  // never resized while watched
 char g_file[4096];                       // the file as named, for its permission bits
 char g_copy_name[sizeof g_file + sizeof kCopySuffix + 8];
 std::size_t g_copy_base_length = 0;  // the length of FILE.save in g_copy_name
+// The names as lines show them (control bytes and bytes that are no UTF-8 escaped), made in
+// normal context: FILE, and FILE.save before a copy's number.
+char g_shown_file[sizeof g_file * 4];
+char g_shown_copy[sizeof g_shown_file + sizeof kCopySuffix];
 bool g_name_fits = false;
 unsigned g_new_file_mode = 0644;
 char g_reasons[kMaxErrno + 1][64];  // the system's text of each error number
@@ -64,7 +69,7 @@ sigset_t g_wait_mask;  // the mask during a key wait: the one the process starte
 
 // A line built in a fixed buffer, always ending in a NUL.
 struct Line {
-  char text[sizeof g_copy_name * 2 + 256] = {};
+  char text[sizeof g_shown_copy * 2 + 256] = {};
   std::size_t length = 0;
 
   void Add(const char* s) {
@@ -207,12 +212,14 @@ void DescribeCopy(const CopyOutcome& outcome, Line* line) {
     case CopyOutcome::kNothingUnsaved: return;
     case CopyOutcome::kKept:
       line->Add("the unsaved edits are in '");
-      line->Add(g_copy_name);
+      line->Add(g_shown_copy);
+      line->Add(g_copy_name + g_copy_base_length);  // the copy's number, if any
       line->Add("'");
       return;
     case CopyOutcome::kKeptUnflushed:
       line->Add("the unsaved edits are in '");
-      line->Add(g_copy_name);
+      line->Add(g_shown_copy);
+      line->Add(g_copy_name + g_copy_base_length);
       line->Add("', but it could not be flushed to disk");
       line->AddError(outcome.error);
       return;
@@ -220,7 +227,12 @@ void DescribeCopy(const CopyOutcome& outcome, Line* line) {
       line->Add("the unsaved edits could not be kept: cannot ");
       line->Add(outcome.operation);
       line->Add(" '");
-      line->Add(g_name_fits ? g_copy_name : g_file);
+      if (g_name_fits) {
+        line->Add(g_shown_copy);
+        line->Add(g_copy_name + g_copy_base_length);
+      } else {
+        line->Add(g_shown_file);
+      }
       line->Add("'");
       line->AddError(outcome.error);
       return;
@@ -344,6 +356,12 @@ void KeepEditsOnInterrupt(const std::string& file, std::span<const std::uint8_t>
     std::memcpy(g_copy_name + kept, kCopySuffix, sizeof kCopySuffix);
     g_copy_base_length = kept + sizeof kCopySuffix - 1;
   }
+  const std::string shown = EscapedName(std::string_view(g_file, kept));
+  const std::size_t shown_kept = std::min(shown.size(), sizeof g_shown_file - 1);
+  std::memcpy(g_shown_file, shown.data(), shown_kept);
+  g_shown_file[shown_kept] = '\0';
+  std::memcpy(g_shown_copy, g_shown_file, shown_kept);
+  std::memcpy(g_shown_copy + shown_kept, kCopySuffix, sizeof kCopySuffix);
   if (!g_taken) PrepareForWaysOut();  // for KeepEditsNow without the signals taken
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_watching = 1;

@@ -203,5 +203,17 @@ TEST_F(EmergencyCopyTest, FindsTheCopiesEarlierRunsLeft) {
   fsys::current_path(cwd);
 }
 
+// The line names the copy as every error line names a file: an escape byte in the name reaches
+// the terminal escaped, while the copy itself gets the name byte for byte.
+TEST_F(EmergencyCopyTest, TheLineShowsControlBytesInTheNameEscaped) {
+  file_ = folder_ + "/c\x1b[2Jamp.chl";
+  std::ofstream(file_, std::ios::binary) << "x";
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in '" + folder_ + "/c\\x1B[2Jamp.chl.save'");
+  EXPECT_EQ(ReadBytes(file_ + ".save"), Edited());
+  KeepEditsOnInterrupt(file_, campaign_);
+  campaign_[200] = 0x43;
+  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in '" + folder_ + "/c\\x1B[2Jamp.chl.save.1'");
+}
+
 }  // namespace
 }  // namespace quib
