@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <span>
 
+#include "base/escaped_text.h"
+
 namespace quib {
 namespace {
 
@@ -107,7 +109,7 @@ RecordState ParseRecord(ConstBytes bytes, RegionBytes* old, RegionBytes* next) {
   return RecordState::kWhole;
 }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) { return QuotedName(path); }
 std::string AtOffset(std::size_t offset) { return " at offset " + std::to_string(offset); }
 
 // The failures after which an install goes on without a record: the folder has no room or

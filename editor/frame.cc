@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "challenge/default_set.h"
+#include "base/escaped_text.h"
 #include "base/command_line.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
@@ -91,7 +92,7 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
     (void)file->Close();
     FileInfo info;
     const bool regular = !editor.fs.Stat(name, &info).ok() || info.is_regular;
-    editor.refusal_detail = "'" + name + "' " +
+    editor.refusal_detail = QuotedName(name) + " " +
                             (regular ? "holds " + std::to_string(size) + " bytes"
                                      : std::string("is not a regular file")) +
                             "; a challenge file holds " + std::to_string(kChallengeSetSize) +

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/escaped_text.h"
 #include "base/replace_file.h"
 #include "builder/install.h"
 #include "challenge/challenge_set.h"
@@ -15,7 +16,7 @@ namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) { return QuotedName(path); }
 
 // The game's path: as given, or qbst.exe in the current folder without regard to case.
 Status LocateGame(FileSystem& fs, const std::string& given, std::string* path) {

@@ -7,6 +7,7 @@
 
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
+#include "base/escaped_text.h"
 #include "base/status.h"
 #include "builder/patch.h"
 #include "toolbox/bulk_edit.h"
@@ -53,7 +54,7 @@ constexpr char kStandardStream[] = "-";
 
 // How messages name a file.
 std::string Shown(const std::string& name) {
-  return name == kStandardStream ? std::string("standard input") : "'" + name + "'";
+  return name == kStandardStream ? std::string("standard input") : QuotedName(name);
 }
 
 // The largest input the toolbox reads from standard input, as from a file.
@@ -197,11 +198,11 @@ Status Check(Context& context, const Arguments& args) {
   if (data.size() != kChallengeSetSize) {
     // The editor takes a file of one whole record and more, using its first 15105 bytes.
     if (data.size() / kChallengeSetSize != 1) {
-      return Status::Refusal("'" + name + "' is not a challenge file: it holds " +
+      return Status::Refusal(Shown(name) + " is not a challenge file: it holds " +
                              std::to_string(data.size()) + " bytes, not " +
                              std::to_string(kChallengeSetSize));
     }
-    problems.push_back("'" + name + "' holds " + std::to_string(data.size()) +
+    problems.push_back(Shown(name) + " holds " + std::to_string(data.size()) +
                        " bytes: quibtask reads its first " + std::to_string(kChallengeSetSize) +
                        ", quibpatch refuses it");
   }
@@ -219,7 +220,7 @@ Status Check(Context& context, const Arguments& args) {
       std::string line = exe_name + ": " + region.name + " at " + std::to_string(region.first) +
                          ".." + std::to_string(region.last) + ": ";
       if (region.differing_bytes == 0) {
-        line += "the same as '" + name + "'";
+        line += "the same as " + Shown(name);
       } else {
         ++count;
         line += std::to_string(region.differing_bytes) +
@@ -289,7 +290,7 @@ Status Copy(Context& context, const Arguments& args) {
     if (std::optional<CopyPart> part = ParseCopyPart(args.files[i])) {
       parts.push_back(*part);
     } else {
-      errors.push_back("'" + args.files[i] + "' is no part to copy (" + kCopyPartNames + ")");
+      errors.push_back(QuotedName(args.files[i]) + " is no part to copy (" + kCopyPartNames + ")");
     }
   }
   if (!errors.empty()) return UsageError(ErrorLines(errors));
@@ -462,7 +463,7 @@ Status MissionNumber(const std::string& option, const std::string& value, int* m
                                                            : kMissions + 1;
   }
   if (value.empty() || number < 1 || number > kMissions) {
-    return UsageError(option + " takes a mission number from 1 to 25, not '" + value + "'");
+    return UsageError(option + " takes a mission number from 1 to 25, not " + QuotedName(value));
   }
   *mission = number;
   return Status::Ok();
