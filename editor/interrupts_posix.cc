@@ -101,25 +101,6 @@ struct Line {
   }
 };
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  int stalls = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stalls++ < 20) {
-      struct pollfd p = {fd, POLLOUT, 0};
-      (void)::poll(&p, 1, 50);  // a terminal set to non-blocking: wait for room
-      continue;
-    }
-    return;
-  }
-}
-
 // The outcome of one emergency copy.
 struct CopyOutcome {
   enum Kind { kNothingUnsaved, kKept, kKeptUnflushed, kNotKept } kind = kNothingUnsaved;
@@ -271,7 +252,7 @@ void OnEndingSignal(int signal_number) {
       whole.Add("quibtask: ");
       whole.Add(line.text);
       whole.Add("\n");
-      WriteAll(STDERR_FILENO, whole.text, whole.length);
+      WriteAllSignalSafe(STDERR_FILENO, whole.text, whole.length);
     }
   }
   EndBy(signal_number);
@@ -339,6 +320,25 @@ void TakeInterrupts() {
 void ReleaseInterrupts() {
   if (!g_taken) return;
   ::sigprocmask(SIG_SETMASK, &g_wait_mask, nullptr);
+}
+
+void WriteAllSignalSafe(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  int stalls = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stalls++ < 20) {
+      struct pollfd p = {fd, POLLOUT, 0};
+      (void)::poll(&p, 1, 50);  // a terminal set to non-blocking: wait for room
+      continue;
+    }
+    return;
+  }
 }
 
 void KeepEditsOnInterrupt(const std::string& file, std::span<const std::uint8_t> campaign) {

@@ -44,22 +44,8 @@ constexpr int kRowsNeeded = kScreenRows - 1;
 void RestoreTerminal() {
   if (!g_armed) return;
   g_armed = 0;
-  std::size_t done = 0;
-  int stalls = 0;
-  while (done < g_restore_length) {
-    const ssize_t n = write(kTerminalFd, g_restore_bytes + done, g_restore_length - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stalls++ < 20) {
-      struct pollfd p = {kTerminalFd, POLLOUT, 0};
-      (void)poll(&p, 1, 50);
-      continue;
-    }
-    break;  // nothing more can be done for the screen; the modes still follow
-  }
+  // Nothing more can be done for the screen if this gives up; the modes still follow.
+  WriteAllSignalSafe(kTerminalFd, g_restore_bytes, g_restore_length);
   tcsetattr(kTerminalFd, TCSANOW, &g_saved_modes);
 }
 
