@@ -1,19 +1,11 @@
 #include "base/replace_file.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace quib {
 namespace {
-
-// The copy cannot be made for want of room: the in-place rewrite needs none.
-bool NoRoom(int code) { return code == ENOSPC || code == EDQUOT; }
-// Creating or renaming in the directory is refused though the file itself may be writable.
-bool DirectoryRefuses(int code) {
-  return code == EACCES || code == EPERM || code == EROFS || code == EBUSY;
-}
 
 class Replacer {
  public:
@@ -27,9 +19,13 @@ class Replacer {
     }
     FileInfo info;
     const Status found = fs_.Stat(target_, &info);
-    if (!found.ok() && found.error != ENOENT) return found.In("look up", path_);
+    if (!found.ok() && !fs_.Means(found.error, FileCondition::kNoEntry)) {
+      return found.In("look up", path_);
+    }
     exists_ = found.ok();
-    if (exists_ && info.is_directory) return Status::FromErrno(EISDIR).In("write", path_);
+    if (exists_ && info.is_directory) {
+      return fs_.ErrorOf(FileCondition::kIsAFolder).In("write", path_);
+    }
     if (exists_ && !info.is_regular) {
       return Status::Refusal("'" + path_ + "' is not a regular file");
     }
@@ -48,6 +44,13 @@ class Replacer {
   }
 
  private:
+  // The copy cannot be made for want of room: the in-place rewrite needs none.
+  bool NoRoom(int error) const { return fs_.Means(error, FileCondition::kNoRoom); }
+  // Creating or renaming in the directory is refused though the file itself may be writable.
+  bool DirectoryRefuses(int error) const {
+    return fs_.Means(error, FileCondition::kFolderRefuses);
+  }
+
   // The complete data into a new file beside the target, flushed, then renamed over it.
   Status ByCopy(const FileInfo& info) {
     std::unique_ptr<File> copy;
@@ -57,11 +60,13 @@ class Replacer {
                                                mode, &temporary, &copy);
     if (!created.ok()) {
       const int error = created.error;
-      if (exists_ && (NoRoom(error) || DirectoryRefuses(error) || error == ENAMETOOLONG)) {
+      if (exists_ && (NoRoom(error) || DirectoryRefuses(error) ||
+                      fs_.Means(error, FileCondition::kNameTooLong))) {
         return InPlace();
       }
       // A folder that is not there: the file cannot be opened, as for a file read.
-      if (!exists_ && (error == ENOENT || error == ENOTDIR)) {
+      if (!exists_ && (fs_.Means(error, FileCondition::kNoEntry) ||
+                       fs_.Means(error, FileCondition::kNotAFolder))) {
         return Status::FileError(kErrorNotOpen, created.reason).In("create a new file beside",
                                                                    path_);
       }
@@ -83,7 +88,8 @@ class Replacer {
 
     if (exists_) {
       if (Status s = copy->ChangeOwner(info.uid, info.gid); !s.ok()) {
-        return abandon("give the new copy of", s, s.error == EPERM, " its owner");
+        return abandon("give the new copy of", s,
+                       fs_.Means(s.error, FileCondition::kOwnerRefused), " its owner");
       }
     }
     if (Status s = WriteFully(*copy, 0, image_); !s.ok()) {

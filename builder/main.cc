@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "base/process.h"
 #include "base/status.h"
 #include "builder/patch.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = quib::StartProgram(argc, argv);
   const quib::Status status = quib::RunPatch(quib::RealFileSystem(), args, std::cout);
   std::cout.flush();
   // A refusal's line is already on standard output; a file error is reported here.

@@ -7,6 +7,7 @@
 
 #include "base/command_line.h"
 #include "base/file_system.h"
+#include "base/process.h"
 #include "base/status.h"
 #include "editor/frame.h"
 #include "editor/terminal_console.h"
@@ -32,7 +33,7 @@ constexpr char kHelp[] =
 // mode", a missing terminal or a keyboard that went away (nothing saved); a file error's number.
 // SIGINT, SIGTERM and SIGHUP end the program by that signal, without saving.
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = quib::StartProgram(argc, argv);
   switch (quib::RequestOf(quib::ArgumentWords(args))) {
     case quib::Request::kHelp: return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
     case quib::Request::kVersion:

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "base/process.h"
 #include "base/status.h"
 #include "toolbox/toolbox.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = quib::StartProgram(argc, argv);
   std::string out;
   std::string err;
   int status = quib::ExitStatus(quib::RunToolbox(quib::RealFileSystem(), args, &out, &err));
