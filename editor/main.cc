@@ -2,6 +2,7 @@
 // terminal, and the exit status.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include "base/process.h"
 #include "base/status.h"
 #include "editor/frame.h"
-#include "editor/terminal_console.h"
+#include "editor/system_console.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ int main(int argc, char** argv) {
       return std::printf("quibtask %s\n", std::string(quib::Version()).c_str()) < 0 ? 1 : 0;
     case quib::Request::kFile: break;
   }
-  quib::TerminalConsole console;
-  quib::Editor editor(console, quib::RealFileSystem());
+  const std::unique_ptr<quib::SystemConsole> console = quib::MakeSystemConsole();
+  quib::Editor editor(*console, quib::RealFileSystem());
 
   // Everything start-up says goes out before the terminal is touched.
   const quib::Status loaded = quib::LoadChallenge(editor, args);
@@ -51,16 +52,16 @@ int main(int argc, char** argv) {
   }
   if (!loaded.ok()) return Stop(loaded);
 
-  if (const quib::Status opened = console.Open(); !opened.ok()) return Stop(opened);
+  if (const quib::Status opened = console->Open(); !opened.ok()) return Stop(opened);
   try {
     quib::RunEditor(editor);
   } catch (const quib::KeyboardClosed& closed) {
-    console.Close();
+    console->Close();
     return Stop(quib::Status::Refusal(std::string(closed.what()) + "; nothing saved"));
   } catch (const std::exception& error) {
-    console.Close();
+    console->Close();
     return Stop(quib::Status::Refusal(std::string(error.what()) + "; nothing saved"));
   }
-  console.Close();
+  console->Close();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "editor/console.h"
 #include "editor/key_decoder.h"
 #include "editor/memory_console.h"
+#include "editor/system_console.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -20,7 +21,7 @@ namespace quib {
 // only; ReadKey presents the grid (sending the terminal only the cells that changed) and then
 // waits. A terminal smaller than 80x25 shows one line asking for more room until it is
 // resized; a larger one shows the screen at its top left.
-class TerminalConsole final : public Console {
+class TerminalConsole final : public SystemConsole {
  public:
   TerminalConsole();
   ~TerminalConsole() override;  // Close()
@@ -30,10 +31,10 @@ class TerminalConsole final : public Console {
   // Takes the terminal on standard input and output: installs the restore for every way out
   // (exit, SIGINT, SIGTERM, SIGHUP, crash signals) first, then the alternate screen, keys
   // unechoed and unbuffered. Fails when there is no usable terminal.
-  Status Open();
+  Status Open() override;
   // Shows the grid once more (so a cleared grid leaves a cleared screen), then gives the
   // terminal back as it was found. Safe to call when not open and more than once.
-  void Close();
+  void Close() override;
 
   void Clear() override;
   void MoveTo(int column, int row) override;
