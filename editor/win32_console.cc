@@ -27,11 +27,14 @@ void RestoreConsole() {
   SetConsoleMode(g_input, g_saved_input_mode);
 }
 
-// Ctrl+C, Ctrl+Break, closing the window, logoff, shutdown: restores, then lets the next
-// handler (the system's, which ends the process without saving) run.
+// Ctrl+C and Ctrl+Break end the program without saving, as SIGINT does on POSIX, with the
+// status Windows gives a program Ctrl+C ended (cmd shows -1073741510); closing the window,
+// logoff and shutdown restore and leave the end to the system's handler.
 BOOL WINAPI OnControl(DWORD event) {
-  (void)event;
   RestoreConsole();
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  }
   return FALSE;
 }
 

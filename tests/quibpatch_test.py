@@ -12,6 +12,7 @@ import unittest
 
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
+from quibtest.system import posix_only, reason
 
 QUIBPATCH = None
 
@@ -106,9 +107,11 @@ class QuibpatchTest(FolderCase):
         self.put("qbst.exe", random_bytes(EXE_SIZE, 7))
         status, out, err = self.run_patch("nodir/camp.chl")
         self.assertEqual((status, out), (103, b""))
+        missing = reason("No such file or directory", "Path not found")
         self.assertEqual(err, b"quibpatch: cannot open 'nodir/camp.chl' for reading and writing:"
-                              b" No such file or directory (error 103)\n")
+                              b" %s (error 103)\n" % missing.encode())
 
+    @posix_only("sealed in-memory files")
     def test_a_write_refused_with_error_1_still_says_so(self):
         # A sealed in-memory file opens for writing, but every write fails with EPERM, whose
         # number is the refusals' status 1: the error line must not be taken for one of them.
@@ -141,8 +144,9 @@ class QuibpatchTest(FolderCase):
                 self.put("qbst.exe", exe, exe_mode)
                 status, out, err = self.run_patch("camp.chl", prefix=prefix)
                 self.assertEqual((status, out), (103, b""))
+                denied = reason("Permission denied", "Access denied")
                 self.assertEqual(err, f"quibpatch: cannot open '{failing}' for reading and "
-                                      f"writing: Permission denied (error 103)\n".encode())
+                                      f"writing: {denied} (error 103)\n".encode())
                 self.assertEqual(self.get("qbst.exe"), exe)
                 self.assertEqual(self.get("camp.chl"), chl)
         with self.subTest("both writable: the same user succeeds"):
