@@ -118,5 +118,9 @@ class FolderCase(unittest.TestCase):
         if shutil.which("setpriv") is None:
             self.skipTest("running as root and setpriv is not installed: file modes cannot be "
                           "tested")
+        # Under a runner (Wine) nobody must be able to read it and the build it lives in.
+        for path in [p for p in RUNNER if os.path.isabs(p)]:
+            if subprocess.run([*NOBODY, "test", "-r", path]).returncode != 0:
+                self.skipTest("running as root, and nobody cannot reach %s" % path)
         os.chmod(self.dir, 0o777)
         return NOBODY
