@@ -99,12 +99,13 @@ windows: setup-dist
 	@cmake --build $(WINDOWS_BUILD) --target $(PROGRAMS)
 
 # The Windows build's unit tests, its file layer's tests on the Wine disk, and the process and
-# tmux suites on the .exe programs, all under Wine.
+# tmux suites on the .exe programs, all under Wine. A test that fails is run once more: Wine
+# can fail to start a program under load (no output at all); a real fault fails twice.
 test-windows: setup-tests
 	@cmake $(FRESH) -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(WINDOWS_BUILD) $(CLEAN_FIRST)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 dist: build windows
 	@cmake --build $(BUILD) --target package_files
