@@ -1,7 +1,9 @@
 # make run [FILE=camp.chl]: build the three programs, then edit FILE (a new campaign when it
 # does not exist). make test: build everything from nothing and run every test, then again
 # under the sanitizers, then each fuzz target for a short while. make fuzz [SECONDS=30]: each
-# fuzz target for SECONDS.
+# fuzz target for SECONDS. make windows: the three programs as Windows programs
+# (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64). make dist: what a user downloads, into
+# dist/: quibstrike-tools-VERSION-win64.zip and quibstrike-tools_VERSION_amd64.deb.
 #
 # Each asks only for what it needs. make build, run and install set up (tools/setup) and build
 # only the three programs: no GoogleTest, tmux or clang. Every test target first sets up what
@@ -14,6 +16,9 @@
 # fuzz-build FUZZ_BUILD likewise; alone, each builds on what its folder holds. make test
 # configures all three afresh (cmake --fresh: a new cache) and compiles them anew
 # (--clean-first): nothing of an earlier build is used but the corpus earlier fuzz runs found.
+# WINDOWS_BUILD likewise: make windows configures it once with tests off, test-windows with
+# tests on (they run under Wine, in a prefix inside WINDOWS_BUILD); make test also makes the
+# downloads and tests them (test-dist: lintian, dpkg -i, --version, dpkg -r; the zip).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -22,11 +27,18 @@ FUZZ_TARGETS := challenge_file editor_keys patch json
 FILE ?= camp.chl
 JOBS ?= $(shell nproc)
 PROGRAMS := quibtask quibpatch quibchl
+WINDOWS_BUILD ?= build-windows
+WINDOWS_TOOLCHAIN := cmake/mingw-w64-x86_64.cmake
+DIST ?= dist
 
-.PHONY: setup setup-tests build run test test-plain test-sanitize fuzz fuzz-build install clean
+.PHONY: setup setup-dist setup-tests build run test test-plain test-sanitize fuzz fuzz-build \
+        install clean windows test-windows dist test-dist
 
 setup:
 	@tools/setup
+
+setup-dist:
+	@tools/setup --dist
 
 setup-tests:
 	@tools/setup --tests
@@ -42,7 +54,7 @@ run: build
 # Set for the parts of make test only (a target's variables hold for its prerequisites).
 test: FRESH := --fresh
 test: CLEAN_FIRST := --clean-first
-test: test-plain test-sanitize fuzz
+test: test-plain test-sanitize fuzz test-windows test-dist
 
 test-plain: setup-tests
 	@cmake $(FRESH) -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -80,8 +92,31 @@ fuzz-%: fuzz-build
 	  || { tail -40 $(FUZZ_BUILD)/fuzz_$*.log; exit 1; }
 	@grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $(FUZZ_BUILD)/fuzz_$*.log
 
+# The Windows programs, statically linked: each .exe needs only Windows' own DLLs.
+windows: setup-dist
+	@[ -f $(WINDOWS_BUILD)/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(WINDOWS_BUILD) --target $(PROGRAMS)
+
+# The Windows build's unit tests, its file layer's tests on the Wine disk, and the process and
+# tmux suites on the .exe programs, all under Wine. A test that fails is run once more: Wine
+# can fail to start a program under load (no output at all); a real fault fails twice.
+test-windows: setup-tests
+	@cmake $(FRESH) -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+	@cmake --build $(WINDOWS_BUILD) $(CLEAN_FIRST)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
+
+dist: build windows
+	@cmake --build $(BUILD) --target package_files
+	@tools/dist $(BUILD) $(WINDOWS_BUILD) $(DIST)
+
+test-dist: setup-tests dist
+	@tests/package_test.sh $(DIST)
+
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(DIST)

@@ -1,5 +1,5 @@
 // The file layer every program goes through: a small interface over the few operations they
-// need (the real one on POSIX calls), whole transfers, opening with "not found" told apart.
+// need (the real one per system), whole transfers, opening with "not found" told apart.
 #ifndef QUIB_BASE_FILE_SYSTEM_H_
 #define QUIB_BASE_FILE_SYSTEM_H_
 
@@ -15,9 +15,10 @@
 
 namespace quib {
 
-// Every Status from this layer is a file error without context, carrying the system's errno
-// and its text (ENOENT for a missing file): callers tell the cases apart by that number and add
-// the operation and the file with Status::In.
+// Every Status from this layer is a file error without context, carrying the system's number
+// and its text (errno on POSIX, ENOENT for a missing file; the DOS numbers on Windows, 2 for a
+// missing file): callers tell the cases apart by asking the layer what a number means
+// (FileSystem::Means) and add the operation and the file with Status::In.
 //
 // ReadAt and WriteAt are one transfer each and may move fewer bytes than asked without error
 // (a signal, a pipe, a file system's own limit); *got == 0 means the end of the file. Callers go
@@ -81,6 +82,19 @@ class File {
   virtual Status Close() = 0;
 };
 
+// The few conditions portable code tells file errors apart by.
+enum class FileCondition {
+  kNoEntry,        // the name is not there (on Windows also: a folder on its way is missing)
+  kNotAFolder,     // a name on the way to it is no folder
+  kNotALink,       // ReadLink of a name that is no symbolic link
+  kIsAFolder,      // a folder where a file was wanted
+  kNoRoom,         // the disk or the user's quota is full
+  kFolderRefuses,  // the folder takes no new name or rename, though its files may be writable
+  kNameTooLong,
+  kOwnerRefused,   // the process may not give a file that owner
+  kTooManyLinks,   // a chain of symbolic links too long to follow
+};
+
 struct FileInfo {
   bool is_regular = false;
   bool is_directory = false;
@@ -126,12 +140,19 @@ class FileSystem {
   virtual Status SyncDirectory(const std::string& path) = 0;
   // The permission bits a newly created file gets (0666 less the process's umask).
   virtual unsigned NewFileMode() { return 0644; }
+
+  // Whether error, a number this layer returned, means condition; and the file error (without
+  // context) this layer reports condition with. By default the numbers are the C library's
+  // errno values, as the POSIX layer and the in-memory one use them.
+  virtual bool Means(int error, FileCondition condition) const;
+  virtual Status ErrorOf(FileCondition condition) const;
 };
 
 // The process's real file system.
 FileSystem& RealFileSystem();
 
-// The directory part of path: "." for a bare name, "/" for a name in the root.
+// The directory part of path: "." for a bare name, "/" for a name in the root. On Windows '\'
+// separates too, and a drive's root stays whole ("C:\" for "C:\camp.chl", "C:" for "C:camp.chl").
 std::string DirectoryOf(const std::string& path);
 
 // directory joined with name, as DirectoryOf splits them ("." and "/" give "name", "/name").

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "base/process.h"
 #include "base/status.h"
 #include "builder/patch.h"
 #include "builder/process_streams.h"
 
 int main(int argc, char** argv) {
   quib::PatchStreams& streams = quib::ProcessStreams();
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = quib::StartProgram(argc, argv);
   const quib::Status status = quib::RunPatch(quib::RealFileSystem(), args, streams);
   // A refusal's line is already on standard output; a file error is reported here.
   if (status.is(quib::StatusKind::kFileError)) streams.Note(status.message);

@@ -2,16 +2,18 @@
 // terminal, the ways out it does not choose, and the exit status.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
 #include "base/file_system.h"
+#include "base/process.h"
 #include "base/status.h"
 #include "editor/frame.h"
 #include "editor/interrupts.h"
 #include "editor/start_note.h"
-#include "editor/terminal_console.h"
+#include "editor/system_console.h"
 
 namespace {
 
@@ -38,15 +40,15 @@ constexpr char kHelp[] =
 // default action ends the process ends it so, after keeping unsaved edits (interrupts.h); one
 // that comes during the last save ends it once the save is done.
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = quib::StartProgram(argc, argv);
   switch (quib::RequestOf(quib::ArgumentWords(args))) {
     case quib::Request::kHelp: return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
     case quib::Request::kVersion:
       return std::printf("quibtask %s\n", std::string(quib::Version()).c_str()) < 0 ? 1 : 0;
     case quib::Request::kFile: break;
   }
-  quib::TerminalConsole console;
-  quib::Editor editor(console, quib::RealFileSystem());
+  const std::unique_ptr<quib::SystemConsole> console = quib::MakeSystemConsole();
+  quib::Editor editor(*console, quib::RealFileSystem());
 
   // Everything start-up says goes out before the terminal is touched.
   const quib::Status loaded = quib::LoadChallenge(editor, args);
@@ -66,14 +68,14 @@ int main(int argc, char** argv) {
   // the lines, and a signal held meanwhile acts.
   auto end_unchosen = [&](const std::string& why) {
     const std::string kept = quib::KeepEditsNow();
-    console.Close();
+    console->Close();
     const int status = Stop(quib::Status::Refusal(why + (kept.empty() ? "; nothing saved" : "")));
     if (!kept.empty()) Say(kept);
     quib::ReleaseInterrupts();
     return status;
   };
 
-  if (const quib::Status opened = console.Open(); !opened.ok()) {
+  if (const quib::Status opened = console->Open(); !opened.ok()) {
     quib::DropEditsOnInterrupt();  // nothing was edited yet
     quib::ReleaseInterrupts();
     return Stop(opened);
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
     return end_unchosen(error.what());
   }
   quib::DropEditsOnInterrupt();
-  console.Close();
+  console->Close();
   quib::ReleaseInterrupts();
   return 0;
 }

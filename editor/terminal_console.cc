@@ -274,4 +274,6 @@ bool TerminalConsole::Present() {
   return true;
 }
 
+std::unique_ptr<SystemConsole> MakeSystemConsole() { return std::make_unique<TerminalConsole>(); }
+
 }  // namespace quib

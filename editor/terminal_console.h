@@ -11,6 +11,7 @@
 #include "editor/console.h"
 #include "editor/key_decoder.h"
 #include "editor/memory_console.h"
+#include "editor/system_console.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -21,7 +22,7 @@ namespace quib {
 // waits. The screens never write row 25, so 80x24 is enough: a smaller terminal shows a
 // message asking for at least 80x24 (and saying that Ctrl+C leaves) until it is resized; a
 // larger one shows the screen at its top left.
-class TerminalConsole final : public Console {
+class TerminalConsole final : public SystemConsole {
  public:
   TerminalConsole();
   ~TerminalConsole() override;  // Close()
@@ -31,10 +32,10 @@ class TerminalConsole final : public Console {
   // Takes the terminal on standard input and output: installs the restore for every way out
   // (exit, and every signal TakeInterrupts takes) first, then the alternate screen, keys
   // unechoed and unbuffered. Fails when there is no usable terminal.
-  Status Open();
+  Status Open() override;
   // Shows the grid once more (so a cleared grid leaves a cleared screen), then gives the
   // terminal back as it was found. Safe to call when not open and more than once.
-  void Close();
+  void Close() override;
 
   void Clear() override;
   void MoveTo(int column, int row) override;

@@ -15,6 +15,7 @@ from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import (CHL_SIZE, EXE_SIZE, MISSIONS, NAME_SIZE, TEAM_FIELDS, SLOTS,
                              congrats_line, get_slot, landscape, mission_line, password,
                              set_slot, slot, team_field)
+from quibtest.system import WINDOWS, posix_only, reason
 
 QUIBCHL = None
 QUIBPATCH = None
@@ -288,17 +289,18 @@ class QuibchlTest(FolderCase):
         os.chmod(self.path("camp.chl"), 0o444)
         os.chmod(self.path("unreadable.chl"), 0o200)
         os.mkdir(self.path("locked"), 0o555)
+        missing = reason("No such file or directory", "Path not found").encode()
+        denied = reason("Permission denied", "Access denied").encode()
+        denied_number = 5 if WINDOWS else 13  # EACCES; the DOS number on Windows
         cases = [
             ("missing file", ["show", "gone.chl"], 1, b"quibchl: 'gone.chl' not found\n"),
             ("missing folder", ["show", "nodir/camp.chl"], 103,
-             b"quibchl: cannot open 'nodir/camp.chl' for reading: No such file or "
-             b"directory (error 103)\n"),
+             b"quibchl: cannot open 'nodir/camp.chl' for reading: %s (error 103)\n" % missing),
             ("unreadable file", ["export", "unreadable.chl"], 103,
-             b"quibchl: cannot open 'unreadable.chl' for reading: Permission denied "
-             b"(error 103)\n"),
-            ("read-only folder", ["new", "locked/camp.chl"], 13,
-             b"quibchl: cannot create a new file beside 'locked/camp.chl': Permission denied "
-             b"(error 13)\n"),
+             b"quibchl: cannot open 'unreadable.chl' for reading: %s (error 103)\n" % denied),
+            ("read-only folder", ["new", "locked/camp.chl"], denied_number,
+             b"quibchl: cannot create a new file beside 'locked/camp.chl': %s (error %d)\n"
+             % (denied, denied_number)),
         ]
         for what, args, status, err in cases:
             with self.subTest(what):
@@ -312,24 +314,30 @@ class QuibchlTest(FolderCase):
     def test_files_that_are_no_regular_files(self):
         # A FIFO with no writer has no size and is refused at once, never waited on; a folder
         # cannot be opened, as for the editor and the builder.
-        os.mkfifo(self.path("fifo.chl"))
         os.mkdir(self.path("folder.chl"))
         self.timeout = 10
+        folder = reason("Is a directory", "Access denied").encode()
         cases = [
-            (["show", "fifo.chl"], 1,
-             b"quibchl: 'fifo.chl' is not a challenge file: it holds 0 bytes, not 15105\n"),
-            (["check", "fifo.chl"], 1,
-             b"quibchl: 'fifo.chl' is not a challenge file: it holds 0 bytes, not 15105\n"),
-            (["extract", "fifo.chl", "out.chl"], 1,
-             b"quibchl: 'fifo.chl' is not the game executable: it holds 0 bytes, not 491805\n"),
             (["show", "folder.chl"], 103,
-             b"quibchl: cannot open 'folder.chl' for reading: Is a directory (error 103)\n"),
+             b"quibchl: cannot open 'folder.chl' for reading: %s (error 103)\n" % folder),
         ]
+        if not WINDOWS:  # a Windows program sees no FIFO
+            os.mkfifo(self.path("fifo.chl"))
+            cases += [
+                (["show", "fifo.chl"], 1,
+                 b"quibchl: 'fifo.chl' is not a challenge file: it holds 0 bytes, not 15105\n"),
+                (["check", "fifo.chl"], 1,
+                 b"quibchl: 'fifo.chl' is not a challenge file: it holds 0 bytes, not 15105\n"),
+                (["extract", "fifo.chl", "out.chl"], 1,
+                 b"quibchl: 'fifo.chl' is not the game executable: it holds 0 bytes, not "
+                 b"491805\n"),
+            ]
         for args, status, err in cases:
             with self.subTest(args):
                 self.assertEqual(self.chl(*args), (status, b"", err))
         self.assertFalse(os.path.exists(self.path("out.chl")))
 
+    @posix_only("/dev/full")
     def test_a_full_standard_output_is_a_failed_write(self):
         if not os.path.exists("/dev/full"):
             self.skipTest("no /dev/full")

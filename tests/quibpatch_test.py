@@ -18,6 +18,7 @@ import unittest
 
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
+from quibtest.system import posix_only, reason
 
 QUIBPATCH = None
 
@@ -155,9 +156,11 @@ class QuibpatchTest(FolderCase):
         self.put("qbst.exe", random_bytes(EXE_SIZE, 7))
         status, out, err = self.run_patch("nodir/camp.chl")
         self.assertEqual((status, out), (103, b""))
+        missing = reason("No such file or directory", "Path not found")
         self.assertEqual(err, b"quibpatch: cannot open 'nodir/camp.chl' for reading:"
-                              b" No such file or directory (error 103)\n")
+                              b" %s (error 103)\n" % missing.encode())
 
+    @posix_only("sealed in-memory files")
     def test_a_write_refused_with_error_1_still_says_so(self):
         # A sealed in-memory file opens for writing, but every write fails with EPERM, whose
         # number is the refusals' status 1: the error line must not be taken for one of them.
@@ -181,8 +184,9 @@ class QuibpatchTest(FolderCase):
     def test_read_only_files(self):
         chl = random_bytes(CHL_SIZE, 8)
         exe = random_bytes(EXE_SIZE, 9)
+        denied = reason("Permission denied", "Access denied")
         refused = (103, b"", b"quibpatch: cannot open 'qbst.exe' for reading and writing: "
-                             b"Permission denied (error 103)\n")
+                             b"%s (error 103)\n" % denied.encode())
         # As this user (root too, who the system would let write) and, as root, as nobody.
         prefixes = [("as this user", ())]
         if os.geteuid() == 0 and shutil.which("setpriv"):

@@ -1,20 +1,17 @@
 // quibchl: the campaign toolbox. Wires the toolbox to the process: arguments, the real file
 // system, standard output and error, and the exit status.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/file_system.h"
+#include "base/process.h"
 #include "base/status.h"
 #include "toolbox/toolbox.h"
 
 int main(int argc, char** argv) {
-  // A write past the file-size limit (ulimit -f) fails with EFBIG like any failed write, and
-  // the replace's recovery runs, instead of the signal ending the program mid-write.
-  std::signal(SIGXFSZ, SIG_IGN);
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = quib::StartProgram(argc, argv);
   std::string out;
   std::string err;
   int status = quib::ExitStatus(

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/command_line.h"
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
 #include "base/escaped_text.h"
@@ -553,6 +554,10 @@ Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::stri
     return Status::Refusal("no command");
   }
   const std::string& name = args[0];
+  if (name == "--version" && args.size() == 1) {  // the one version of every program
+    *out += std::string(kProgram) + " " + std::string(Version()) + "\n";
+    return Status::Ok();
+  }
   if (name == "--help" || name == "-h" || name == "help") {
     if (args.size() == 2 && FindCommand(args[1]) != nullptr) {
       *out += CommandHelp(*FindCommand(args[1]));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "builder/patch.h"
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
@@ -97,6 +98,15 @@ TEST_F(ToolboxTest, EveryCommandHasHelp) {
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(out.find(std::string("\n  ") + command + " "), std::string::npos) << "listed";
   }
+}
+
+// --version alone, as quibtask and quibpatch answer it; after a command it is no option.
+TEST_F(ToolboxTest, VersionAlone) {
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out, "quibchl " + std::string(Version()) + "\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Run({"--version", "x"}), 1);
+  EXPECT_EQ(Run({"show", "--version"}), 1);
 }
 
 TEST_F(ToolboxTest, NewWritesTheDefaultCampaignAndReplacesOnlyWithForce) {

@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.folder import FolderCase  # noqa: E402
 from quibtest.layout import mission_text, password  # noqa: E402
+from quibtest.system import WINDOWS, posix_only  # noqa: E402
 
 QUIBTASK = None
 CAMP = "camp.chl"
@@ -60,7 +61,9 @@ class FrameTest(FolderCase):
         self.assertEqual(term.wait_for(menu_shown), NEW_FILE_MENU)
         self.assertEqual(term.cursor(), PROMPT)
         modes = term.modes()
-        self.assertEqual((modes["alternate_on"], modes["cursor_flag"]), (1, 1))
+        # A Windows console program draws into a screen buffer of its own, which Wine shows in
+        # the pane's normal screen.
+        self.assertEqual((modes["alternate_on"], modes["cursor_flag"]), (0 if WINDOWS else 1, 1))
         term.send_text("q")
         self.assertEqual(term.wait_exit(), 0)
         self.assertFalse(os.path.exists(self.path(CAMP)))
@@ -91,6 +94,7 @@ class FrameTest(FolderCase):
         expected[password(3):password(3) + 8] = b"NEWPW   "
         self.assert_file(CAMP, expected)
 
+    @posix_only("terminal types")
     def test_save_and_quit_leave_a_cleared_screen(self):
         # A terminal type without an alternate screen keeps the last screen in view.
         for key in ("'q'", "'s'", "Escape"):
@@ -102,6 +106,7 @@ class FrameTest(FolderCase):
                 self.assertEqual(term.screen(), [""] * 25)
                 term.close()
 
+    @posix_only("signals")
     def test_terminal_given_back_after_signals(self):
         # Killed by the signal (the shell's 128 + n), nothing saved.
         for how, status in [("SIGTERM", 143), ("SIGHUP", 129), ("C-c", 130),
@@ -119,6 +124,19 @@ class FrameTest(FolderCase):
                 self.assertFalse(os.path.exists(self.path(CAMP)))
                 term.close()
 
+    @unittest.skipUnless(WINDOWS, "the signals test covers Ctrl+C on POSIX")
+    def test_ctrl_c_ends_without_saving_and_gives_the_console_back(self):
+        # Ended as Windows ends a program on Ctrl+C: STATUS_CONTROL_C_EXIT, of which the shell
+        # sees the low byte (0x3A).
+        term = self.start()
+        term.wait_for(menu_shown)
+        term.press(["'6'", "Up"])  # in the middle of something
+        term.send_key("C-c")
+        self.assertEqual(term.wait_exit(), 0x3A)
+        self.assert_given_back(term)
+        self.assertFalse(os.path.exists(self.path(CAMP)))
+
+    @posix_only("a pseudo-terminal that closes")
     def test_input_gone_ends_without_saving(self):
         # The terminal goes away under a program that ignores hang-ups (as under nohup): its
         # reads find the end of the input, and it stops with status 1, saving nothing.
@@ -157,6 +175,8 @@ class FrameTest(FolderCase):
         # Words wrapped to the width.
         self.assertEqual(screen, ["Needs at least 80x24; the terminal is 70x20. Ctrl+C leaves; "
                                   "unsaved", "edits are kept beside the file."] + [""] * 18)
+        if WINDOWS:
+            self.skipTest("Wine's console in a terminal keeps the size it started with")
         term.send_text("q")  # dropped: nothing can be seen to act on
         time.sleep(0.2)  # read (and dropped) before the resize
         term.resize(80, 25)
@@ -206,7 +226,9 @@ class FrameTest(FolderCase):
         # 0x0A an inverse circle, 0x09 a circle, 0x00 blank, 0x7F a house, 0xDB a full block.
         shown = "A\u2190[2JB\u2022C\u00a21m\u266a\u25d9\u25cb Z\u2302\u2588"
         ascii_shown = "A<[2JBoCc1m??o Z?#"
-        for lang, text in [("C.UTF-8", shown), ("C", ascii_shown)]:
+        # The Windows console takes Unicode cells whatever the locale.
+        langs = [("C.UTF-8", shown)] + ([] if WINDOWS else [("C", ascii_shown)])
+        for lang, text in langs:
             with self.subTest(lang=lang):
                 term = self.start(env={"LANG": lang})
                 term.wait_for(menu_shown)

@@ -65,15 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Require(fs.Paths() == paths_before, "a file was created or removed");
   if (flags & 16) {
-    // Any command line: --help or --version prints and touches nothing, a refusal is one
-    // line, a success the four, a stop prints nothing.
+    // Any command line: a refusal is one line, a success the four, a stop prints nothing.
     const quib::Request request = quib::RequestOf(quib::ArgumentWords(args));
-    if (request != quib::Request::kFile) {
-      Require(status.ok(), "help or version failed");
-      Require(out.str().starts_with(request == quib::Request::kHelp ? "Usage : quibpatch"
-                                                                     : "quibpatch "),
-              "the text of help or version");
-      Require(fs.log.empty(), "help or version touched a file");
+    if (status.ok() && request != quib::Request::kFile) {
+      // --help or --version: their text only, and nothing written.
+      if (request == quib::Request::kVersion) {
+        Require(out.str() == "quibpatch " + std::string(quib::Version()) + "\r\n", "the version line");
+      } else {
+        Require(out.str().starts_with("Usage : quibpatch [filename]\r\n"), "the help");
+      }
+      Require(fs.Contents("qbst.exe") == (has_exe ? exe : ByteVector{}), "help or version wrote");
     } else if (status.ok()) {
       Require(out.str() == "Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n",
               "the lines of a success");

@@ -17,6 +17,7 @@ import subprocess
 import tempfile
 import unittest
 
+from .system import RUNNER
 from .terminal import Terminal
 
 NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
@@ -90,10 +91,10 @@ class FolderCase(unittest.TestCase):
         self.assertEqual(differences, [], "%r differs at these offsets" % (name,))
 
     def run_program(self, program, *args, prefix=()):
-        """(exit status, stdout, stderr) of program run in the folder with no input; a run
-        past self.timeout fails the test as a hang."""
+        """(exit status, stdout, stderr) of program run in the folder with no input (through
+        quibtest.system.RUNNER); a run past self.timeout fails the test as a hang."""
         try:
-            result = subprocess.run([*prefix, program, *args], cwd=self.dir,
+            result = subprocess.run([*prefix, *RUNNER, program, *args], cwd=self.dir,
                                     capture_output=True, stdin=subprocess.DEVNULL,
                                     timeout=self.timeout)
         except subprocess.TimeoutExpired:
@@ -103,9 +104,9 @@ class FolderCase(unittest.TestCase):
         return result.returncode, result.stdout, result.stderr
 
     def terminal(self, argv, **options):
-        """A Terminal (quibtest.terminal) running argv in the folder, closed when the test
-        ends; options as for Terminal."""
-        term = Terminal(argv, cwd=self.dir, **options)
+        """A Terminal (quibtest.terminal) running argv in the folder (through
+        quibtest.system.RUNNER), closed when the test ends; options as for Terminal."""
+        term = Terminal([*RUNNER, *argv], cwd=self.dir, **options)
         self.addCleanup(term.close)
         return term
 
@@ -117,5 +118,9 @@ class FolderCase(unittest.TestCase):
         if shutil.which("setpriv") is None:
             self.skipTest("running as root and setpriv is not installed: file modes cannot be "
                           "tested")
+        # Under a runner (Wine) nobody must be able to read it and the build it lives in.
+        for path in [p for p in RUNNER if os.path.isabs(p)]:
+            if subprocess.run([*NOBODY, "test", "-r", path]).returncode != 0:
+                self.skipTest("running as root, and nobody cannot reach %s" % path)
         os.chmod(self.dir, 0o777)
         return NOBODY

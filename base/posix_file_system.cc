@@ -1,0 +1,340 @@
+// The file layer on POSIX: open(2), pread(2), pwrite(2), fsync(2), rename(2), extended
+// attributes and flock(2); its errors are errno values, as the FileSystem defaults read them.
+#include "base/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace quib {
+
+namespace {
+
+Status FromErrno(int error) { return Status::FromErrno(error); }
+Status LastError() { return FromErrno(errno); }
+
+void Describe(const struct stat& st, FileInfo* info) {
+  info->is_regular = S_ISREG(st.st_mode);
+  info->is_directory = S_ISDIR(st.st_mode);
+  info->is_link = S_ISLNK(st.st_mode);
+  info->mode = st.st_mode & 07777;
+  info->size = static_cast<std::uint64_t>(st.st_size);
+  info->uid = st.st_uid;
+  info->gid = st.st_gid;
+  info->links = static_cast<unsigned>(st.st_nlink);
+  info->device = static_cast<std::uint64_t>(st.st_dev);
+  info->inode = static_cast<std::uint64_t>(st.st_ino);
+}
+
+// The file system keeps no extended attributes (or none of this kind).
+bool NoAttributes(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+// The names of the extended attributes of fd, as flistxattr gives them.
+Status AttributeNames(int fd, std::vector<std::string>* names) {
+  names->clear();
+  std::vector<char> list;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return NoAttributes(errno) ? Status::Ok() : LastError();
+    list.resize(static_cast<std::size_t>(size) + 1);
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;  // an attribute was added meanwhile
+    if (got < 0) return LastError();
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::string name(list.data() + at);
+      at += name.size() + 1;
+      if (!name.empty()) names->push_back(name);
+    }
+    return Status::Ok();
+  }
+}
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status Size(std::uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return LastError();
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t* got) override {
+    *got = 0;
+    ssize_t n;
+    do {
+      n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return LastError();
+    *got = static_cast<std::size_t>(n);
+    return Status::Ok();
+  }
+
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                 std::size_t* put) override {
+    *put = 0;
+    ssize_t n;
+    do {
+      n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return LastError();
+    *put = static_cast<std::size_t>(n);
+    return Status::Ok();
+  }
+
+  Status Truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (::fsync(fd_) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Info(FileInfo* info) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return LastError();
+    Describe(st, info);
+    return Status::Ok();
+  }
+
+  Status ChangeMode(unsigned mode) override {
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status ReadAttributes(std::vector<FileAttribute>* attributes) override {
+    attributes->clear();
+    std::vector<std::string> names;
+    if (Status s = AttributeNames(fd_, &names); !s.ok()) return s;
+    for (const std::string& name : names) {
+      FileAttribute attribute{name, {}};
+      for (;;) {
+        const ssize_t size = ::fgetxattr(fd_, name.c_str(), nullptr, 0);
+        if (size < 0 && errno == ENODATA) break;  // removed meanwhile
+        if (size < 0) return LastError();
+        attribute.value.resize(static_cast<std::size_t>(size));
+        const ssize_t got =
+            ::fgetxattr(fd_, name.c_str(), attribute.value.data(), attribute.value.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return LastError();
+        attribute.value.resize(static_cast<std::size_t>(got));
+        attributes->push_back(std::move(attribute));
+        break;
+      }
+    }
+    return Status::Ok();
+  }
+
+  Status WriteAttributes(const std::vector<FileAttribute>& attributes) override {
+    std::vector<std::string> present;
+    if (Status s = AttributeNames(fd_, &present); !s.ok()) return s;
+    for (const std::string& name : present) {
+      const bool wanted = std::any_of(attributes.begin(), attributes.end(),
+                                      [&](const FileAttribute& a) { return a.name == name; });
+      if (!wanted && ::fremovexattr(fd_, name.c_str()) != 0 && errno != ENODATA) {
+        return LastError();
+      }
+    }
+    for (const FileAttribute& attribute : attributes) {
+      if (::fsetxattr(fd_, attribute.name.c_str(), attribute.value.data(),
+                      attribute.value.size(), 0) != 0) {
+        return LastError();
+      }
+    }
+    return Status::Ok();
+  }
+
+  Status ChangeOwner(unsigned uid, unsigned gid) override {
+    if (::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Lock(bool wait) override {
+    int result;
+    do {
+      result = ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return LastError();
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) override {
+    return Open(path, O_RDWR, file);
+  }
+
+  Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
+    return Open(path, O_RDONLY, file);
+  }
+
+  Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
+                         std::unique_ptr<File>* file) override {
+    std::vector<char> name(prefix.begin(), prefix.end());
+    for (char c : std::string_view(".XXXXXX")) name.push_back(c);
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return LastError();
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+      const Status status = LastError();
+      ::close(fd);
+      ::unlink(name.data());
+      return status;
+    }
+    *path = name.data();
+    *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
+
+  Status CreateNew(const std::string& path, unsigned mode,
+                   std::unique_ptr<File>* file) override {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) return LastError();
+    *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
+
+  Status ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    DIR* directory = ::opendir(path.c_str());
+    if (directory == nullptr) return LastError();
+    names->clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names->emplace_back(name);
+      errno = 0;
+    }
+    const int error = errno;
+    ::closedir(directory);
+    if (error != 0) return FromErrno(error);
+    return Status::Ok();
+  }
+
+  Status Stat(const std::string& path, FileInfo* info) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return LastError();
+    Describe(st, info);
+    return Status::Ok();
+  }
+
+  Status LinkStat(const std::string& path, FileInfo* info) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return LastError();
+    Describe(st, info);
+    return Status::Ok();
+  }
+
+  Status ReadLink(const std::string& path, std::string* target) override {
+    std::vector<char> buffer(4096);
+    for (;;) {
+      const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+      if (n < 0) return LastError();
+      if (static_cast<std::size_t>(n) < buffer.size()) {
+        target->assign(buffer.data(), static_cast<std::size_t>(n));
+        return Status::Ok();
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status SyncDirectory(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    Status status = Status::Ok();
+    if (::fsync(fd) != 0 && errno != EINVAL) status = LastError();
+    ::close(fd);
+    return status;
+  }
+
+  unsigned NewFileMode() override {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned>(mask);
+  }
+
+ private:
+  // Never waits: a FIFO without a writer opens at once (and then has no bytes), a device
+  // without carrier too. A directory is refused with EISDIR whatever the mode, as it is for
+  // reading and writing; for writing, a file without any write bit is refused with EACCES,
+  // though the process's privileges would let it through.
+  static Status Open(const std::string& path, int flags, std::unique_ptr<File>* file) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return LastError();
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+      error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+      error = EISDIR;
+    } else if ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & 0222) == 0) {
+      error = EACCES;
+    } else if (const int status_flags = ::fcntl(fd, F_GETFL);
+               status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
+      ::close(fd);
+      return FromErrno(error);
+    }
+    *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (directory == ".") return name;
+  if (directory == "/") return "/" + name;
+  return directory + "/" + name;
+}
+
+}  // namespace quib

@@ -1,0 +1,346 @@
+// The file layer on Windows: CreateFileW and the handle calls, names UTF-8 in the program and
+// UTF-16 at the API, errors as the DOS numbers of the one table (win32_errors.h).
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "base/file_system.h"
+#include "base/win32_errors.h"
+
+namespace quib {
+namespace {
+
+Status LastError() { return Win32Error(GetLastError()); }
+
+// name as UTF-16; false (and the error for it) when it is no UTF-8 or holds a NUL.
+bool Wide(const std::string& name, std::wstring* wide, Status* error) {
+  wide->clear();
+  if (name.find('\0') != std::string::npos) {
+    *error = Win32Error(ERROR_INVALID_NAME);
+    return false;
+  }
+  if (name.empty()) return true;
+  if (name.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    *error = Win32Error(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  const int length = static_cast<int>(name.size());
+  const int count =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), length, nullptr, 0);
+  if (count <= 0) {
+    *error = Win32Error(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  wide->resize(static_cast<std::size_t>(count));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), length, wide->data(), count);
+  return true;
+}
+
+// Every other program may read, write, rename and delete a file this layer has open, as on
+// POSIX: an open file never stops the safe replace of another.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// One transfer moves at most this much (a DWORD's count).
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+class Win32File final : public File {
+ public:
+  Win32File(HANDLE handle, bool on_disk) : handle_(handle), on_disk_(on_disk) {}
+  ~Win32File() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  Status Size(std::uint64_t* size) override {
+    *size = 0;
+    if (!on_disk_) return Status::Ok();  // a device has no size, as a POSIX device is 0
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(handle_, &value)) return LastError();
+    *size = static_cast<std::uint64_t>(value.QuadPart);
+    return Status::Ok();
+  }
+
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t* got) override {
+    *got = 0;
+    OVERLAPPED at = At(offset);
+    DWORD n = 0;
+    const auto want = static_cast<DWORD>(std::min(out.size(), kMaxTransfer));
+    if (!ReadFile(handle_, out.data(), want, &n, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return Status::Ok();  // the end
+      return Win32Error(error);
+    }
+    *got = n;
+    return Status::Ok();
+  }
+
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                 std::size_t* put) override {
+    *put = 0;
+    OVERLAPPED at = At(offset);
+    DWORD n = 0;
+    const auto want = static_cast<DWORD>(std::min(data.size(), kMaxTransfer));
+    if (!WriteFile(handle_, data.data(), want, &n, &at)) return LastError();
+    *put = n;
+    return Status::Ok();
+  }
+
+  Status Truncate(std::uint64_t size) override {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end)) {
+      return LastError();
+    }
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (!on_disk_) return Status::Ok();
+    if (!FlushFileBuffers(handle_)) return LastError();
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) return LastError();
+    return Status::Ok();
+  }
+
+ private:
+  HANDLE handle_;
+  bool on_disk_;
+};
+
+// Attributes a replacing copy takes over from the file it replaces (the read-only one never
+// reaches a replace: such a file is refused first).
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) override {
+    return Open(path, GENERIC_READ | GENERIC_WRITE, file);
+  }
+
+  Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) override {
+    return Open(path, GENERIC_READ, file);
+  }
+
+  // A new name from the process id and a counter, tried until one is free. The read-only
+  // attribute stands for a mode without any write bit.
+  Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
+                         std::unique_ptr<File>* file) override {
+    static unsigned counter = 0;
+    const DWORD attributes =
+        (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      const std::string name = prefix + "." + Suffix(GetCurrentProcessId(), GetTickCount(),
+                                                     ++counter);
+      std::wstring wide;
+      Status error;
+      if (!Wide(name, &wide, &error)) return error;
+      const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                        nullptr, CREATE_NEW, attributes, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+        return Win32Error(code);
+      }
+      *path = name;
+      *file = std::make_unique<Win32File>(handle, true);
+      return Status::Ok();
+    }
+    return Win32Error(ERROR_FILE_EXISTS);
+  }
+
+  // Through a handle that reads only attributes (so a folder, and a file no one may read,
+  // answer too): the kind, the size, the read-only attribute as the write bits, the links.
+  Status Stat(const std::string& path, FileInfo* info) override {
+    std::wstring wide;
+    Status error;
+    if (!Wide(path, &wide, &error)) return error;
+    if (wide.empty()) return Win32Error(ERROR_PATH_NOT_FOUND);
+    const HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    BY_HANDLE_FILE_INFORMATION by_handle;
+    const bool on_disk = GetFileType(handle) == FILE_TYPE_DISK;
+    const bool known = !on_disk || GetFileInformationByHandle(handle, &by_handle);
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    *info = FileInfo{};
+    if (!on_disk) {  // a device such as NUL or CON: neither a file nor a folder
+      info->mode = 0666;
+      return Status::Ok();
+    }
+    if (!known) return Win32Error(code);
+    const DWORD attributes = by_handle.dwFileAttributes;
+    info->is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info->is_regular = !info->is_directory;
+    info->mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    info->size = (static_cast<std::uint64_t>(by_handle.nFileSizeHigh) << 32) |
+                 by_handle.nFileSizeLow;
+    info->links = by_handle.nNumberOfLinks;
+    return Status::Ok();
+  }
+
+  // Windows opens a symbolic link's target itself; the layer follows none of its own.
+  Status ReadLink(const std::string& path, std::string* target) override {
+    (void)path;
+    (void)target;
+    return ErrorOf(FileCondition::kNotALink);
+  }
+
+  // The one rename that replaces: MOVEFILE_REPLACE_EXISTING, and MOVEFILE_WRITE_THROUGH, so it
+  // is on the disk when this returns (what SyncDirectory does on POSIX).
+  Status Rename(const std::string& from, const std::string& to) override {
+    std::wstring wide_from;
+    std::wstring wide_to;
+    Status error;
+    if (!Wide(from, &wide_from, &error) || !Wide(to, &wide_to, &error)) return error;
+    const DWORD old = GetFileAttributesW(wide_to.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & kKeptAttributes) != 0) {
+      const DWORD mine = GetFileAttributesW(wide_from.c_str());
+      if (mine != INVALID_FILE_ATTRIBUTES) {
+        SetFileAttributesW(wide_from.c_str(), (mine & ~FILE_ATTRIBUTE_NORMAL) |
+                                                  (old & kKeptAttributes));
+      }
+    }
+    if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastError();
+    }
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    std::wstring wide;
+    Status error;
+    if (!Wide(path, &wide, &error)) return error;
+    if (!DeleteFileW(wide.c_str())) return LastError();
+    return Status::Ok();
+  }
+
+  // Windows flushes no folder; the write-through rename is durable already.
+  Status SyncDirectory(const std::string& path) override {
+    (void)path;
+    return Status::Ok();
+  }
+
+  unsigned NewFileMode() override { return 0666; }
+
+  bool Means(int error, FileCondition condition) const override {
+    switch (condition) {
+      case FileCondition::kNoEntry:
+        return error == kDosFileNotFound || error == kDosPathNotFound;
+      case FileCondition::kNotAFolder: return error == kDosPathNotFound;
+      case FileCondition::kNotALink: return error == kDosInvalidParameter;
+      case FileCondition::kIsAFolder: return error == kDosAccessDenied;
+      case FileCondition::kNoRoom: return error == kDosWriteError;
+      case FileCondition::kFolderRefuses:
+        return error == kDosAccessDenied || error == kDosWriteProtected;
+      case FileCondition::kNameTooLong: return error == kDosPathNotFound;
+      case FileCondition::kOwnerRefused: return false;  // files here take no owner
+      case FileCondition::kTooManyLinks: return error == kDosPathNotFound;
+    }
+    return false;
+  }
+
+  Status ErrorOf(FileCondition condition) const override {
+    switch (condition) {
+      case FileCondition::kNoEntry: return Win32Error(ERROR_FILE_NOT_FOUND);
+      case FileCondition::kNotAFolder: return Win32Error(ERROR_DIRECTORY);
+      case FileCondition::kNotALink: return Win32Error(ERROR_NOT_A_REPARSE_POINT);
+      case FileCondition::kIsAFolder: return Win32Error(ERROR_ACCESS_DENIED);
+      case FileCondition::kNoRoom: return Win32Error(ERROR_DISK_FULL);
+      case FileCondition::kFolderRefuses: return Win32Error(ERROR_ACCESS_DENIED);
+      case FileCondition::kNameTooLong: return Win32Error(ERROR_FILENAME_EXCED_RANGE);
+      case FileCondition::kOwnerRefused: return Win32Error(ERROR_ACCESS_DENIED);
+      case FileCondition::kTooManyLinks: return Win32Error(ERROR_CANT_RESOLVE_FILENAME);
+    }
+    return Win32Error(ERROR_INVALID_PARAMETER);
+  }
+
+ private:
+  static std::string Suffix(DWORD process, DWORD ticks, unsigned counter) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uint64_t value = (static_cast<std::uint64_t>(process) << 32) ^
+                          (static_cast<std::uint64_t>(ticks) * 2654435761u) ^ counter;
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+      suffix.push_back(kDigits[value % 36]);
+      value /= 36;
+    }
+    return suffix;
+  }
+
+  // Never creates. A folder is refused (Windows: access denied); a device such as NUL opens
+  // and reads as an empty file, as /dev/null does on POSIX.
+  static Status Open(const std::string& path, DWORD access, std::unique_ptr<File>* file) {
+    std::wstring wide;
+    Status error;
+    if (!Wide(path, &wide, &error)) return error;
+    if (wide.empty()) return Win32Error(ERROR_PATH_NOT_FOUND);
+    const HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    *file = std::make_unique<Win32File>(handle, GetFileType(handle) == FILE_TYPE_DISK);
+    return Status::Ok();
+  }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static Win32FileSystem fs;
+  return fs;
+}
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// How much of path is its root: "C:\" 3, "C:" 2, "\" or "/" 1, none 0.
+std::size_t RootLength(const std::string& path) {
+  std::size_t n = 0;
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    n = 2;
+  }
+  if (path.size() > n && IsSeparator(path[n])) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t root = RootLength(path);
+  const auto separator = path.find_last_of("/\\");
+  if (separator == std::string::npos || separator < root) {
+    return root > 0 ? path.substr(0, root) : ".";
+  }
+  return path.substr(0, separator);
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (directory == ".") return name;
+  if (directory.empty() || IsSeparator(directory.back()) ||
+      RootLength(directory) == directory.size()) {
+    return directory + name;
+  }
+  return directory + "/" + name;
+}
+
+}  // namespace quib

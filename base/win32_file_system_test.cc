@@ -1,0 +1,231 @@
+// The Windows file layer on the real disk (under Wine in the tests of the Windows build): each
+// test in a folder of its own under the user's temporary folder.
+#include <windows.h>
+#undef ReplaceFile  // windows.h's macro for ReplaceFileA: the name below is quib::ReplaceFile
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/file_system.h"
+#include "base/replace_file.h"
+
+namespace quib {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+class Win32FileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int count = 0;
+    folder_ = fs::temp_directory_path() /
+              ("quib-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(++count));
+    fs::create_directories(folder_);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);  // names in the tests are relative to the folder
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    fs::remove_all(folder_);
+  }
+
+  static void Put(const fs::path& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+  }
+  static std::string Get(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The folder's entries as UTF-8, sorted.
+  static std::vector<std::string> Entries(const fs::path& folder = ".") {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::u8string name = entry.path().filename().u8string();
+      names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static Status Save(const std::string& name, const std::string& text) {
+    const std::vector<std::uint8_t> data = Bytes(text);
+    return ReplaceFile(RealFileSystem(), name, data, "quibtask");
+  }
+
+  fs::path folder_;
+  fs::path previous_;
+};
+
+TEST_F(Win32FileSystemTest, SaveCreatesAndReplacesLeavingNoCopy) {
+  ASSERT_TRUE(Save("camp.chl", "first").ok());
+  EXPECT_EQ(Get("camp.chl"), "first");
+  ASSERT_TRUE(Save("camp.chl", "second, longer").ok());
+  EXPECT_EQ(Get("camp.chl"), "second, longer");
+  ASSERT_TRUE(Save("camp.chl", "3rd").ok());
+  EXPECT_EQ(Get("camp.chl"), "3rd");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"camp.chl"});
+}
+
+TEST_F(Win32FileSystemTest, SaveByAFullPathWithBackslashesPutsTheCopyBesideTheFile) {
+  fs::create_directory("games");
+  Put("games/camp.chl", "old");
+  const std::u8string full = (folder_ / "games" / "camp.chl").make_preferred().u8string();
+  const std::string name(full.begin(), full.end());
+  ASSERT_NE(name.find('\\'), std::string::npos);
+  ASSERT_TRUE(Save(name, "new").ok());
+  EXPECT_EQ(Get("games/camp.chl"), "new");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"games"});
+  EXPECT_EQ(Entries("games"), std::vector<std::string>{"camp.chl"});
+}
+
+TEST_F(Win32FileSystemTest, TheReplacedFileKeepsItsHiddenAttribute) {
+  Put("camp.chl", "old");
+  ASSERT_TRUE(SetFileAttributesW(L"camp.chl", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(Save("camp.chl", "new").ok());
+  EXPECT_EQ(Get("camp.chl"), "new");
+  EXPECT_NE(GetFileAttributesW(L"camp.chl") & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// Wine run as root opens a read-only file for writing all the same: the test means something
+// only for another user (the Windows build's tests run it again as one).
+TEST_F(Win32FileSystemTest, ReadOnlyFileIsNeitherOpenedForWritingNorReplaced) {
+  Put("camp.chl", "old");
+  ASSERT_TRUE(SetFileAttributesW(L"camp.chl", FILE_ATTRIBUTE_READONLY));
+  const HANDLE probe = CreateFileW(L"camp.chl", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    GTEST_SKIP() << "this user may write a read-only file (Wine as root)";
+  }
+  std::unique_ptr<File> file;
+  const Status opened = OpenExistingFile(RealFileSystem(), "camp.chl", OpenMode::kReadWrite,
+                                         &file);
+  EXPECT_EQ(opened.message,
+            "cannot open 'camp.chl' for reading and writing: Access denied (error 103)");
+  EXPECT_EQ(ExitStatus(opened), 103);
+  EXPECT_EQ(Save("camp.chl", "new").message,
+            "cannot open 'camp.chl' for writing: Access denied (error 5)");
+  EXPECT_EQ(Get("camp.chl"), "old");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"camp.chl"});
+  // Reading it is allowed.
+  ASSERT_TRUE(OpenExistingFile(RealFileSystem(), "camp.chl", OpenMode::kReadOnly, &file).ok());
+  EXPECT_TRUE(file->Close().ok());
+}
+
+TEST_F(Win32FileSystemTest, MissingFilesAndFoldersAndFolders) {
+  fs::create_directory("folder");
+  std::unique_ptr<File> file;
+  FileSystem& real = RealFileSystem();
+  struct Case {
+    const char* name;
+    StatusKind kind;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"camp.chl", StatusKind::kNotFound, "'camp.chl' not found"},
+      {"nodir/camp.chl", StatusKind::kFileError,
+       "cannot open 'nodir/camp.chl' for reading and writing: Path not found (error 103)"},
+      {"nodir\\camp.chl", StatusKind::kFileError,
+       "cannot open 'nodir\\camp.chl' for reading and writing: Path not found (error 103)"},
+      {"folder", StatusKind::kFileError,
+       "cannot open 'folder' for reading and writing: Access denied (error 103)"},
+  };
+  for (const Case& c : cases) {
+    const Status status = OpenExistingFile(real, c.name, OpenMode::kReadWrite, &file);
+    EXPECT_TRUE(status.is(c.kind)) << c.name;
+    EXPECT_EQ(status.message, c.message) << c.name;
+  }
+  FileInfo info;
+  EXPECT_EQ(real.Stat("camp.chl", &info).error, 2);
+  EXPECT_EQ(real.Stat("nodir/camp.chl", &info).error, 3);
+  ASSERT_TRUE(real.Stat("folder", &info).ok());
+  EXPECT_TRUE(info.is_directory);
+  EXPECT_EQ(Save("nodir/camp.chl", "new").message,
+            "cannot create a new file beside 'nodir/camp.chl': Path not found (error 103)");
+  EXPECT_EQ(Save("folder", "new").message, "cannot write 'folder': Access denied (error 5)");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
+  EXPECT_TRUE(Entries("folder").empty());
+}
+
+TEST_F(Win32FileSystemTest, NamesAreUtf8AndFoundWithoutRegardToCase) {
+  const std::string name = "caf\xc3\xa9 \xc3\xb1 \xe2\x98\xba.chl";  // café ñ ☺.chl
+  ASSERT_TRUE(Save(name, "bytes").ok());
+  EXPECT_EQ(Get(fs::path(L"caf\u00e9 \u00f1 \u263a.chl")), "bytes");
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+
+  Put("QBST.EXE", "game");
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(OpenExistingFile(RealFileSystem(), "qbst.exe", OpenMode::kReadWrite, &file).ok());
+  std::uint64_t size = 0;
+  ASSERT_TRUE(file->Size(&size).ok());
+  EXPECT_EQ(size, 4u);
+  EXPECT_TRUE(file->Close().ok());
+
+  // The copy is made; the rename to the name fails, and the copy goes.
+  EXPECT_EQ(Save("bad\xff.chl", "x").message,
+            "cannot put the new copy in place of 'bad\xff.chl': Name is not valid UTF-8 (error 3)");
+  EXPECT_EQ(Entries().size(), 2u);
+}
+
+TEST_F(Win32FileSystemTest, PositionedTransfersSizeAndTruncate) {
+  Put("qbst.exe", "0123456789");
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(RealFileSystem().OpenExisting("qbst.exe", &file).ok());
+  ASSERT_TRUE(WriteFully(*file, 7, Bytes("ABCDE")).ok());  // past the end: the file grows
+  std::vector<std::uint8_t> out(4);
+  ASSERT_TRUE(ReadFully(*file, 2, out).ok());
+  EXPECT_EQ(out, Bytes("2345"));
+  std::uint64_t size = 0;
+  ASSERT_TRUE(file->Size(&size).ok());
+  EXPECT_EQ(size, 12u);
+  std::size_t got = 99;
+  ASSERT_TRUE(file->ReadAt(12, out, &got).ok());
+  EXPECT_EQ(got, 0u);  // the end
+  EXPECT_EQ(ReadFully(*file, 10, out).error, kErrorShortRead);
+  ASSERT_TRUE(file->Truncate(3).ok());
+  ASSERT_TRUE(file->Sync().ok());
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_EQ(Get("qbst.exe"), "012");
+}
+
+TEST_F(Win32FileSystemTest, AFileHeldOpenWithoutShareDeleteIsRewrittenInPlace) {
+  Put("camp.chl", "old contents");
+  const HANDLE held = CreateFileW(L"camp.chl", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Status saved = Save("camp.chl", "new");
+  CloseHandle(held);
+  ASSERT_TRUE(saved.ok()) << saved.message;
+  EXPECT_EQ(Get("camp.chl"), "new");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"camp.chl"});
+}
+
+TEST(Win32PathsTest, FoldersAndJoinsWithBothSeparatorsAndDrives) {
+  const std::pair<const char*, const char*> folders[] = {
+      {"camp.chl", "."},         {"d/camp.chl", "d"},       {"d\\e/camp.chl", "d\\e"},
+      {"C:\\g\\camp.chl", "C:\\g"}, {"C:\\camp.chl", "C:\\"}, {"C:camp.chl", "C:"},
+      {"/camp.chl", "/"},        {"\\camp.chl", "\\"},
+  };
+  for (const auto& [path, folder] : folders) EXPECT_EQ(DirectoryOf(path), folder) << path;
+  const std::pair<const char*, const char*> joins[] = {
+      {".", "x"}, {"d", "d/x"}, {"C:\\", "C:\\x"}, {"C:", "C:x"}, {"/", "/x"}, {"d/", "d/x"},
+  };
+  for (const auto& [folder, joined] : joins) EXPECT_EQ(JoinPath(folder, "x"), joined) << folder;
+}
+
+}  // namespace
+}  // namespace quib
