@@ -24,6 +24,12 @@ bool FileSystem::Means(int error, FileCondition condition) const {
     case FileCondition::kNameTooLong: return error == ENAMETOOLONG;
     case FileCondition::kOwnerRefused: return error == EPERM;
     case FileCondition::kTooManyLinks: return error == ELOOP;
+    case FileCondition::kExists: return error == EEXIST;
+    case FileCondition::kLockHeld: return error == EWOULDBLOCK || error == EAGAIN;
+    case FileCondition::kTooLarge: return error == EFBIG;
+    case FileCondition::kCannotCarry:
+      return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP ||
+             error == E2BIG || error == ERANGE || Means(error, FileCondition::kNoRoom);
   }
   return false;
 }
@@ -39,6 +45,10 @@ Status FileSystem::ErrorOf(FileCondition condition) const {
     case FileCondition::kNameTooLong: return Status::FromErrno(ENAMETOOLONG);
     case FileCondition::kOwnerRefused: return Status::FromErrno(EPERM);
     case FileCondition::kTooManyLinks: return Status::FromErrno(ELOOP);
+    case FileCondition::kExists: return Status::FromErrno(EEXIST);
+    case FileCondition::kLockHeld: return Status::FromErrno(EWOULDBLOCK);
+    case FileCondition::kTooLarge: return Status::FromErrno(EFBIG);
+    case FileCondition::kCannotCarry: return Status::FromErrno(ENOTSUP);
   }
   return Status::FromErrno(EINVAL);
 }

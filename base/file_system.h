@@ -72,7 +72,8 @@ class File {
   }
   // Takes an exclusive lock on the whole file, held until Close, against every other open
   // file that asks for one (advisory: reads and writes are not stopped). wait false: a lock
-  // held elsewhere is EWOULDBLOCK at once; wait true: waits for it. ENOSYS where the layer has
+  // held elsewhere fails at once with the layer's number for kLockHeld (EWOULDBLOCK on POSIX);
+  // wait true: waits for it. ENOSYS where the layer has
   // no locks.
   virtual Status Lock(bool wait) {
     (void)wait;
@@ -93,6 +94,11 @@ enum class FileCondition {
   kNameTooLong,
   kOwnerRefused,   // the process may not give a file that owner
   kTooManyLinks,   // a chain of symbolic links too long to follow
+  kExists,         // CreateNew of a name that is taken
+  kLockHeld,       // Lock(false) of a file another open file holds locked
+  kTooLarge,       // a write past the process's file-size limit
+  kCannotCarry,    // the file system takes no such owner, attribute or bit (refused, unknown,
+                   // too large)
 };
 
 struct FileInfo {
@@ -106,6 +112,9 @@ struct FileInfo {
   unsigned links = 1;  // names the file has (hard links)
   std::uint64_t device = 0;  // with inode, which file this is: the same pair, the same file
   std::uint64_t inode = 0;
+  // When the contents last changed, in nanoseconds on the layer's own clock (only the order
+  // of two times counts); 0 where the layer does not tell.
+  std::int64_t modified_ns = 0;
 };
 
 class FileSystem {

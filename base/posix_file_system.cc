@@ -32,6 +32,8 @@ void Describe(const struct stat& st, FileInfo* info) {
   info->links = static_cast<unsigned>(st.st_nlink);
   info->device = static_cast<std::uint64_t>(st.st_dev);
   info->inode = static_cast<std::uint64_t>(st.st_ino);
+  info->modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL +
+                      st.st_mtim.tv_nsec;
 }
 
 // The file system keeps no extended attributes (or none of this kind).

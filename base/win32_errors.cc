@@ -13,11 +13,11 @@ struct ErrorRow {
   const char* text;  // the reason in the file-error line
 };
 
-// Codes up to 18 are DOS's own numbers; DOS's critical errors (19..31) are reported as DOS
+// Codes up to 18, 32, 33 and 80 are DOS's own numbers; DOS's critical errors (19..31) are reported as DOS
 // programs did, 131 higher (150 write-protected .. 162 general failure); a full disk is the
 // failed write 101; the later codes are folded into the DOS number nearest in meaning.
 constexpr ErrorRow kErrorTable[] = {
-    {ERROR_INVALID_FUNCTION, 1, "Invalid function"},
+    {ERROR_INVALID_FUNCTION, kDosInvalidFunction, "Invalid function"},
     {ERROR_FILE_NOT_FOUND, kDosFileNotFound, "File not found"},
     {ERROR_PATH_NOT_FOUND, kDosPathNotFound, "Path not found"},
     {ERROR_TOO_MANY_OPEN_FILES, kDosTooManyOpenFiles, "Too many open files"},
@@ -37,11 +37,12 @@ constexpr ErrorRow kErrorTable[] = {
     {ERROR_READ_FAULT, 161, "Read fault"},
     {ERROR_GEN_FAILURE, kDosGeneralFailure, "General failure"},
     {ERROR_SHARING_VIOLATION, kDosAccessDenied, "Sharing violation"},  // open elsewhere
-    {ERROR_LOCK_VIOLATION, kDosAccessDenied, "Lock violation"},
+    {ERROR_LOCK_VIOLATION, kDosLockViolation, "Lock violation"},  // locked elsewhere
     {ERROR_HANDLE_DISK_FULL, kDosWriteError, "Disk full"},
     {ERROR_DISK_FULL, kDosWriteError, "Disk full"},
-    {ERROR_FILE_EXISTS, kDosAccessDenied, "File exists"},
-    {ERROR_ALREADY_EXISTS, kDosAccessDenied, "File exists"},
+    {ERROR_FILE_EXISTS, kDosFileExists, "File exists"},
+    {ERROR_ALREADY_EXISTS, kDosFileExists, "File exists"},
+    {ERROR_NOT_SUPPORTED, kDosInvalidFunction, "Not supported"},
     {ERROR_INVALID_PARAMETER, kDosInvalidParameter, "Invalid parameter"},
     {ERROR_NOT_A_REPARSE_POINT, kDosInvalidParameter, "Not a symbolic link"},
     {ERROR_INVALID_NAME, kDosPathNotFound, "Invalid name"},

@@ -11,11 +11,14 @@
 namespace quib {
 
 // The DOS error numbers the Windows file layer reports; every other code maps to one of them.
+inline constexpr int kDosInvalidFunction = 1;
 inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosTooManyOpenFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
+inline constexpr int kDosLockViolation = 33;
+inline constexpr int kDosFileExists = 80;
 inline constexpr int kDosInvalidParameter = 87;
 inline constexpr int kDosWriteError = 101;  // also kErrorShortWrite: a full disk stops a write
 inline constexpr int kDosWriteProtected = 150;

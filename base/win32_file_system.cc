@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/file_system.h"
 #include "base/win32_errors.h"
@@ -42,6 +43,47 @@ bool Wide(const std::string& name, std::wstring* wide, Status* error) {
   return true;
 }
 
+// name (UTF-16 from the API) as UTF-8; false when it holds a lone surrogate.
+bool Narrow(const wchar_t* name, std::string* narrow) {
+  narrow->clear();
+  const int count = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, nullptr, 0,
+                                        nullptr, nullptr);
+  if (count <= 1) return count == 1;
+  narrow->resize(static_cast<std::size_t>(count));
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, narrow->data(), count, nullptr,
+                      nullptr);
+  narrow->pop_back();  // the NUL
+  return true;
+}
+
+// The write bits that the read-only attribute stands for.
+unsigned ModeOf(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+}
+
+std::int64_t TimeOf(const FILETIME& time) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime) *
+         100;
+}
+
+// What a handle on the disk says: the kind, the read-only attribute as the write bits, the
+// size, the links, the volume serial number and file index as device and inode.
+void Describe(const BY_HANDLE_FILE_INFORMATION& by_handle, FileInfo* info) {
+  *info = FileInfo{};
+  const DWORD attributes = by_handle.dwFileAttributes;
+  info->is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info->is_regular = !info->is_directory;
+  info->mode = ModeOf(attributes);
+  info->size = (static_cast<std::uint64_t>(by_handle.nFileSizeHigh) << 32) |
+               by_handle.nFileSizeLow;
+  info->links = by_handle.nNumberOfLinks;
+  info->device = by_handle.dwVolumeSerialNumber;
+  info->inode = (static_cast<std::uint64_t>(by_handle.nFileIndexHigh) << 32) |
+                by_handle.nFileIndexLow;
+  info->modified_ns = TimeOf(by_handle.ftLastWriteTime);
+}
+
 // Every other program may read, write, rename and delete a file this layer has open, as on
 // POSIX: an open file never stops the safe replace of another.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -55,6 +97,9 @@ OVERLAPPED At(std::uint64_t offset) {
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return at;
 }
+
+// Where File::Lock locks: the last byte a file could ever reach.
+constexpr std::uint64_t kLockOffset = (std::uint64_t{1} << 63) - 2;
 
 class Win32File final : public File {
  public:
@@ -109,6 +154,54 @@ class Win32File final : public File {
   Status Sync() override {
     if (!on_disk_) return Status::Ok();
     if (!FlushFileBuffers(handle_)) return LastError();
+    return Status::Ok();
+  }
+
+  Status Info(FileInfo* info) override {
+    *info = FileInfo{};
+    if (!on_disk_) {  // a device such as NUL: neither a file nor a folder
+      info->mode = 0666;
+      return Status::Ok();
+    }
+    BY_HANDLE_FILE_INFORMATION by_handle;
+    if (!GetFileInformationByHandle(handle_, &by_handle)) return LastError();
+    Describe(by_handle, info);
+    return Status::Ok();
+  }
+
+  // The write bits become the read-only attribute (none: read-only); the other bits have no
+  // place on Windows and are accepted.
+  Status ChangeMode(unsigned mode) override {
+    if (!on_disk_) return Status::Ok();
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(handle_, FileBasicInfo, &basic, sizeof basic)) {
+      return LastError();
+    }
+    const bool read_only = (mode & 0222) == 0;
+    if (((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) == read_only) {
+      return Status::Ok();
+    }
+    DWORD attributes = basic.FileAttributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
+    if (read_only) attributes |= FILE_ATTRIBUTE_READONLY;
+    FILE_BASIC_INFO changed{};  // times of 0 stay as they are
+    changed.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(handle_, FileBasicInfo, &changed, sizeof changed)) {
+      return LastError();
+    }
+    return Status::Ok();
+  }
+
+  // Windows locks byte ranges and stops other handles' reads and writes in them; the lock is
+  // taken on one byte far past any file's end, so that it stops nothing but another lock, as
+  // the advisory lock of POSIX. Held elsewhere: the lock violation (33) at once, or a wait.
+  Status Lock(bool wait) override {
+    if (!on_disk_) return Win32Error(ERROR_INVALID_FUNCTION);
+    OVERLAPPED at = At(kLockOffset);
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (!LockFileEx(handle_, flags, 0, 1, 0, &at)) {
+      const DWORD error = GetLastError();
+      return Win32Error(error == ERROR_IO_PENDING ? ERROR_LOCK_VIOLATION : error);
+    }
     return Status::Ok();
   }
 
@@ -187,20 +280,63 @@ class Win32FileSystem final : public FileSystem {
       return Status::Ok();
     }
     if (!known) return Win32Error(code);
-    const DWORD attributes = by_handle.dwFileAttributes;
-    info->is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    info->is_regular = !info->is_directory;
-    info->mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-    info->size = (static_cast<std::uint64_t>(by_handle.nFileSizeHigh) << 32) |
-                 by_handle.nFileSizeLow;
-    info->links = by_handle.nNumberOfLinks;
+    Describe(by_handle, info);
+    return Status::Ok();
+  }
+
+  // Never through a link: a name that is taken, by a link too, is the file-exists error (80).
+  // A mode without any write bit is the read-only attribute; the handle may still write.
+  Status CreateNew(const std::string& path, unsigned mode, std::unique_ptr<File>* file) override {
+    std::wstring wide;
+    Status error;
+    if (!Wide(path, &wide, &error)) return error;
+    if (wide.empty()) return Win32Error(ERROR_PATH_NOT_FOUND);
+    const DWORD attributes =
+        (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                    attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    *file = std::make_unique<Win32File>(handle, true);
+    return Status::Ok();
+  }
+
+  Status ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    names->clear();
+    std::wstring wide;
+    Status error;
+    if (!Wide(path.empty() ? std::string(".") : path, &wide, &error)) return error;
+    if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/' && wide.back() != L':') {
+      wide += L'\\';
+    }
+    wide += L'*';
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wide.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) return Status::Ok();
+      return Win32Error(code);
+    }
+    DWORD code = ERROR_NO_MORE_FILES;
+    do {
+      std::string name;
+      if (!Narrow(found.cFileName, &name) || name == "." || name == "..") continue;
+      names->push_back(std::move(name));
+    } while (FindNextFileW(search, &found) || (code = GetLastError()) != ERROR_NO_MORE_FILES);
+    FindClose(search);
+    if (code != ERROR_NO_MORE_FILES) return Win32Error(code);
     return Status::Ok();
   }
 
   // Windows opens a symbolic link's target itself; the layer follows none of its own.
+  // A name that is not there is told apart (file or path not found), as POSIX's readlink does.
   Status ReadLink(const std::string& path, std::string* target) override {
-    (void)path;
-    (void)target;
+    target->clear();
+    std::wstring wide;
+    Status error;
+    if (!Wide(path, &wide, &error)) return error;
+    if (wide.empty()) return Win32Error(ERROR_PATH_NOT_FOUND);
+    if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return LastError();
     return ErrorOf(FileCondition::kNotALink);
   }
 
@@ -255,6 +391,12 @@ class Win32FileSystem final : public FileSystem {
       case FileCondition::kNameTooLong: return error == kDosPathNotFound;
       case FileCondition::kOwnerRefused: return false;  // files here take no owner
       case FileCondition::kTooManyLinks: return error == kDosPathNotFound;
+      case FileCondition::kExists: return error == kDosFileExists;
+      case FileCondition::kLockHeld: return error == kDosLockViolation;
+      case FileCondition::kTooLarge: return false;  // no file-size limit of the process
+      case FileCondition::kCannotCarry:
+        return error == kDosAccessDenied || error == kDosInvalidFunction ||
+               error == kDosInvalidParameter || error == kDosWriteError;
     }
     return false;
   }
@@ -270,6 +412,10 @@ class Win32FileSystem final : public FileSystem {
       case FileCondition::kNameTooLong: return Win32Error(ERROR_FILENAME_EXCED_RANGE);
       case FileCondition::kOwnerRefused: return Win32Error(ERROR_ACCESS_DENIED);
       case FileCondition::kTooManyLinks: return Win32Error(ERROR_CANT_RESOLVE_FILENAME);
+      case FileCondition::kExists: return Win32Error(ERROR_FILE_EXISTS);
+      case FileCondition::kLockHeld: return Win32Error(ERROR_LOCK_VIOLATION);
+      case FileCondition::kTooLarge: return Win32Error(ERROR_DISK_FULL);
+      case FileCondition::kCannotCarry: return Win32Error(ERROR_NOT_SUPPORTED);
     }
     return Win32Error(ERROR_INVALID_PARAMETER);
   }
