@@ -39,19 +39,6 @@ class PendingTemporary {
   PendingTemporary& operator=(const PendingTemporary&) = delete;
 };
 
-// The copy cannot be made for want of room: the in-place rewrite needs none.
-bool NoRoom(int code) { return code == ENOSPC || code == EDQUOT; }
-// Creating or renaming in the directory is refused though the file itself may be writable.
-bool DirectoryRefuses(int code) {
-  return code == EACCES || code == EPERM || code == EROFS || code == EBUSY;
-}
-// The copy cannot be given an attribute or a bit of the old file: the in-place rewrite keeps
-// them all.
-bool CannotCarry(int code) {
-  return code == EPERM || code == EACCES || code == ENOTSUP || code == EOPNOTSUPP ||
-         code == E2BIG || code == ERANGE || NoRoom(code);
-}
-
 bool SameFile(const FileInfo& a, const FileInfo& b) {
   return a.device == b.device && a.inode == b.inode;
 }
@@ -78,7 +65,7 @@ class Replacer {
     FileIdentity now;
     if (Status s = IdentifyFile(fs_, path_, &now); !s.ok()) return s;
     target_ = now.end;
-    if (now.exists && now.file.is_directory) return Status::FromErrno(EISDIR).In("write", path_);
+    if (now.exists && now.file.is_directory) return fs_.ErrorOf(FileCondition::kIsAFolder).In("write", path_);
     if (now.exists && !now.file.is_regular) return NotRegular();
     if (!SameWay(*identity_, now)) return Elsewhere();
     if (!now.exists) return ByCopy(now);
@@ -101,6 +88,16 @@ class Replacer {
   }
 
  private:
+  // The copy cannot be made for want of room: the in-place rewrite needs none.
+  bool NoRoom(int error) const { return fs_.Means(error, FileCondition::kNoRoom); }
+  // Creating or renaming in the directory is refused though the file itself may be writable.
+  bool DirectoryRefuses(int error) const {
+    return fs_.Means(error, FileCondition::kFolderRefuses);
+  }
+  // The copy cannot be given an attribute or a bit of the old file: the in-place rewrite keeps
+  // them all.
+  bool CannotCarry(int error) const { return fs_.Means(error, FileCondition::kCannotCarry); }
+
   Status NotRegular() const {
     return Status::Refusal(QuotedName(path_) + " is not a regular file");
   }
@@ -128,11 +125,13 @@ class Replacer {
                                                mode, &temporary, &copy);
     if (!created.ok()) {
       const int error = created.error;
-      if (exists && (NoRoom(error) || DirectoryRefuses(error) || error == ENAMETOOLONG)) {
+      if (exists && (NoRoom(error) || DirectoryRefuses(error) ||
+                     fs_.Means(error, FileCondition::kNameTooLong))) {
         return InPlace(now);
       }
       // A folder that is not there: the file cannot be opened, as for a file read.
-      if (!exists && (error == ENOENT || error == ENOTDIR)) {
+      if (!exists && (fs_.Means(error, FileCondition::kNoEntry) ||
+                      fs_.Means(error, FileCondition::kNotAFolder))) {
         return Status::FileError(kErrorNotOpen, created.reason).In("create a new file beside",
                                                                    path_);
       }
@@ -159,10 +158,12 @@ class Replacer {
     // The owner first: a change of owner drops setuid and setgid, and security.capability.
     if (exists) {
       if (Status s = copy->ChangeOwner(info.uid, info.gid); !s.ok()) {
-        return abandon("give the new copy of", s, s.error == EPERM, " its owner");
+        return abandon("give the new copy of", s, fs_.Means(s.error, FileCondition::kOwnerRefused),
+                       " its owner");
       }
       if (Status s = copy->WriteAttributes(attributes_); !s.ok()) {
-        return abandon("give the new copy of", s, CannotCarry(s.error), " its attributes");
+        return abandon("give the new copy of", s, CannotCarry(s.error),
+                       " its attributes");
       }
       if (Status s = copy->ChangeMode(info.mode); !s.ok()) {
         return abandon("give the new copy of", s, CannotCarry(s.error), " its permissions");
@@ -269,7 +270,7 @@ Status IdentifyFile(FileSystem& fs, const std::string& path, FileIdentity* ident
   for (int i = 0; i <= kMaxLinks; ++i) {
     FileInfo info;
     const Status status = fs.LinkStat(current, &info);
-    if (status.error == ENOENT) {
+    if (fs.Means(status.error, FileCondition::kNoEntry)) {
       found.end = current;
       *identity = std::move(found);
       return Status::Ok();
@@ -284,11 +285,11 @@ Status IdentifyFile(FileSystem& fs, const std::string& path, FileIdentity* ident
     }
     std::string next;
     if (Status s = fs.ReadLink(current, &next); !s.ok()) return s.In("follow the link", path);
-    if (next.empty()) return Status::FromErrno(ENOENT).In("follow the link", path);
+    if (next.empty()) return fs.ErrorOf(FileCondition::kNoEntry).In("follow the link", path);
     found.links.push_back({current, next});
     current = next[0] == '/' ? next : JoinPath(DirectoryOf(current), next);
   }
-  return Status::FromErrno(ELOOP).In("follow the link", path);
+  return fs.ErrorOf(FileCondition::kTooManyLinks).In("follow the link", path);
 }
 
 Status ReplaceFile(FileSystem& fs, const std::string& path, FileIdentity* identity,

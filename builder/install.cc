@@ -114,12 +114,9 @@ std::string AtOffset(std::size_t offset) { return " at offset " + std::to_string
 
 // The failures after which an install goes on without a record: the folder has no room or
 // may not be written, or a size limit stops the record.
-bool NoRoomOrNoPermission(int error) {
-#ifdef EDQUOT  // a quota: not every system's C library names it
-  if (error == EDQUOT) return true;
-#endif
-  return error == ENOSPC || error == EFBIG || error == EACCES || error == EPERM ||
-         error == EROFS || error == kErrorShortWrite;
+bool NoRoomOrNoPermission(const FileSystem& fs, int error) {
+  return fs.Means(error, FileCondition::kNoRoom) || fs.Means(error, FileCondition::kTooLarge) ||
+         fs.Means(error, FileCondition::kFolderRefuses) || error == kErrorShortWrite;
 }
 
 // How far a write of the regions got: the regions of which any byte may have been written,
@@ -221,9 +218,9 @@ Status FinishInterruptedInstall(FileSystem& fs, OpenGame& game, const InstallNot
                                  "of an install into " + Quoted(game.path) + "; move it away";
   std::string target;
   const Status link = fs.ReadLink(game.record, &target);
-  if (link.error == ENOENT) return Status::Ok();
+  if (fs.Means(link.error, FileCondition::kNoEntry)) return Status::Ok();
   if (link.ok()) return Status::Refusal(in_the_way);
-  if (link.error != EINVAL) return link.In("look up", game.record);
+  if (!fs.Means(link.error, FileCondition::kNotALink)) return link.In("look up", game.record);
 
   std::unique_ptr<File> file;
   if (Status s = OpenExistingFile(fs, game.record, OpenMode::kReadOnly, &file); !s.ok()) {
@@ -305,7 +302,7 @@ void FindGameExecutable(FileSystem& fs, const std::string& folder, std::string* 
   const std::string exact = JoinPath(folder, kGameExecutable);
   std::string target;
   const Status entry = fs.ReadLink(exact, &target);
-  if (entry.error != ENOENT) {  // there is something of that name: the open tells what
+  if (!fs.Means(entry.error, FileCondition::kNoEntry)) {  // there is something of that name: the open tells what
     *found = exact;
     return;
   }
@@ -326,7 +323,8 @@ std::string UndoRecordPath(FileSystem& fs, const std::string& path) {
 
 bool UndoRecordExists(FileSystem& fs, const std::string& path) {
   std::string target;
-  return fs.ReadLink(UndoRecordPath(fs, path), &target).error != ENOENT;
+  return !fs.Means(fs.ReadLink(UndoRecordPath(fs, path), &target).error,
+                  FileCondition::kNoEntry);
 }
 
 Status OpenGameExecutable(FileSystem& fs, const std::string& path, const InstallNote& note,
@@ -351,7 +349,7 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
                            std::to_string(kGameExecutableSize));
   }
   if (Status s = file->Lock(false); !s.ok()) {
-    if (s.error != EWOULDBLOCK) return s.In("lock", path);
+    if (!fs.Means(s.error, FileCondition::kLockHeld)) return s.In("lock", path);
     note("waiting for another install into " + Quoted(path) + " to finish");
     if (Status w = file->Lock(true); !w.ok()) return w.In("lock", path);
   }
@@ -381,7 +379,7 @@ Status InstallRegions(FileSystem& fs, OpenGame& game, const RegionBytes& old,
   bool have_record = true;
   bool left = false;
   if (Status s = MakeRecord(fs, game, old, next, &left); !s.ok()) {
-    if (left || !NoRoomOrNoPermission(s.error)) return s;
+    if (left || !NoRoomOrNoPermission(fs, s.error)) return s;
     have_record = false;
     note(s.message + "; installing in place without it: a failed write is still undone, but a "
          "kill or a power cut now could leave a mix");

@@ -157,7 +157,7 @@ Status Replace(FileSystem& fs, OpenGame& game, const ByteVector& checked,
 
 bool EntryExists(FileSystem& fs, const std::string& path) {
   std::string target;
-  return fs.ReadLink(path, &target).error != ENOENT;
+  return !fs.Means(fs.ReadLink(path, &target).error, FileCondition::kNoEntry);
 }
 
 }  // namespace
