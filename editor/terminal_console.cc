@@ -24,6 +24,7 @@
 #include "editor/cp437.h"
 #include "editor/interrupts.h"
 #include "editor/key_wait.h"
+#include "editor/too_small.h"
 
 namespace quib {
 namespace {
@@ -37,8 +38,6 @@ std::size_t g_restore_length = 0;
 struct termios g_saved_modes;
 constexpr int kTerminalFd = STDOUT_FILENO;  // ncurses sets its modes and writes on this one
 constexpr int kKeyboardFd = STDIN_FILENO;
-// No screen writes row 25 of the grid (the header's last line is row 24): 24 rows show it all.
-constexpr int kRowsNeeded = kScreenRows - 1;
 
 // Also waits out a terminal another program has set to non-blocking.
 void RestoreTerminal() {
@@ -77,30 +76,6 @@ void AppendCapability(const char* name) {
     }
     if (g_restore_length < sizeof g_restore_bytes) g_restore_bytes[g_restore_length++] = *p;
   }
-}
-
-// The lines shown while the terminal is smaller than the screen needs, words wrapped to width.
-std::vector<std::string> TooSmallLines(int width, int height) {
-  const std::string text = "Needs at least " + std::to_string(kScreenColumns) + "x" +
-                           std::to_string(kRowsNeeded) + "; the terminal is " +
-                           std::to_string(width) + "x" + std::to_string(height) +
-                           ". Ctrl+C leaves; unsaved edits are kept beside the file.";
-  std::vector<std::string> rows;
-  std::string line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t space = text.find(' ', at);
-    const std::string word = text.substr(at, space == std::string::npos ? std::string::npos
-                                                                         : space - at);
-    at = space == std::string::npos ? text.size() : space + 1;
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
-      rows.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) rows.push_back(line);
-  return rows;
 }
 
 }  // namespace

@@ -9,13 +9,16 @@
 
 #include "editor/console_keys.h"
 #include "editor/cp437.h"
+#include "editor/interrupts.h"
+#include "editor/too_small.h"
 
 namespace quib {
 namespace {
 
 // The restore that every way out runs, on what was saved while the console was taken: the
 // user's screen buffer and the input's modes. g_armed says the console is ours; the restore
-// runs once, whichever way out comes first (the control handler runs on a thread of its own).
+// runs once, whichever way out comes first (a control event's comes on a thread of its own,
+// after the unsaved edits are kept: interrupts.h).
 volatile LONG g_armed = 0;
 HANDLE g_user_screen = INVALID_HANDLE_VALUE;
 HANDLE g_input = INVALID_HANDLE_VALUE;
@@ -27,23 +30,6 @@ void RestoreConsole() {
   SetConsoleMode(g_input, g_saved_input_mode);
 }
 
-// Ctrl+C and Ctrl+Break end the program without saving, as SIGINT does on POSIX, with the
-// status Windows gives a program Ctrl+C ended (cmd shows -1073741510); closing the window,
-// logoff and shutdown restore and leave the end to the system's handler.
-BOOL WINAPI OnControl(DWORD event) {
-  RestoreConsole();
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-  }
-  return FALSE;
-}
-
-LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
-  (void)exception;
-  RestoreConsole();
-  return EXCEPTION_CONTINUE_SEARCH;
-}
-
 void RestoreAtExit() { RestoreConsole(); }
 
 void InstallRestore() {
@@ -51,8 +37,8 @@ void InstallRestore() {
   if (installed) return;
   installed = true;
   std::atexit(RestoreAtExit);
-  SetConsoleCtrlHandler(OnControl, TRUE);
-  SetUnhandledExceptionFilter(OnCrash);
+  TakeInterrupts();
+  SetTerminalRestore(RestoreConsole);
 }
 
 // Light grey on black, as the PC's text screen.
@@ -167,7 +153,7 @@ bool Win32Console::Present() {
   const SMALL_RECT window = info.srWindow;
   const int width = window.Right - window.Left + 1;
   const int height = window.Bottom - window.Top + 1;
-  const bool fits = width >= kScreenColumns && height >= kScreenRows;
+  const bool fits = width >= kScreenColumns && height >= kRowsNeeded;
   const bool moved = window.Left != shown_left_ || window.Top != shown_top_;
   if (!fits || fits != fits_ || moved) {
     // Everything blank before the too-small line or a screen in a new place.
@@ -181,21 +167,27 @@ bool Win32Console::Present() {
   }
   fits_ = fits;
   if (!fits) {
-    const std::string line = "Needs at least " + std::to_string(kScreenColumns) + "x" +
-                             std::to_string(kScreenRows) + "; the terminal is " +
-                             std::to_string(width) + "x" + std::to_string(height);
-    const std::wstring wide(line.begin(), line.end());
-    const auto shown = static_cast<DWORD>(std::min<int>(static_cast<int>(wide.size()), width));
-    DWORD done = 0;
-    WriteConsoleOutputCharacterW(screen, wide.data(), shown, COORD{window.Left, window.Top},
-                                 &done);
-    const int column = std::min(static_cast<int>(line.size()), width - 1);
-    SetConsoleCursorPosition(screen, COORD{static_cast<SHORT>(window.Left + column), window.Top});
+    const std::vector<std::string> text = TooSmallLines(width, height);
+    const int shown = std::min(static_cast<int>(text.size()), height);
+    for (int r = 0; r < shown; ++r) {
+      const std::wstring wide(text[r].begin(), text[r].end());  // ASCII only
+      const auto length = static_cast<DWORD>(std::min<int>(static_cast<int>(wide.size()), width));
+      DWORD done = 0;
+      WriteConsoleOutputCharacterW(screen, wide.data(), length,
+                                   COORD{window.Left, static_cast<SHORT>(window.Top + r)}, &done);
+    }
+    if (shown > 0) {
+      const int column = std::min(static_cast<int>(text[shown - 1].size()), width - 1);
+      SetConsoleCursorPosition(screen, COORD{static_cast<SHORT>(window.Left + column),
+                                             static_cast<SHORT>(window.Top + shown - 1)});
+    }
     shown_left_ = -1;  // drawn over: the screen goes up whole once it fits
     return false;
   }
+  // Row 25 of the grid is never written, so a window of 24 rows shows the whole screen.
+  const int rows = std::min(height, kScreenRows);
   CHAR_INFO row_cells[kScreenColumns];
-  for (int r = 0; r < kScreenRows; ++r) {
+  for (int r = 0; r < rows; ++r) {
     std::array<std::uint8_t, kScreenColumns> row{};
     for (int c = 0; c < kScreenColumns; ++c) row[c] = grid_.Cell(c + 1, r + 1);
     if (shown_valid_[r] && shown_[r] == row) continue;
@@ -209,7 +201,7 @@ bool Win32Console::Present() {
     }
   }
   const int column = std::clamp(grid_.CursorColumn(), 1, kScreenColumns) - 1;
-  const int row = std::clamp(grid_.CursorRow(), 1, kScreenRows) - 1;
+  const int row = std::clamp(grid_.CursorRow(), 1, rows) - 1;
   SetConsoleCursorPosition(screen, COORD{static_cast<SHORT>(window.Left + column),
                                          static_cast<SHORT>(window.Top + row)});
   return true;

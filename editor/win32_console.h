@@ -19,8 +19,8 @@ namespace quib {
 // Only one may be open at a time (it owns the process's console). Output goes to the grid only;
 // ReadKey presents the grid (writing only the rows that changed, whole rows of cells with
 // WriteConsoleOutputW) and then waits for key events (ReadConsoleInputW). A console window
-// smaller than 80x25 shows one line asking for more room until it is resized; a larger one
-// shows the screen at its top left.
+// smaller than 80x24 (too_small.h) shows the terminal console's message asking for more room
+// until it is resized; a larger one shows the screen at its top left.
 class Win32Console final : public SystemConsole {
  public:
   Win32Console() = default;
