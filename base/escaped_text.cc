@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/file_system.h"
+
 namespace quib {
 namespace {
 
@@ -67,6 +69,9 @@ std::string EscapedName(std::string_view name) {
     if (const std::size_t length = PrintableSequence(name, at); length != 0) {
       out.append(name.substr(at, length));
       at += length;
+    } else if (name[at] == '\\' && BackslashSeparatesFolders()) {
+      out += '\\';  // a separator, never a name's own byte: no escape to tell apart
+      ++at;
     } else {
       AppendAscii(static_cast<std::uint8_t>(name[at]), &out);
       ++at;
@@ -75,6 +80,11 @@ std::string EscapedName(std::string_view name) {
   return out;
 }
 
-std::string QuotedName(std::string_view name) { return "'" + EscapedName(name) + "'"; }
+std::string QuotedName(std::string_view name) {
+  std::string quoted(1, '\'');
+  quoted += EscapedName(name);
+  quoted += '\'';
+  return quoted;
+}
 
 }  // namespace quib

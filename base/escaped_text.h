@@ -14,7 +14,8 @@ std::string EscapedBytes(std::string_view bytes);
 
 // A file name for an error line: as EscapedBytes, except that well-formed UTF-8 of printable
 // characters (U+00A0 and above) stays as it is; C1 controls (U+0080..U+009F) and bytes that
-// are no UTF-8 are escaped byte by byte.
+// are no UTF-8 are escaped byte by byte. Where a backslash separates folders (Windows), it stays
+// as it is.
 std::string EscapedName(std::string_view name);
 
 // EscapedName(name) between single quotes: how every line names a file.

@@ -18,7 +18,6 @@ TEST(EscapedTextTest, NamesKeepPrintableTextAndEscapeControls) {
   } cases[] = {
       {"camp.chl", "camp.chl"},
       {"my camp's.chl", "my camp's.chl"},
-      {"a\\b", "a\\\\b"},
       {"\x1b]0;owned\x07x.chl", "\\x1B]0;owned\\x07x.chl"},  // a title-setting sequence
       {std::string("a\0b", 3), "a\\x00b"},
       {"line\nbreak\r\t\x7f", "line\\x0Abreak\\x0D\\x09\\x7F"},
@@ -40,6 +39,17 @@ TEST(EscapedTextTest, NamesKeepPrintableTextAndEscapeControls) {
     EXPECT_EQ(EscapedName(c.name), c.shown);
     EXPECT_EQ(QuotedName(c.name), "'" + c.shown + "'");
   }
+}
+
+// A backslash in a name is doubled, so that it cannot pass for an escape, except on Windows,
+// where it separates folders and no name holds one.
+TEST(EscapedTextTest, ABackslashInANameIsDoubledUnlessItSeparatesFolders) {
+#ifdef _WIN32
+  EXPECT_EQ(EscapedName("games\\qbst.exe"), "games\\qbst.exe");
+  EXPECT_EQ(EscapedName("games\\\x1b.chl"), "games\\\\x1B.chl");
+#else
+  EXPECT_EQ(EscapedName("a\\b"), "a\\\\b");
+#endif
 }
 
 TEST(EscapedTextTest, CampaignBytesKeepOnlyPrintableAscii) {

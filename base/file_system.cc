@@ -26,6 +26,7 @@ bool FileSystem::Means(int error, FileCondition condition) const {
     case FileCondition::kTooManyLinks: return error == ELOOP;
     case FileCondition::kExists: return error == EEXIST;
     case FileCondition::kLockHeld: return error == EWOULDBLOCK || error == EAGAIN;
+    case FileCondition::kReadOnly: return error == EACCES;
     case FileCondition::kTooLarge: return error == EFBIG;
     case FileCondition::kCannotCarry:
       return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP ||
@@ -47,6 +48,7 @@ Status FileSystem::ErrorOf(FileCondition condition) const {
     case FileCondition::kTooManyLinks: return Status::FromErrno(ELOOP);
     case FileCondition::kExists: return Status::FromErrno(EEXIST);
     case FileCondition::kLockHeld: return Status::FromErrno(EWOULDBLOCK);
+    case FileCondition::kReadOnly: return Status::FromErrno(EACCES);
     case FileCondition::kTooLarge: return Status::FromErrno(EFBIG);
     case FileCondition::kCannotCarry: return Status::FromErrno(ENOTSUP);
   }

@@ -96,6 +96,8 @@ enum class FileCondition {
   kTooManyLinks,   // a chain of symbolic links too long to follow
   kExists,         // CreateNew of a name that is taken
   kLockHeld,       // Lock(false) of a file another open file holds locked
+  kReadOnly,       // the file may not be written (no write bit; on Windows the read-only
+                   // attribute)
   kTooLarge,       // a write past the process's file-size limit
   kCannotCarry,    // the file system takes no such owner, attribute or bit (refused, unknown,
                    // too large)
@@ -163,6 +165,9 @@ FileSystem& RealFileSystem();
 // The directory part of path: "." for a bare name, "/" for a name in the root. On Windows '\'
 // separates too, and a drive's root stays whole ("C:\" for "C:\camp.chl", "C:" for "C:camp.chl").
 std::string DirectoryOf(const std::string& path);
+
+// Whether '\' separates the folders of a name, as on Windows (where no name holds one).
+bool BackslashSeparatesFolders();
 
 // directory joined with name, as DirectoryOf splits them ("." and "/" give "name", "/name").
 std::string JoinPath(const std::string& directory, const std::string& name);

@@ -321,6 +321,8 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
+bool BackslashSeparatesFolders() { return false; }
+
 FileSystem& RealFileSystem() {
   static PosixFileSystem fs;
   return fs;

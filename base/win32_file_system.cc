@@ -393,6 +393,7 @@ class Win32FileSystem final : public FileSystem {
       case FileCondition::kTooManyLinks: return error == kDosPathNotFound;
       case FileCondition::kExists: return error == kDosFileExists;
       case FileCondition::kLockHeld: return error == kDosLockViolation;
+      case FileCondition::kReadOnly: return error == kDosAccessDenied;
       case FileCondition::kTooLarge: return false;  // no file-size limit of the process
       case FileCondition::kCannotCarry:
         return error == kDosAccessDenied || error == kDosInvalidFunction ||
@@ -414,6 +415,7 @@ class Win32FileSystem final : public FileSystem {
       case FileCondition::kTooManyLinks: return Win32Error(ERROR_CANT_RESOLVE_FILENAME);
       case FileCondition::kExists: return Win32Error(ERROR_FILE_EXISTS);
       case FileCondition::kLockHeld: return Win32Error(ERROR_LOCK_VIOLATION);
+      case FileCondition::kReadOnly: return Win32Error(ERROR_ACCESS_DENIED);
       case FileCondition::kTooLarge: return Win32Error(ERROR_DISK_FULL);
       case FileCondition::kCannotCarry: return Win32Error(ERROR_NOT_SUPPORTED);
     }
@@ -449,6 +451,8 @@ class Win32FileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+bool BackslashSeparatesFolders() { return true; }
 
 FileSystem& RealFileSystem() {
   static Win32FileSystem fs;

@@ -177,7 +177,8 @@ TEST_F(Win32FileSystemTest, NamesAreUtf8AndFoundWithoutRegardToCase) {
 
   // The copy is made; the rename to the name fails, and the copy goes.
   EXPECT_EQ(Save("bad\xff.chl", "x").message,
-            "cannot put the new copy in place of 'bad\xff.chl': Name is not valid UTF-8 (error 3)");
+            "cannot put the new copy in place of 'bad\\xFF.chl': Name is not valid UTF-8 "
+            "(error 3)");
   EXPECT_EQ(Entries().size(), 2u);
 }
 

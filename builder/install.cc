@@ -338,7 +338,7 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
   FileInfo info;
   if (fs.Stat(path, &info).ok() && info.is_regular && (info.mode & 0222) == 0) {
     (void)file->Close();
-    return Status::FileError(kErrorNotOpen, ErrnoText(EACCES))
+    return Status::FileError(kErrorNotOpen, fs.ErrorOf(FileCondition::kReadOnly).reason)
         .In("open", path, " for reading and writing");
   }
   if (Status s = file->Size(size); !s.ok()) return s.In("get the size of", path);

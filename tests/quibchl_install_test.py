@@ -17,6 +17,7 @@ import unittest
 from quibtest.campaign import default_campaign
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
+from quibtest.system import posix_only, reason
 
 QUIBCHL = None
 QUIBPATCH = None
@@ -69,10 +70,12 @@ class QuibchlInstallTest(FolderCase):
         self.put("qbst.exe", self.exe, 0o444)
         status, out, err = self.quibchl("install", "camp.chl")
         self.assertEqual((status, out), (103, b""))
+        denied = reason("Permission denied", "Access denied")
         self.assertEqual(err, b"quibchl: cannot open 'qbst.exe' for reading and writing: "
-                              b"Permission denied (error 103)\n")
+                              b"%s (error 103)\n" % denied.encode())
         self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
 
+    @posix_only("SIGKILL")
     def test_an_install_killed_part_way_is_finished_by_the_next_quibchl_install(self):
         # quibpatch killed after random delays until one leaves its undo record.
         other = bytearray(self.chl)

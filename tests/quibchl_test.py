@@ -15,7 +15,7 @@ from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import (CHL_SIZE, EXE_SIZE, MISSIONS, NAME_SIZE, TEAM_FIELDS, SLOTS,
                              congrats_line, get_slot, landscape, mission_line, password,
                              set_slot, slot, team_field)
-from quibtest.system import WINDOWS, posix_only, reason
+from quibtest.system import RUNNER, WINDOWS, posix_only, reason
 
 QUIBCHL = None
 QUIBPATCH = None
@@ -236,7 +236,7 @@ class QuibchlTest(FolderCase):
 
     def test_a_dash_is_standard_input_or_output(self):
         def run(*args, data=b""):
-            result = subprocess.run([QUIBCHL, *args], cwd=self.dir, input=data,
+            result = subprocess.run([*RUNNER, QUIBCHL, *args], cwd=self.dir, input=data,
                                     capture_output=True, timeout=60)
             return result.returncode, result.stdout, result.stderr
         campaign = bytes(default_campaign())

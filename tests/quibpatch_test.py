@@ -18,7 +18,7 @@ import unittest
 
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
-from quibtest.system import posix_only, reason
+from quibtest.system import RUNNER, WINDOWS, posix_only, reason
 
 QUIBPATCH = None
 
@@ -135,10 +135,13 @@ class QuibpatchTest(FolderCase):
         exe = random_bytes(EXE_SIZE, 13)
         self.put("camp.chl", chl)
         self.put("QBST.EXE", exe)
+        # Windows itself opens qbst.exe as QBST.EXE: there is nothing to say.
         self.assertEqual(self.run_patch("camp.chl"),
                          (0, BANNER + CLOSING,
-                          note("no qbst.exe in the current folder; using QBST.EXE")))
+                          reason(note("no qbst.exe in the current folder; using QBST.EXE"), b"")))
         self.assert_file("QBST.EXE", patched(exe, chl))
+        if WINDOWS:
+            return  # names that differ only in case cannot stand side by side there
         self.put("Qbst.exe", exe)
         self.assertEqual(self.run_patch("camp.chl"),
                          (1, b"qbst.exe not found\r\n",
@@ -205,6 +208,7 @@ class QuibpatchTest(FolderCase):
                 self.assert_file("qbst.exe", patched(exe, chl))
                 self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
 
+    @posix_only("/dev/full, a closed descriptor and a pipe without a reader")
     def test_a_standard_output_that_fails_stops_before_the_game_changes(self):
         chl, exe = self.game(14, 15)
         read_end, write_end = os.pipe()
@@ -233,6 +237,7 @@ class QuibpatchTest(FolderCase):
                 self.assertEqual(self.get("qbst.exe"), exe)
                 self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
 
+    @posix_only("ulimit -f: Windows has no file-size limit of a process")
     def test_a_file_size_limit_fails_the_write_and_the_undo_runs(self):
         # ulimit -f counts 512-byte blocks. The regions begin at 411861 (Congrats), 415688
         # (Texts) and 483164 (the mission blocks); the undo record holds 30226 bytes.
@@ -263,6 +268,7 @@ class QuibpatchTest(FolderCase):
         self.assertEqual((status, out, err), (0, BANNER + CLOSING, b""))
         self.assert_file("qbst.exe", patched(exe, chl))
 
+    @posix_only("SIGKILL and SIGTERM")
     def test_a_kill_at_any_moment_leaves_old_or_new_or_the_next_run_puts_it_back(self):
         # Killed after a random delay over a run's whole length (its flushes make it last a
         # few milliseconds on a disk), many times over, by SIGKILL and by SIGTERM.
@@ -306,43 +312,50 @@ class QuibpatchTest(FolderCase):
             self.assertEqual(sorted(self.listdir()), ["camp.chl", "qbst.exe", "short.chl"])
         print(f"\n  kills: {seen}", file=sys.stderr)
 
-    def test_two_installs_at_once_are_serialised(self):
+    def two_campaigns(self):
+        """The game and two campaigns in the folder; returns the game and the two results."""
         exe = random_bytes(EXE_SIZE, 21)
         campaigns = {"a.chl": random_bytes(CHL_SIZE, 22), "b.chl": random_bytes(CHL_SIZE, 23)}
         for name, chl in campaigns.items():
             self.put(name, chl)
-        results = [patched(exe, chl) for chl in campaigns.values()]
-        with self.subTest("both wait while another holds the lock"):
-            self.put("qbst.exe", exe)
-            with open(self.path("qbst.exe"), "rb") as held:
-                fcntl.flock(held, fcntl.LOCK_EX)
-                children = [subprocess.Popen([QUIBPATCH, name], cwd=self.dir,
-                                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                             stderr=subprocess.PIPE)
-                            for name in campaigns]
-                for child in children:
-                    self.assertEqual(child.stderr.readline(),
-                                     note("waiting for another install into 'qbst.exe' to "
-                                          "finish"))
-                self.assertEqual(self.get("qbst.exe"), exe)
-                self.assertEqual(self.listdir(), ["a.chl", "b.chl", "qbst.exe"])
-            for child in children:
-                out, err = child.communicate(timeout=self.timeout)
-                self.assertEqual((child.returncode, out, err), (0, BANNER + CLOSING, b""))
-            self.assertIn(self.get("qbst.exe"), results)
-        with self.subTest("started together, many times"):
-            for _ in range(20):
-                self.put("qbst.exe", exe)
-                children = [subprocess.Popen([QUIBPATCH, name], cwd=self.dir,
-                                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                             stderr=subprocess.DEVNULL)
-                            for name in campaigns]
-                for child in children:
-                    out, _ = child.communicate(timeout=self.timeout)
-                    self.assertEqual((child.returncode, out), (0, BANNER + CLOSING))
-                self.assertIn(self.get("qbst.exe"), results)
-                self.assertEqual(self.listdir(), ["a.chl", "b.chl", "qbst.exe"])
+        return exe, campaigns, [patched(exe, chl) for chl in campaigns.values()]
 
+    @posix_only("the test holds the lock with flock, which Windows' locks do not see")
+    def test_two_installs_wait_while_another_holds_the_lock(self):
+        exe, campaigns, results = self.two_campaigns()
+        self.put("qbst.exe", exe)
+        with open(self.path("qbst.exe"), "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            children = [subprocess.Popen([QUIBPATCH, name], cwd=self.dir,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE)
+                        for name in campaigns]
+            for child in children:
+                self.assertEqual(child.stderr.readline(),
+                                 note("waiting for another install into 'qbst.exe' to "
+                                      "finish"))
+            self.assertEqual(self.get("qbst.exe"), exe)
+            self.assertEqual(self.listdir(), ["a.chl", "b.chl", "qbst.exe"])
+        for child in children:
+            out, err = child.communicate(timeout=self.timeout)
+            self.assertEqual((child.returncode, out, err), (0, BANNER + CLOSING, b""))
+        self.assertIn(self.get("qbst.exe"), results)
+
+    def test_two_installs_started_together_are_serialised(self):
+        exe, campaigns, results = self.two_campaigns()
+        for _ in range(20):
+            self.put("qbst.exe", exe)
+            children = [subprocess.Popen([*RUNNER, QUIBPATCH, name], cwd=self.dir,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL)
+                        for name in campaigns]
+            for child in children:
+                out, _ = child.communicate(timeout=self.timeout)
+                self.assertEqual((child.returncode, out), (0, BANNER + CLOSING))
+            self.assertIn(self.get("qbst.exe"), results)
+            self.assertEqual(self.listdir(), ["a.chl", "b.chl", "qbst.exe"])
+
+    @posix_only("strace counts the system calls of a Linux process")
     def test_read_and_write_calls_stay_within_sixteen(self):
         # Every read and write of the run, the loading of the program included: a build that
         # links quibpatch dynamically (the sanitizers') loads libraries and is not measured.
