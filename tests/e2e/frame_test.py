@@ -19,7 +19,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.folder import FolderCase  # noqa: E402
-from quibtest.layout import mission_text, password  # noqa: E402
+from quibtest.layout import mission_text, password, set_slot  # noqa: E402
 from quibtest.system import WINDOWS, posix_only  # noqa: E402
 
 QUIBTASK = None
@@ -135,6 +135,29 @@ class FrameTest(FolderCase):
         self.assertEqual(term.wait_exit(), 0x3A)
         self.assert_given_back(term)
         self.assertFalse(os.path.exists(self.path(CAMP)))
+
+    @unittest.skipUnless(WINDOWS, "the interrupts suite covers the kept edits on POSIX")
+    def test_ctrl_c_after_an_edit_keeps_it_beside_the_file(self):
+        # Mission 1's points stepped up once (750 + 250) and not ended: stored, so kept.
+        self.put(CAMP, default_campaign())
+        term = self.start()
+        term.wait_for(menu_shown)
+        term.press(["'3'", "'1'", "Up"])
+        term.send_key("C-c")
+        self.assertEqual(term.wait_exit(), 0x3A)
+        self.assert_given_back(term)
+        kept = default_campaign()
+        set_slot(kept, 1, 49, 1000)
+        self.assert_file(CAMP, default_campaign())
+        self.assert_file(CAMP + ".save", kept)
+        term.close()
+        # The next start names the copy on the main menu's message row.
+        term = self.start()
+        screen = term.wait_for(menu_shown)
+        self.assertEqual(screen[21], "    Unsaved edits kept in camp.chl.save: quibtask "
+                                     "camp.chl.save opens them")
+        term.send_text("q")
+        self.assertEqual(term.wait_exit(), 0)
 
     @posix_only("a pseudo-terminal that closes")
     def test_input_gone_ends_without_saving(self):
