@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -226,6 +228,68 @@ TEST(Win32PathsTest, FoldersAndJoinsWithBothSeparatorsAndDrives) {
       {".", "x"}, {"d", "d/x"}, {"C:\\", "C:\\x"}, {"C:", "C:x"}, {"/", "/x"}, {"d/", "d/x"},
   };
   for (const auto& [folder, joined] : joins) EXPECT_EQ(JoinPath(folder, "x"), joined) << folder;
+}
+
+// The operations the safe replace, the install and the emergency copy stand on: a new name
+// never taken twice, the folder's names, one lock at a time, a file's identity and its mode.
+TEST_F(Win32FileSystemTest, CreateNewListLockAndIdentity) {
+  FileSystem& real = RealFileSystem();
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(real.CreateNew("new.chl", 0666, &file).ok());
+  const Status taken = real.CreateNew("new.chl", 0666, &file);
+  EXPECT_EQ(taken.error, 80);
+  EXPECT_TRUE(real.Means(taken.error, FileCondition::kExists));
+  EXPECT_EQ(real.CreateNew("nodir\\new.chl", 0666, &file).error, 3);
+
+  std::unique_ptr<File> named_in_utf8;
+  ASSERT_TRUE(real.CreateNew("caf\xc3\xa9.chl", 0666, &named_in_utf8).ok());
+  ASSERT_TRUE(WriteFully(*named_in_utf8, 0, Bytes("abcd")).ok());
+  ASSERT_TRUE(named_in_utf8->Close().ok());
+  ASSERT_TRUE(file->Close().ok());
+  std::vector<std::string> names;
+  ASSERT_TRUE(real.ListDirectory(".", &names).ok());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"caf\xc3\xa9.chl", "new.chl"}));
+  EXPECT_EQ(real.ListDirectory("nodir", &names).error, 3);
+
+  // Two opens of one file are one file; the other name is another.
+  std::unique_ptr<File> first;
+  std::unique_ptr<File> second;
+  ASSERT_TRUE(real.OpenExisting("new.chl", &first).ok());
+  ASSERT_TRUE(real.OpenExisting("NEW.CHL", &second).ok());
+  FileInfo a;
+  FileInfo b;
+  FileInfo named;
+  FileInfo other;
+  ASSERT_TRUE(first->Info(&a).ok());
+  ASSERT_TRUE(second->Info(&b).ok());
+  ASSERT_TRUE(real.Stat("new.chl", &named).ok());
+  ASSERT_TRUE(real.Stat("caf\xc3\xa9.chl", &other).ok());
+  EXPECT_EQ(std::make_pair(a.device, a.inode), std::make_pair(b.device, b.inode));
+  EXPECT_EQ(std::make_pair(a.device, a.inode), std::make_pair(named.device, named.inode));
+  EXPECT_NE(std::make_pair(a.device, a.inode), std::make_pair(other.device, other.inode));
+  EXPECT_TRUE(a.is_regular);
+  EXPECT_EQ(a.links, 1u);
+  EXPECT_EQ(other.size, 4u);
+
+  // One lock at a time; the locked file is still read and written through the other open.
+  ASSERT_TRUE(first->Lock(false).ok());
+  const Status held = second->Lock(false);
+  EXPECT_EQ(held.error, 33);
+  EXPECT_TRUE(real.Means(held.error, FileCondition::kLockHeld));
+  EXPECT_TRUE(WriteFully(*second, 0, Bytes("xy")).ok());
+  ASSERT_TRUE(first->Close().ok());
+  EXPECT_TRUE(second->Lock(true).ok());
+
+  // The write bits are the read-only attribute.
+  ASSERT_TRUE(second->ChangeMode(0444).ok());
+  ASSERT_TRUE(second->Info(&b).ok());
+  EXPECT_EQ(b.mode, 0444u);
+  ASSERT_TRUE(second->ChangeMode(0644).ok());
+  ASSERT_TRUE(second->Info(&b).ok());
+  EXPECT_EQ(b.mode, 0666u);
+  EXPECT_TRUE(second->Close().ok());
+  EXPECT_EQ(Get("new.chl"), "xy");
 }
 
 }  // namespace
