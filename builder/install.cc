@@ -257,7 +257,7 @@ Status FinishInterruptedInstall(FileSystem& fs, OpenGame& game, const InstallNot
                         Quoted(game.record));
       }
       note("an install into " + Quoted(game.path) + " was interrupted part way: put back the " +
-           "campaign it held before, from " + Quoted(game.record));
+           "campaign it held before, from its undo record " + Quoted(game.record));
       if (Status r = fs.Remove(game.record); !r.ok()) return r.In("remove", game.record);
       return Status::Ok();
     }

@@ -232,7 +232,7 @@ TEST_F(InstallCommandTest, AnInterruptedInstallIsFinishedFirstAndSaidSo) {
   fs_.fault = nullptr;
   ASSERT_EQ(Run({"restore"}), 0) << err_;
   EXPECT_EQ(err_, "quibchl: an install into 'qbst.exe' was interrupted part way: put back the "
-                  "campaign it held before, from 'qbst.exe.undo'\n");
+                  "campaign it held before, from its undo record 'qbst.exe.undo'\n");
   EXPECT_EQ(out_, "'qbst.exe' already holds what 'qbst.exe.original' holds; nothing written\n");
   EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
   EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
