@@ -302,7 +302,8 @@ void FindGameExecutable(FileSystem& fs, const std::string& folder, std::string* 
   const std::string exact = JoinPath(folder, kGameExecutable);
   std::string target;
   const Status entry = fs.ReadLink(exact, &target);
-  if (!fs.Means(entry.error, FileCondition::kNoEntry)) {  // there is something of that name: the open tells what
+  // There is something of that name: the open tells what.
+  if (!fs.Means(entry.error, FileCondition::kNoEntry)) {
     *found = exact;
     return;
   }

@@ -169,7 +169,7 @@ TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
   } cases[] = {
       {"a whole record, the game mixed", whole, mixed, exe_,
        "an install into 'qbst.exe' was interrupted part way: put back the campaign it held "
-       "before, from 'qbst.exe.undo'"},
+       "before, from its undo record 'qbst.exe.undo'"},
       {"a whole record, the game still old", whole, exe_, exe_,
        "an install into 'qbst.exe' was interrupted before it changed a byte; removed its undo "
        "record 'qbst.exe.undo'"},
