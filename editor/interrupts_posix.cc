@@ -17,6 +17,7 @@
 #include "base/escaped_text.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "editor/copy_name.h"
 #include "editor/interrupts.h"
 #include "editor/key_wait.h"
 
@@ -38,7 +39,6 @@ constexpr int kHeldSignals[] = {
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 constexpr int kMaxCopies = 1000;  // FILE.save, FILE.save.1 .. FILE.save.999
-constexpr char kCopySuffix[] = ".save";
 constexpr int kMaxErrno = 160;
 
 // Everything a way out reads, prepared in normal context. g_watching says the campaign is
@@ -436,14 +436,8 @@ EmergencyCopies FindEmergencyCopies(const std::string& file) {
     const std::string name = entry->d_name;
     if (name.compare(0, base.size(), base) != 0) continue;
     const std::string tail = name.substr(base.size());
-    long number = 0;
-    if (!tail.empty()) {
-      if (tail.size() < 2 || tail[0] != '.' || tail.size() > 4 ||
-          !std::all_of(tail.begin() + 1, tail.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        continue;
-      }
-      number = std::stol(tail.substr(1));
-    }
+    const long number = CopyNumber(tail);
+    if (number < 0) continue;
     struct stat st;
     if (::lstat(JoinPath(folder, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     ++copies.count;

@@ -14,13 +14,13 @@
 #include "base/escaped_text.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "editor/copy_name.h"
 #include "editor/interrupts.h"
 
 namespace quib {
 namespace {
 
 constexpr int kMaxCopies = 1000;  // FILE.save, FILE.save.1 .. FILE.save.999
-constexpr char kCopySuffix[] = ".save";
 
 // What a way out reads. g_watching says the campaign is watched and the fields below it are
 // whole; it is set last and cleared first. g_lock keeps a way out and the main thread's calls
@@ -224,14 +224,8 @@ EmergencyCopies FindEmergencyCopies(const std::string& file) {
       continue;
     }
     const std::string tail = name.substr(base.size());
-    long number = 0;
-    if (!tail.empty()) {
-      if (tail.size() < 2 || tail[0] != '.' || tail.size() > 4 ||
-          !std::all_of(tail.begin() + 1, tail.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        continue;
-      }
-      number = std::stol(tail.substr(1));
-    }
+    const long number = CopyNumber(tail);
+    if (number < 0) continue;
     FileInfo info;
     if (!fs.LinkStat(JoinPath(folder, name), &info).ok() || !info.is_regular) continue;
     ++copies.count;
