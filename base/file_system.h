@@ -101,6 +101,7 @@ enum class FileCondition {
   kTooLarge,       // a write past the process's file-size limit
   kCannotCarry,    // the file system takes no such owner, attribute or bit (refused, unknown,
                    // too large)
+  kBrokenPipe,     // a write into a pipe whose reading end is closed
 };
 
 struct FileInfo {
