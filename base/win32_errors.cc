@@ -44,6 +44,7 @@ constexpr ErrorRow kErrorTable[] = {
     {ERROR_FILE_EXISTS, kDosFileExists, "File exists"},
     {ERROR_BROKEN_PIPE, kDosBrokenPipe, "Broken pipe"},
     {ERROR_NO_DATA, kDosBrokenPipe, "Broken pipe"},  // a write after the reader closed
+    {ERROR_PIPE_NOT_CONNECTED, kDosBrokenPipe, "Broken pipe"},  // the same, as Wine says it
     {ERROR_ALREADY_EXISTS, kDosFileExists, "File exists"},
     {ERROR_NOT_SUPPORTED, kDosInvalidFunction, "Not supported"},
     {ERROR_INVALID_PARAMETER, kDosInvalidParameter, "Invalid parameter"},

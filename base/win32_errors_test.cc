@@ -30,6 +30,7 @@ TEST(Win32ErrorsTest, CodesBecomeTheirDosNumbers) {
       {ERROR_HANDLE_DISK_FULL, 101, "Disk full"},
       {ERROR_BROKEN_PIPE, 109, "Broken pipe"},
       {ERROR_NO_DATA, 109, "Broken pipe"},
+      {ERROR_PIPE_NOT_CONNECTED, 109, "Broken pipe"},
       {ERROR_WRITE_PROTECT, 150, "Disk is write-protected"},
       {ERROR_NOT_READY, 152, "Drive not ready"},
       {ERROR_GEN_FAILURE, 162, "General failure"},

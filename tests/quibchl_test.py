@@ -403,7 +403,6 @@ class QuibchlTest(FolderCase):
         self.assertEqual((result.returncode, result.stderr), (BROKEN_PIPE, b""))
         self.assertEqual(self.get("camp.chl"), changed)
 
-    @posix_only("a pipe of one page (F_SETPIPE_SZ)")
     def test_an_output_larger_than_the_pipe_goes_out_whole_or_stops_quietly(self):
         if not hasattr(fcntl, "F_SETPIPE_SZ"):
             self.skipTest("no pipe sizes here")

@@ -255,7 +255,6 @@ class QuibpatchTest(FolderCase):
                 self.assertEqual(self.get("qbst.exe"), exe)
                 self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
 
-    @posix_only("a pipe of one page, filled by the test (F_SETPIPE_SZ, FIONREAD)")
     def test_all_done_into_a_closed_pipe_after_the_install(self):
         # The pipe has room for the banner and no more: "All Done!" waits until the reader
         # goes, which it does once the banner is in. The campaign is installed, and the run
