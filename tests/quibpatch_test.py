@@ -309,10 +309,13 @@ class QuibpatchTest(FolderCase):
                 self.put("camp.chl", chl)
                 self.put(names[0], exe)
                 log = self.path("strace.log")
+                # The leak checker of a sanitizer build cannot run under strace.
+                env = dict(os.environ)
+                env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
                 result = subprocess.run(
                     ["strace", "-qq", "-e", "trace=open,openat", "-o", log, "sh", "-c",
                      'exec "$0" "$@" 0<&- 2>&-', QUIBPATCH, "camp.chl"], cwd=self.dir,
-                    capture_output=True, timeout=self.timeout)
+                    capture_output=True, env=env, timeout=self.timeout)
                 if result.returncode != 0 and b"ptrace" in result.stderr:
                     self.skipTest("strace may not trace here")
                 self.assertEqual((result.returncode, result.stdout), (0, BANNER + CLOSING))
