@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "base/escaped_text.h"
+#include "base/whole_transfer.h"
 
 namespace quib {
 
@@ -31,6 +32,7 @@ bool FileSystem::Means(int error, FileCondition condition) const {
     case FileCondition::kCannotCarry:
       return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP ||
              error == E2BIG || error == ERANGE || Means(error, FileCondition::kNoRoom);
+    case FileCondition::kBrokenPipe: return error == EPIPE;
   }
   return false;
 }
@@ -51,6 +53,7 @@ Status FileSystem::ErrorOf(FileCondition condition) const {
     case FileCondition::kReadOnly: return Status::FromErrno(EACCES);
     case FileCondition::kTooLarge: return Status::FromErrno(EFBIG);
     case FileCondition::kCannotCarry: return Status::FromErrno(ENOTSUP);
+    case FileCondition::kBrokenPipe: return Status::FromErrno(EPIPE);
   }
   return Status::FromErrno(EINVAL);
 }
@@ -67,20 +70,12 @@ Status ReadFully(File& file, std::uint64_t offset, std::span<std::uint8_t> out) 
 
 Status WriteFully(File& file, std::uint64_t offset, std::span<const std::uint8_t> data,
                   std::size_t* written) {
-  std::size_t done = 0;
-  Status status = Status::Ok();
-  while (done < data.size()) {
-    std::size_t put = 0;
-    status = file.WriteAt(offset + done, data.subspan(done), &put);
-    done += put;
-    if (!status.ok()) break;
-    if (put == 0) {
-      status = Status::FileError(kErrorShortWrite, "the write stopped short");
-      break;
-    }
-  }
-  if (written != nullptr) *written = done;
-  return status;
+  return WriteWhole(
+      data,
+      [&file, offset](std::span<const std::uint8_t> rest, std::size_t done, std::size_t* put) {
+        return file.WriteAt(offset + done, rest, put);
+      },
+      written);
 }
 
 Status OpenExistingFile(FileSystem& fs, const std::string& path, OpenMode mode,

@@ -101,6 +101,7 @@ enum class FileCondition {
   kTooLarge,       // a write past the process's file-size limit
   kCannotCarry,    // the file system takes no such owner, attribute or bit (refused, unknown,
                    // too large)
+  kBrokenPipe,     // a write into a pipe whose reading end is closed
 };
 
 struct FileInfo {
@@ -174,9 +175,10 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 
 // The one rule for short transfers. ReadFully fills out from offset, going on after every
 // partial read; a read that delivers nothing before the end is kErrorShortRead ("the file ended
-// early"). WriteFully writes all of data from offset likewise; a write that moves nothing
-// without an error is kErrorShortWrite ("the write stopped short"). Any other failure carries
-// the system's errno. *written (when given) is the number of bytes written, also on failure.
+// early"). WriteFully writes all of data from offset by WriteWhole (base/whole_transfer.h); a
+// write that moves nothing without an error is kErrorShortWrite ("the write stopped short").
+// Any other failure carries the system's errno. *written (when given) is the number of bytes
+// written, also on failure.
 Status ReadFully(File& file, std::uint64_t offset, std::span<std::uint8_t> out);
 Status WriteFully(File& file, std::uint64_t offset, std::span<const std::uint8_t> data,
                   std::size_t* written = nullptr);

@@ -1,16 +1,66 @@
-// The process on POSIX: the arguments are bytes already, the streams never translate, and a
-// write past the file-size limit fails instead of ending the program.
+// The process on POSIX: the arguments are bytes already, the streams never translate and are
+// read and written with read(2) and write(2), a write past the file-size limit fails instead
+// of ending the program, and a standard descriptor closed at start is held on /dev/null.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "base/process.h"
+#include "base/whole_transfer.h"
 
 namespace quib {
+namespace {
 
-std::vector<std::string> StartProgram(int argc, char** argv) {
+// Which of descriptors 0, 1 and 2 were closed when the program started.
+bool closed_at_start[3] = {false, false, false};
+
+Status WriteTo(int fd, std::string_view text) {
+  if (closed_at_start[fd]) return Status::FromErrno(EBADF);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return WriteWhole(std::span<const std::uint8_t>(bytes, text.size()),
+                    [fd](std::span<const std::uint8_t> rest, std::size_t, std::size_t* put) {
+                      ssize_t n;
+                      do n = ::write(fd, rest.data(), rest.size());
+                      while (n < 0 && errno == EINTR);
+                      *put = n > 0 ? static_cast<std::size_t>(n) : 0;
+                      return n < 0 ? Status::FromErrno(errno) : Status::Ok();
+                    });
+}
+
+}  // namespace
+
+std::vector<std::string> StartProgram(int argc, char** argv, ClosedPipe closed_pipe) {
   // A write past the file-size limit (ulimit -f) then fails with EFBIG like any failed write,
   // and the program's own recovery runs, instead of SIGXFSZ ending it mid-write.
   ::signal(SIGXFSZ, SIG_IGN);
+  if (closed_pipe == ClosedPipe::kFailsTheWrite) ::signal(SIGPIPE, SIG_IGN);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    closed_at_start[fd] = true;
+    // The lowest free number is fd itself, the ones below being open by now.
+    const int held = ::open("/dev/null", O_RDWR);
+    if (held >= 0 && held != fd) ::close(held);
+  }
   return std::vector<std::string>(argv + 1, argv + argc);
 }
+
+Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data) {
+  data->clear();
+  if (closed_at_start[0]) return Status::FromErrno(EBADF);
+  return ReadToEnd(limit,
+                   [](std::span<std::uint8_t> into, std::size_t* got) {
+                     ssize_t n;
+                     do n = ::read(0, into.data(), into.size());
+                     while (n < 0 && errno == EINTR);
+                     *got = n > 0 ? static_cast<std::size_t>(n) : 0;
+                     return n < 0 ? Status::FromErrno(errno) : Status::Ok();
+                   },
+                   data);
+}
+
+Status WriteStandardOutput(std::string_view text) { return WriteTo(1, text); }
+Status WriteStandardError(std::string_view text) { return WriteTo(2, text); }
 
 }  // namespace quib

@@ -1,19 +1,57 @@
 // What a program takes from the process it runs in, alike on every system: its arguments as
-// UTF-8 words and standard streams that carry bytes unchanged. One source per system.
+// UTF-8 words and its standard streams as bytes, read and written whole. One source per system.
 #ifndef QUIB_BASE_PROCESS_H_
 #define QUIB_BASE_PROCESS_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/file_system.h"
+#include "base/status.h"
+
 namespace quib {
+
+// What a write into a pipe whose reader has gone does to the program.
+enum class ClosedPipe {
+  // The write fails with the file layer's kBrokenPipe (EPIPE; on Windows the DOS number 109)
+  // and the program goes on to end as it decides.
+  kFailsTheWrite,
+  // The system's signal for it (SIGPIPE on POSIX) is left to the program, which takes it as
+  // one of its ways out. On Windows, where no signal comes, the write fails as above.
+  kIsAWayOut,
+};
 
 // Called once, first thing in main. Returns the arguments after the program's name in UTF-8
 // (on Windows taken from the wide command line, so every name the user can type arrives
 // whole), and leaves standard input, output and error passing bytes as written (on Windows
 // without the CR LF translation of text mode, so output is byte for byte as on POSIX). On
-// POSIX, SIGXFSZ is ignored: a write past the file-size limit fails with EFBIG.
-std::vector<std::string> StartProgram(int argc, char** argv);
+// POSIX, SIGXFSZ is ignored (a write past the file-size limit fails with EFBIG), SIGPIPE as
+// closed_pipe says, and a standard descriptor closed at start is held on the null device, so
+// that no file opened later takes its number.
+std::vector<std::string> StartProgram(int argc, char** argv, ClosedPipe closed_pipe);
+
+// Reads standard input to its end into *data, or until it holds more than limit bytes (then
+// *data holds limit + 1 of them, and the caller refuses). A failed read is a file error without
+// context: the caller words it with Status::Cannot. Standard input closed at start fails as a
+// closed descriptor does (EBADF; on Windows the DOS number 6).
+Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data);
+
+// Writes all of text to standard output or error, going on after a partial write or an
+// interrupted one; a write that moves nothing is kErrorShortWrite. A failure is a file error
+// without context, as the file layer's: FileSystem::Means tells a closed pipe (kBrokenPipe).
+// A stream closed at start fails as a closed descriptor does (EBADF; on Windows 6).
+Status WriteStandardOutput(std::string_view text);
+Status WriteStandardError(std::string_view text);
+
+// The line of failure, a failed read or write of a standard stream: "cannot WHAT: REASON
+// (error N)TAIL" (what: "write the standard output", "read the standard input"). A write into
+// a pipe whose reader has gone (fs says kBrokenPipe) has no line: the program ends quietly
+// with the error's number. Any other kind comes back as is. Portable.
+Status StandardStreamFailure(const FileSystem& fs, const Status& failure, const std::string& what,
+                             const std::string& tail = "");
 
 }  // namespace quib
 

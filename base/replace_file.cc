@@ -192,9 +192,8 @@ class Replacer {
     *identity_ = now;
     if (Status s = fs_.SyncDirectory(DirectoryOf(target_)); !s.ok()) {
       // The save is done; only whether it survives a power cut is in doubt.
-      s.message = "saved " + QuotedName(path_) + ", but cannot flush its folder to disk: " +
-                  s.reason + " (error " + std::to_string(s.error) + ")";
-      return s;
+      return s.Cannot("flush its folder to disk")
+          .Prepend("saved " + QuotedName(path_) + ", but ");
     }
     return Status::Ok();
   }
@@ -224,11 +223,10 @@ class Replacer {
       if (!back.ok()) {
         // A write that failed part way may have changed nothing the file did not hold.
         if (!HoldsExactly(file, old)) {
-          failure.Append("; its old contents could not be put back (error " +
-                         std::to_string(back.error) + ")");
+          failure.Append(OldContentsNotPutBack(back));
         } else if (Status flushed = file.Sync(); !flushed.ok()) {
-          failure.Append("; its old contents are back but could not be flushed to disk (error " +
-                         std::to_string(flushed.error) + ")");
+          failure.Append("; its old contents are back but could not be flushed to disk " +
+                         flushed.Number());
         }
       }
       return CloseOld(failure);

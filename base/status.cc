@@ -10,11 +10,22 @@ Status Status::FromErrno(int error) { return FileError(error, ErrnoText(error));
 
 Status Status::In(const std::string& operation, const std::string& file,
                   const std::string& where) const {
+  return Cannot(operation + " " + QuotedName(file) + where);
+}
+
+Status Status::Cannot(const std::string& what) const {
   if (kind != StatusKind::kFileError) return *this;
   Status s = *this;
-  s.message = "cannot " + operation + " " + QuotedName(file) + where + ": " + reason + " (error " +
-              std::to_string(error) + ")";
+  s.message = "cannot " + what + Because();
   return s;
+}
+
+std::string Status::Because() const { return ": " + reason + " " + Number(); }
+
+std::string Status::Number() const { return "(error " + std::to_string(error) + ")"; }
+
+std::string OldContentsNotPutBack(const Status& undo) {
+  return "; its old contents could not be put back " + undo.Number();
 }
 
 int ExitStatus(const Status& status) {

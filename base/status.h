@@ -43,10 +43,30 @@ class [[nodiscard]] Status {
   // (base/escaped_text.h) has it: control bytes escaped. Any other kind comes back as is.
   Status In(const std::string& operation, const std::string& file,
             const std::string& where = "") const;
-  // Adds text to the end of the line ("; its old contents were put back").
+  // The same line for a failure that names no file: "cannot WHAT: REASON (error N)", what
+  // being the operation and its object in words ("write the standard output", "read the
+  // standard input", "flush its folder to disk"). In builds its line with this one.
+  Status Cannot(const std::string& what) const;
+  // ": REASON (error N)", the end of every line Cannot and In build, for a line worded
+  // otherwise ("..., but it could not be flushed to disk: REASON (error N)").
+  std::string Because() const;
+  // "(error N)" alone, for a line that names a second failure after the first one's reason.
+  std::string Number() const;
+  // Adds text to the end of the line ("; its old contents were put back"), or to its start.
   Status& Append(const std::string& text) {
     message += text;
     return *this;
+  }
+  Status& Prepend(const std::string& text) {
+    message.insert(0, text);
+    return *this;
+  }
+  // This failure with no line to show: the program ends with its exit status and says nothing
+  // (a write into a pipe whose reader has gone). A file error's line is empty only so.
+  Status Quietly() const {
+    Status s = *this;
+    s.message.clear();
+    return s;
   }
 
   bool ok() const { return kind == StatusKind::kOk; }
@@ -55,7 +75,7 @@ class [[nodiscard]] Status {
   StatusKind kind = StatusKind::kOk;
   int error = 0;        // the number of a file error; 0 for every other kind
   std::string reason;   // a file error's reason alone (the system's text for errno)
-  std::string message;  // the whole line to show, without the program's name
+  std::string message;  // the whole line to show, without the program's name; empty: none
 
  private:
   Status(StatusKind k, int e, std::string r, std::string m)
@@ -65,6 +85,10 @@ class [[nodiscard]] Status {
 // The exit status a program ends with after status: 0, 1 for a refusal or a missing file, 2
 // for differences found, a file error's number.
 int ExitStatus(const Status& status);
+
+// The tail "; its old contents could not be put back (error N)" of the line of a failed
+// write whose undo failed too, with undo, the failure of the undo.
+std::string OldContentsNotPutBack(const Status& undo);
 
 // The system's text for errno (strerror), for messages.
 std::string ErrnoText(int error);

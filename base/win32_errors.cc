@@ -13,9 +13,10 @@ struct ErrorRow {
   const char* text;  // the reason in the file-error line
 };
 
-// Codes up to 18, 32, 33 and 80 are DOS's own numbers; DOS's critical errors (19..31) are reported as DOS
-// programs did, 131 higher (150 write-protected .. 162 general failure); a full disk is the
-// failed write 101; the later codes are folded into the DOS number nearest in meaning.
+// Codes up to 18, 32, 33, 80 and 109 (a broken pipe, as DOS's successors numbered it) are DOS's
+// own numbers; DOS's critical errors (19..31) are reported as DOS programs did, 131 higher (150
+// write-protected .. 162 general failure); a full disk is the failed write 101; the later codes
+// are folded into the DOS number nearest in meaning.
 constexpr ErrorRow kErrorTable[] = {
     {ERROR_INVALID_FUNCTION, kDosInvalidFunction, "Invalid function"},
     {ERROR_FILE_NOT_FOUND, kDosFileNotFound, "File not found"},
@@ -41,6 +42,9 @@ constexpr ErrorRow kErrorTable[] = {
     {ERROR_HANDLE_DISK_FULL, kDosWriteError, "Disk full"},
     {ERROR_DISK_FULL, kDosWriteError, "Disk full"},
     {ERROR_FILE_EXISTS, kDosFileExists, "File exists"},
+    {ERROR_BROKEN_PIPE, kDosBrokenPipe, "Broken pipe"},
+    {ERROR_NO_DATA, kDosBrokenPipe, "Broken pipe"},  // a write after the reader closed
+    {ERROR_PIPE_NOT_CONNECTED, kDosBrokenPipe, "Broken pipe"},  // the same, as Wine says it
     {ERROR_ALREADY_EXISTS, kDosFileExists, "File exists"},
     {ERROR_NOT_SUPPORTED, kDosInvalidFunction, "Not supported"},
     {ERROR_INVALID_PARAMETER, kDosInvalidParameter, "Invalid parameter"},

@@ -21,6 +21,7 @@ inline constexpr int kDosLockViolation = 33;
 inline constexpr int kDosFileExists = 80;
 inline constexpr int kDosInvalidParameter = 87;
 inline constexpr int kDosWriteError = 101;  // also kErrorShortWrite: a full disk stops a write
+inline constexpr int kDosBrokenPipe = 109;  // a pipe whose other end is closed
 inline constexpr int kDosWriteProtected = 150;
 inline constexpr int kDosGeneralFailure = 162;
 

@@ -398,6 +398,7 @@ class Win32FileSystem final : public FileSystem {
       case FileCondition::kCannotCarry:
         return error == kDosAccessDenied || error == kDosInvalidFunction ||
                error == kDosInvalidParameter || error == kDosWriteError;
+      case FileCondition::kBrokenPipe: return error == kDosBrokenPipe;
     }
     return false;
   }
@@ -418,6 +419,7 @@ class Win32FileSystem final : public FileSystem {
       case FileCondition::kReadOnly: return Win32Error(ERROR_ACCESS_DENIED);
       case FileCondition::kTooLarge: return Win32Error(ERROR_DISK_FULL);
       case FileCondition::kCannotCarry: return Win32Error(ERROR_NOT_SUPPORTED);
+      case FileCondition::kBrokenPipe: return Win32Error(ERROR_BROKEN_PIPE);
     }
     return Win32Error(ERROR_INVALID_PARAMETER);
   }

@@ -1,14 +1,19 @@
 // The process on Windows: the arguments from the wide command line, converted to UTF-8 (argv
-// holds them in the ANSI code page, which cannot spell every name), and the standard streams
-// switched from text mode to binary.
+// holds them in the ANSI code page, which cannot spell every name), the C library's standard
+// streams switched from text mode to binary, and the seam's reads and writes made with ReadFile
+// and WriteFile on the standard handles. Files are handles, never descriptors 0-2: nothing
+// needs holding. Windows sends no signal for a closed pipe: the write fails.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/process.h"
+#include "base/whole_transfer.h"
+#include "base/win32_errors.h"
 
 namespace quib {
 namespace {
@@ -22,9 +27,31 @@ std::string Utf8(const wchar_t* wide) {
   return text;
 }
 
+// The standard handle, or none (a stream closed at start: no handle, or an invalid one).
+HANDLE StandardHandle(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+Status WriteTo(DWORD which, std::string_view text) {
+  const HANDLE handle = StandardHandle(which);
+  if (handle == nullptr) return Win32Error(ERROR_INVALID_HANDLE);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return WriteWhole(std::span<const std::uint8_t>(bytes, text.size()),
+                    [handle](std::span<const std::uint8_t> rest, std::size_t, std::size_t* put) {
+                      const DWORD ask = static_cast<DWORD>(
+                          std::min<std::size_t>(rest.size(), 1u << 30));
+                      DWORD written = 0;
+                      const BOOL ok = WriteFile(handle, rest.data(), ask, &written, nullptr);
+                      *put = written;
+                      return ok ? Status::Ok() : Win32Error(GetLastError());
+                    });
+}
+
 }  // namespace
 
-std::vector<std::string> StartProgram(int argc, char** argv) {
+std::vector<std::string> StartProgram(int argc, char** argv, ClosedPipe closed_pipe) {
+  (void)closed_pipe;  // no signal comes for a closed pipe here
   for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -34,5 +61,30 @@ std::vector<std::string> StartProgram(int argc, char** argv) {
   LocalFree(wide);
   return args;
 }
+
+Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data) {
+  data->clear();
+  const HANDLE handle = StandardHandle(STD_INPUT_HANDLE);
+  if (handle == nullptr) return Win32Error(ERROR_INVALID_HANDLE);
+  return ReadToEnd(limit,
+                   [handle](std::span<std::uint8_t> into, std::size_t* got) {
+                     DWORD read = 0;
+                     const BOOL ok =
+                         ReadFile(handle, into.data(), static_cast<DWORD>(into.size()), &read,
+                                  nullptr);
+                     *got = read;
+                     if (ok) return Status::Ok();
+                     const DWORD error = GetLastError();
+                     // A pipe whose writer has closed it, read to its end.
+                     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+                       return Status::Ok();
+                     }
+                     return Win32Error(error);
+                   },
+                   data);
+}
+
+Status WriteStandardOutput(std::string_view text) { return WriteTo(STD_OUTPUT_HANDLE, text); }
+Status WriteStandardError(std::string_view text) { return WriteTo(STD_ERROR_HANDLE, text); }
 
 }  // namespace quib

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/command_line.h"
+#include "base/process.h"
 #include "challenge/challenge_set.h"
 #include "install/install.h"
 
@@ -39,19 +40,22 @@ constexpr bool MapPiecesDoNotOverlap() {
 static_assert(MapReadsFileInOrder());
 static_assert(MapPiecesDoNotOverlap());
 
-// A failed write to standard output as a file error, its line ending in tail.
-Status OutputFailure(const Status& failure, const std::string& what, const std::string& tail) {
-  Status s = failure;
-  s.message = "cannot write " + what + " to standard output: " + failure.reason + " (error " +
-              std::to_string(failure.error) + ")" + tail;
-  return s;
+// A failed write to standard output as a file error, its line ending in tail; into a pipe
+// whose reader has gone, a failure with no line.
+Status OutputFailure(const FileSystem& fs, const Status& failure, const std::string& what,
+                     const std::string& tail) {
+  return StandardStreamFailure(fs, failure, "write " + what + " to standard output", tail);
 }
 
 // Prints a refusal's line and notes what was found and what was expected; the run ends with
-// status 1. A line that cannot be printed is noted too.
-Status Refuse(PatchStreams& streams, const std::string& line, const std::string& why) {
+// status 1. A line that cannot be printed is noted too; one that goes into a pipe whose reader
+// has gone ends the run at once, with no note and that error's number.
+Status Refuse(const FileSystem& fs, PatchStreams& streams, const std::string& line,
+              const std::string& why) {
   if (Status s = streams.Out(line + kEndOfLine); !s.ok()) {
-    streams.Note(OutputFailure(s, "\"" + line + "\"", "").message);
+    const Status failed = OutputFailure(fs, s, "\"" + line + "\"", "");
+    if (failed.message.empty()) return failed;
+    streams.Note(failed.message);
   }
   if (!why.empty()) streams.Note(why);
   return Status::Refusal(line);
@@ -64,7 +68,7 @@ Status OpenCampaign(FileSystem& fs, PatchStreams& streams, const std::string& na
                     std::unique_ptr<File>* file) {
   const Status opened = OpenExistingFile(fs, name, OpenMode::kReadOnly, file);
   if (opened.is(StatusKind::kNotFound)) {
-    return Refuse(streams, "file " + name + " not found",
+    return Refuse(fs, streams, "file " + name + " not found",
                   name + ": no such file; a challenge file (15105 bytes, as quibtask saves it) "
                          "was expected");
   }
@@ -75,13 +79,14 @@ Status OpenCampaign(FileSystem& fs, PatchStreams& streams, const std::string& na
   (void)(*file)->Close();  // only opened
   FileInfo info;
   const bool regular = fs.Stat(name, &info).ok() && info.is_regular;
-  return Refuse(streams, "Invalid .chl file",
+  return Refuse(fs, streams, "Invalid .chl file",
                 name + (regular ? " holds " + Bytes(size) : std::string(" is no regular file")) +
                     "; a challenge file holds " + std::to_string(kChallengeSetSize));
 }
 
 // Refuses a game executable that is not there: none, or several names that match it.
-Status RefuseMissingGame(PatchStreams& streams, const std::vector<std::string>& matches) {
+Status RefuseMissingGame(const FileSystem& fs, PatchStreams& streams,
+                         const std::vector<std::string>& matches) {
   std::string why = std::string("no ") + kGameExecutable + " in the current folder";
   if (matches.empty()) {
     why += "; quibpatch runs in the game's folder";
@@ -93,7 +98,7 @@ Status RefuseMissingGame(PatchStreams& streams, const std::vector<std::string>& 
     }
     why += std::string("; rename the one to use to ") + kGameExecutable;
   }
-  return Refuse(streams, "qbst.exe not found", why);
+  return Refuse(fs, streams, "qbst.exe not found", why);
 }
 
 Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name) {
@@ -121,15 +126,15 @@ Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name
   if (Status s = OpenCampaign(fs, streams, name, &challenge); !s.ok()) return s;
 
   if (!game.file) {
-    if (exe_name.empty()) return RefuseMissingGame(streams, matches);
+    if (exe_name.empty()) return RefuseMissingGame(fs, streams, matches);
     const Status s = OpenGameExecutable(fs, exe_name, note, &game, &exe_size);
-    if (s.is(StatusKind::kNotFound)) return RefuseMissingGame(streams, {});
+    if (s.is(StatusKind::kNotFound)) return RefuseMissingGame(fs, streams, {});
     if (s.is(StatusKind::kRefusal)) {
       if (exe_size == kGameExecutableSize) {  // something in the record's way
         note(s.message);
         return s;
       }
-      return Refuse(streams, "Invalid qbst.exe",
+      return Refuse(fs, streams, "Invalid qbst.exe",
                     exe_name + " holds " + Bytes(exe_size) + "; the game's " + kGameExecutable +
                         " holds " + std::to_string(kGameExecutableSize));
     }
@@ -144,13 +149,13 @@ Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name
   if (Status s = ReadGameRegions(game, &old); !s.ok()) return s;
 
   if (Status s = streams.Out(kBanner); !s.ok()) {
-    return OutputFailure(s, "the banner", "; " + exe_name + " was not changed");
+    return OutputFailure(fs, s, "the banner", "; " + exe_name + " was not changed");
   }
   if (Status s = InstallRegions(fs, game, old, RegionsOfCampaign(set), note); !s.ok()) return s;
   if (Status s = challenge->Close(); !s.ok()) return s.In("close", name);
   if (Status s = CloseGame(game); !s.ok()) return s;
   if (Status s = streams.Out(kClosing); !s.ok()) {
-    return OutputFailure(s, "\"All Done!\"", "; the campaign was installed");
+    return OutputFailure(fs, s, "\"All Done!\"", "; the campaign was installed");
   }
   return Status::Ok();
 }
@@ -186,14 +191,14 @@ Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, PatchStrea
       break;
     case Request::kFile:
       if (words.size() != 1) {
-        return Refuse(streams, kUsage,
+        return Refuse(fs, streams, kUsage,
                       (words.empty() ? std::string("no file name")
                                      : std::to_string(words.size()) + " words") +
                           " given; quibpatch takes one: the challenge file's name");
       }
       return RunInstall(fs, streams, words[0]);
   }
-  if (Status s = streams.Out(text); !s.ok()) return OutputFailure(s, "the text", "");
+  if (Status s = streams.Out(text); !s.ok()) return OutputFailure(fs, s, "the text", "");
   return Status::Ok();
 }
 

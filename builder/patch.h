@@ -1,5 +1,5 @@
 // quibpatch: one run with its arguments, its two streams and the file layer; the install
-// itself is the shared one of builder/install.h, the map in builder/patch_map.h.
+// itself is the shared one of install/install.h, the map in install/patch_map.h.
 #ifndef QUIB_BUILDER_PATCH_H_
 #define QUIB_BUILDER_PATCH_H_
 
@@ -37,7 +37,9 @@ class PatchStreams {
 // finished (builder/install.h). A refusal or any failure before the first write leaves the
 // game untouched; a banner that cannot be written is such a failure. A write that fails puts
 // the old bytes back (the line ends saying how it went). A final line that cannot be written
-// after the install is a file error too ("...; the campaign was installed").
+// after the install is a file error too ("...; the campaign was installed"). A write into a
+// pipe whose reader has gone ends the run at that point, the banner's before the game changes,
+// with that error's number and no line (an empty message) and no note.
 Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, PatchStreams& streams);
 
 // The same with standard output going to out (which never fails) and the notes dropped.

@@ -334,9 +334,12 @@ TEST_F(PatchTest, AFailedStandardOutputIsAStop) {
       {"a closed standard output", 1, 9,
        "cannot write the banner to standard output: Bad file descriptor (error 9); qbst.exe was "
        "not changed", false},
-      {"the closing line only", 2, 32,
-       "cannot write \"All Done!\" to standard output: Broken pipe (error 32); the campaign was "
-       "installed", true},
+      {"the closing line only", 2, 5,
+       "cannot write \"All Done!\" to standard output: Input/output error (error 5); the "
+       "campaign was installed", true},
+      // A pipe whose reader has gone: the same stops, with no line.
+      {"the banner into a closed pipe", 1, 32, "", false},
+      {"the closing line into a closed pipe", 2, 32, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,11 +352,41 @@ TEST_F(PatchTest, AFailedStandardOutputIsAStop) {
     EXPECT_TRUE(status.is(StatusKind::kFileError));
     EXPECT_EQ(ExitStatus(status), c.error);
     EXPECT_EQ(status.message, c.message);
+    EXPECT_TRUE(streams.notes.empty());
     EXPECT_EQ(fs_.Contents("qbst.exe"), c.installed ? InstalledBytes(exe_, chl_) : exe_);
     EXPECT_EQ(fs_.Paths(), (std::vector<std::string>{"camp.chl", "qbst.exe"}));
     if (!c.installed) {
       EXPECT_TRUE(Writes(fs_).empty());
     }
+  }
+}
+
+// A refusal's line that cannot be written is noted, the refusal's status kept; into a pipe
+// whose reader has gone the run ends there, quietly, with that error's number.
+TEST_F(PatchTest, ARefusalsLineThatCannotBeWritten) {
+  const struct {
+    const char* what;
+    int error;
+    int status;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"a full disk", 28, 1,
+       {"cannot write \"Invalid .chl file\" to standard output: No space left on device "
+        "(error 28)",
+        "camp.chl holds 3 bytes; a challenge file holds 15105"}},
+      {"a closed pipe", 32, 32, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs_.AddFile("camp.chl", {1, 2, 3});
+    fs_.AddFile("qbst.exe", exe_);
+    MemoryPatchStreams streams;
+    streams.fail_from = 1;
+    streams.out_error = c.error;
+    const Status status = RunPatch(fs_, {"camp.chl"}, streams);
+    EXPECT_EQ(ExitStatus(status), c.status);
+    EXPECT_EQ(streams.notes, c.notes);
+    EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
   }
 }
 

@@ -40,7 +40,8 @@ constexpr char kHelp[] =
 // default action ends the process ends it so, after keeping unsaved edits (interrupts.h); one
 // that comes during the last save ends it once the save is done.
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = quib::StartProgram(argc, argv);
+  const std::vector<std::string> args =
+      quib::StartProgram(argc, argv, quib::ClosedPipe::kIsAWayOut);
   switch (quib::RequestOf(quib::ArgumentWords(args))) {
     case quib::Request::kHelp: return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
     case quib::Request::kVersion:

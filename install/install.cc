@@ -207,8 +207,7 @@ std::string PutBack(FileSystem& fs, OpenGame& game, const RegionBytes& old, Writ
     if (have_record) DropRecord(fs, game, note);
     return "; its old contents are in place";
   }
-  std::string tail = "; its old contents could not be put back (error " +
-                     std::to_string(s.error) + ")";
+  std::string tail = OldContentsNotPutBack(s);
   if (have_record) tail += "; the next install puts them back from " + Quoted(game.record);
   return tail;
 }

@@ -3,6 +3,8 @@
 #ifndef QUIB_TESTING_MEMORY_STANDARD_INPUT_H_
 #define QUIB_TESTING_MEMORY_STANDARD_INPUT_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,11 +20,9 @@ class MemoryStandardInput final : public StandardInput {
   Status ReadAll(std::size_t limit, std::vector<std::uint8_t>* data) override {
     ++reads;
     if (error != 0) return Status::FromErrno(error);
-    if (bytes.size() > limit) {
-      return Status::Refusal("standard input holds more than " + std::to_string(limit) +
-                             " bytes, more than a campaign or a game executable");
-    }
-    *data = bytes;
+    // As the process's: no more than one byte past the limit is read.
+    data->assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min(bytes.size(), limit + 1)));
     return Status::Ok();
   }
 

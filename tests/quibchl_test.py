@@ -4,6 +4,7 @@
 Usage: quibchl_test.py QUIBCHL QUIBPATCH
 """
 
+import fcntl
 import json
 import os
 import subprocess
@@ -20,6 +21,8 @@ from quibtest.system import RUNNER, WINDOWS, posix_only, reason
 QUIBCHL = None
 QUIBPATCH = None
 DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "campaign-json.md")
+
+BROKEN_PIPE = 109 if WINDOWS else 32  # EPIPE; the DOS number on Windows
 
 COMMANDS = ["new", "extract", "show", "export", "import", "set", "copy", "diff", "check"]
 
@@ -348,6 +351,86 @@ class QuibchlTest(FolderCase):
         self.assertEqual((result.returncode, result.stderr),
                          (28, b"quibchl: cannot write the standard output: No space left on "
                               b"device (error 28)\n"))
+
+    @posix_only("/dev/full, descriptors closed at start")
+    def test_standard_streams_that_fail_say_so(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        campaign = self.get("camp.chl")
+        full = open("/dev/full", "wb") if os.path.exists("/dev/full") else None
+        if full is not None:
+            self.addCleanup(full.close)
+        cases = [
+            # what, shell redirections, the command, stdout, status, stderr
+            ("a closed standard output", ">&-", ["export", "camp.chl"], None, 9,
+             b"quibchl: cannot write the standard output: Bad file descriptor (error 9)\n"),
+            ("a closed standard input", "0<&-", ["import", "-", "out.chl"], None, 9,
+             b"quibchl: cannot read the standard input: Bad file descriptor (error 9)\n"),
+            ("a closed standard input, a file read", "0<&-", ["show", "camp.chl"], None, 0, b""),
+        ]
+        if full is not None:
+            cases.append(("a full disk", "", ["export", "camp.chl"], full, 28,
+                          b"quibchl: cannot write the standard output: No space left on device "
+                          b"(error 28)\n"))
+        for what, redirect, args, stdout, status, err in cases:
+            with self.subTest(what):
+                result = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirect, QUIBCHL,
+                                         *args], cwd=self.dir, stdout=stdout or subprocess.PIPE,
+                                        stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                        timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (status, err))
+        self.assertEqual(self.listdir(), ["camp.chl"])
+        self.assertEqual(self.get("camp.chl"), campaign)
+
+    def test_a_closed_pipe_ends_the_output_with_its_number_and_no_line(self):
+        # The reader is gone before quibchl starts (the first write fails), or goes part way
+        # through an output larger than the pipe (a write after partial ones fails).
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        script = '{ sleep 0.3; exec "$@"; } | (exec 0<&-; sleep 1); exit "${PIPESTATUS[0]}"'
+        for args in (["export", "camp.chl"], ["show", "camp.chl", "--mission", "1"]):
+            with self.subTest(args):
+                result = subprocess.run(["bash", "-c", script, "bash", *RUNNER, QUIBCHL, *args],
+                                        cwd=self.dir, stderr=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (BROKEN_PIPE, b""))
+        # Files are done before the output: a set into a closed pipe still saves.
+        status, out, err = self.chl("set", "camp.chl", "--all", "Points=1000")
+        self.assertEqual((status, err), (0, b""))
+        changed = self.get("camp.chl")
+        self.assertEqual(self.chl("new", "--force", "camp.chl")[0], 0)
+        result = subprocess.run(["bash", "-c", script, "bash", *RUNNER, QUIBCHL, "set",
+                                 "camp.chl", "--all", "Points=1000"], cwd=self.dir,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (BROKEN_PIPE, b""))
+        self.assertEqual(self.get("camp.chl"), changed)
+
+    def test_an_output_larger_than_the_pipe_goes_out_whole_or_stops_quietly(self):
+        if not hasattr(fcntl, "F_SETPIPE_SZ"):
+            self.skipTest("no pipe sizes here")
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        status, document, err = self.chl("export", "camp.chl")
+        self.assertEqual((status, err), (0, b""))
+        self.assertGreater(len(document), 4 * 4096)
+        for keep in (len(document), 100):
+            with self.subTest(read=keep):
+                read_end, write_end = os.pipe()
+                fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+                run = subprocess.Popen([*RUNNER, QUIBCHL, "export", "camp.chl"], cwd=self.dir,
+                                       stdout=write_end, stderr=subprocess.PIPE,
+                                       stdin=subprocess.DEVNULL)
+                os.close(write_end)
+                got = b""
+                with os.fdopen(read_end, "rb", buffering=0) as reader:
+                    while len(got) < keep:
+                        piece = reader.read(min(997, keep - len(got)))
+                        if not piece:
+                            break
+                        got += piece
+                err = run.communicate(timeout=60)[1]
+                if keep == len(document):
+                    self.assertEqual((run.returncode, err, got), (0, b"", document))
+                else:
+                    self.assertEqual((run.returncode, err, got),
+                                     (BROKEN_PIPE, b"", document[:keep]))
 
 
 if __name__ == "__main__":

@@ -11,8 +11,10 @@ import os
 import random
 import shutil
 import signal
+import struct
 import subprocess
 import sys
+import termios
 import time
 import unittest
 
@@ -26,6 +28,7 @@ BANNER = b"Challenge Mode Builder \r\nVarnick - February 1997\r\n"
 CLOSING = b"\r\nAll Done!\r\n"
 USAGE = b"Usage : quibpatch [filename]\r\n"
 RECORD = "qbst.exe.undo"
+BROKEN_PIPE = 109 if WINDOWS else 32  # EPIPE; the DOS number on Windows
 
 
 def note(text):
@@ -220,7 +223,8 @@ class QuibpatchTest(FolderCase):
             ("a full disk", {"stdout": full}, 28, "No space left on device"),
             ("a closed standard output", {"stdout": subprocess.DEVNULL, "closed": True}, 9,
              "Bad file descriptor"),
-            ("a pipe nobody reads", {"stdout": write_end}, 32, "Broken pipe"),
+            # A pipe whose reader has gone ends the run as SIGPIPE would, but by its number.
+            ("a pipe nobody reads", {"stdout": write_end}, 32, None),
         ]
         for what, how, error, reason in cases:
             with self.subTest(what):
@@ -232,10 +236,100 @@ class QuibpatchTest(FolderCase):
                                         timeout=self.timeout)
                 self.assertEqual(result.returncode, error)
                 self.assertEqual(result.stderr,
+                                 b"" if reason is None else
                                  note(f"cannot write the banner to standard output: {reason} "
                                       f"(error {error}); qbst.exe was not changed"))
                 self.assertEqual(self.get("qbst.exe"), exe)
                 self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
+
+    def test_a_closed_pipe_ends_the_run_with_its_number_and_no_line(self):
+        # The reader closes its end before quibpatch starts: the banner fails and the game is
+        # left alone. A refusal's line fails the same way.
+        broken = BROKEN_PIPE
+        for what, args, chl in [("the banner", ["camp.chl"], CHL_SIZE),
+                                ("a refusal", ["camp.chl"], CHL_SIZE - 1)]:
+            with self.subTest(what):
+                _, exe = self.game(18, 19)
+                self.put("camp.chl", random_bytes(chl, 19))
+                self.assertEqual(self.into_closed_pipe(*args), (broken, b""))
+                self.assertEqual(self.get("qbst.exe"), exe)
+                self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
+
+    def test_all_done_into_a_closed_pipe_after_the_install(self):
+        # The pipe has room for the banner and no more: "All Done!" waits until the reader
+        # goes, which it does once the banner is in. The campaign is installed, and the run
+        # ends with the broken pipe's number and no line.
+        if not hasattr(fcntl, "F_SETPIPE_SZ"):
+            self.skipTest("no pipe sizes here")
+        chl, exe = self.game(20, 21)
+        read_end, write_end = os.pipe()
+        size = fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+        os.write(write_end, b"x" * (size - len(BANNER)))
+        run = subprocess.Popen([*RUNNER, QUIBPATCH, "camp.chl"], cwd=self.dir, stdout=write_end,
+                               stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        os.close(write_end)
+        waited = 0.0
+        while self.bytes_in(read_end) < size and waited < self.timeout:
+            time.sleep(0.01)
+            waited += 0.01
+        self.assertEqual(self.bytes_in(read_end), size)
+        os.close(read_end)
+        err = run.communicate(timeout=self.timeout)[1]
+        self.assertEqual((run.returncode, err), (BROKEN_PIPE, b""))
+        self.assert_file("qbst.exe", patched(exe, chl))
+        self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
+
+    @staticmethod
+    def bytes_in(fd):
+        """How many bytes the pipe's reading end fd holds unread."""
+        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+    def into_closed_pipe(self, *args):
+        """(exit status, stderr) of quibpatch writing into a pipe whose reader closed its end
+        before quibpatch started."""
+        script = '{ sleep 0.3; exec "$@"; } | (exec 0<&-; sleep 1); exit "${PIPESTATUS[0]}"'
+        result = subprocess.run(["bash", "-c", script, "bash", *RUNNER, QUIBPATCH, *args],
+                                cwd=self.dir, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                timeout=self.timeout)
+        return result.returncode, result.stderr
+
+    @posix_only("descriptors 0 to 2 closed at start")
+    def test_closed_standard_descriptors_are_held_away_from_the_files(self):
+        # With standard input and error closed, the campaign, the game and the undo record
+        # would get descriptors 0 and 2, and a note meant for standard error would go into the
+        # game: they are held on /dev/null instead, and a note is dropped.
+        if shutil.which("strace") is None:
+            self.skipTest("strace is not installed (tools/setup --tests installs it)")
+        for what, names in [("the install", ["qbst.exe"]), ("a note", ["QBST.EXE"])]:
+            with self.subTest(what):
+                for name in self.listdir():
+                    self.remove(name)
+                chl = random_bytes(CHL_SIZE, 22)
+                exe = random_bytes(EXE_SIZE, 23)
+                self.put("camp.chl", chl)
+                self.put(names[0], exe)
+                log = self.path("strace.log")
+                # The leak checker of a sanitizer build cannot run under strace.
+                env = dict(os.environ)
+                env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+                result = subprocess.run(
+                    ["strace", "-qq", "-e", "trace=open,openat", "-o", log, "sh", "-c",
+                     'exec "$0" "$@" 0<&- 2>&-', QUIBPATCH, "camp.chl"], cwd=self.dir,
+                    capture_output=True, env=env, timeout=self.timeout)
+                if result.returncode != 0 and b"ptrace" in result.stderr:
+                    self.skipTest("strace may not trace here")
+                self.assertEqual((result.returncode, result.stdout), (0, BANNER + CLOSING))
+                self.assert_file(names[0], patched(exe, chl))
+                with open(log) as f:
+                    opened = [line for line in f if "camp.chl" in line or "qbst.exe" in line
+                              or "QBST.EXE" in line]
+                os.remove(log)
+                self.assertTrue(opened)
+                for line in opened:
+                    if "= -1" in line:
+                        continue  # a name looked for and not there
+                    fd = int(line.rsplit("=", 1)[1].split()[0])
+                    self.assertGreaterEqual(fd, 3, line)
 
     @posix_only("ulimit -f: Windows has no file-size limit of a process")
     def test_a_file_size_limit_fails_the_write_and_the_undo_runs(self):

@@ -1,7 +1,5 @@
 // quibchl: the campaign toolbox. Wires the toolbox to the process: arguments, the real file
-// system, standard output and error, and the exit status.
-#include <cerrno>
-#include <cstdio>
+// system, standard input, output and error, and the exit status.
 #include <string>
 #include <vector>
 
@@ -11,21 +9,20 @@
 #include "toolbox/toolbox.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = quib::StartProgram(argc, argv);
+  const std::vector<std::string> args =
+      quib::StartProgram(argc, argv, quib::ClosedPipe::kFailsTheWrite);
+  quib::FileSystem& fs = quib::RealFileSystem();
   std::string out;
   std::string err;
   int status = quib::ExitStatus(
-      quib::RunToolbox(quib::RealFileSystem(), quib::ProcessStandardInput(), args, &out, &err));
-  // Output redirected to a full disk or a closed pipe is a failed write like any other.
-  errno = 0;
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    const quib::Status failed = errno != 0 ? quib::Status::FromErrno(errno)
-                                           : quib::Status::FileError(quib::kErrorShortWrite,
-                                                                     "the write stopped short");
-    std::fprintf(stderr, "quibchl: cannot write the standard output: %s (error %d)\n",
-                 failed.reason.c_str(), failed.error);
+      quib::RunToolbox(fs, quib::ProcessStandardInput(), args, &out, &err));
+  // The output goes out after every file is done. A full disk or a closed standard output is a
+  // failed write with its line; a pipe whose reader has gone ends the run with no line.
+  if (quib::Status s = quib::WriteStandardOutput(out); !s.ok()) {
+    const quib::Status failed = quib::StandardStreamFailure(fs, s, "write the standard output");
+    if (!failed.message.empty()) err.insert(0, "quibchl: " + failed.message + "\n");
     if (status == 0) status = quib::ExitStatus(failed);
   }
-  std::fputs(err.c_str(), stderr);
+  (void)quib::WriteStandardError(err);
   return status;
 }

@@ -68,12 +68,14 @@ Status ReadInput(Context& context, const std::string& name, std::vector<std::uin
     return Status::Refusal("standard input can be read only once: give '-' for one file only");
   }
   context.input_read = true;
-  Status s = context.in->ReadAll(kLargestInput, data);
-  if (s.is(StatusKind::kFileError)) {
-    s.message = "cannot read the standard input: " + s.reason + " (error " +
-                std::to_string(s.error) + ")";
+  if (Status s = context.in->ReadAll(kLargestInput, data); !s.ok()) {
+    return s.Cannot("read the standard input");
   }
-  return s;
+  if (data->size() > kLargestInput) {
+    return Status::Refusal("standard input holds more than " + std::to_string(kLargestInput) +
+                           " bytes, more than a campaign or a game executable");
+  }
+  return Status::Ok();
 }
 
 Status ReadCampaign(Context& context, const std::string& name, ChallengeSet* set) {

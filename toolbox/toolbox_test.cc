@@ -404,6 +404,15 @@ TEST_F(ToolboxTest, ADashIsStandardInputOrOutput) {
   in.bytes = ByteVector(100, 0);
   EXPECT_EQ(Run({"show", "-"}), 1);
   EXPECT_EQ(err, "quibchl: standard input is not a challenge file: it holds 100 bytes, not 15105\n");
+  // 16 MiB is the most read, as from a file; one byte more is refused, never kept whole.
+  in.bytes = ByteVector((16u << 20) + 1, 0);
+  EXPECT_EQ(Run({"extract", "-", "new.chl"}), 1);
+  EXPECT_EQ(err, "quibchl: standard input holds more than 16777216 bytes, more than a campaign or "
+                 "a game executable\n");
+  in.bytes.pop_back();
+  EXPECT_EQ(Run({"extract", "-", "new.chl"}), 1);
+  EXPECT_EQ(err, "quibchl: standard input is not the game executable: it holds 16777216 bytes, "
+                 "not 491805\n");
   in.error = EIO;
   EXPECT_EQ(Run({"export", "-"}), EIO);
   EXPECT_EQ(err, "quibchl: cannot read the standard input: Input/output error (error 5)\n");
