@@ -1,11 +1,10 @@
-// RemovePendingTemporary on the real file system: what a signal handler that ends the process
-// in the middle of a save removes, and that it removes nothing before or after a save.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// RemovePendingTemporary and the RemovableName under it on the real file system, in a folder
+// whose name is not ASCII: what a way out that ends the process in the middle of a save
+// removes, and that it removes nothing before or after a save.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,15 +23,25 @@ namespace {
 namespace fsys = std::filesystem;
 using ByteVector = std::vector<std::uint8_t>;
 
+// A UTF-8 name as the C++ library takes it on every system.
+fsys::path Native(const std::string& utf8) {
+  return fsys::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const fsys::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 ByteVector ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Native(path), std::ios::binary);
   return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fsys::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fsys::directory_iterator(Native(folder))) {
+    names.push_back(Utf8(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -112,15 +121,19 @@ class AtFlush final : public FileSystem {
 
 class PendingTemporaryTest : public ::testing::Test {
  protected:
+  // A folder of its own, "Mäps", inside a new one in the system's temporary folder.
   void SetUp() override {
-    char name[] = "/tmp/quib-pending-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    folder_ = name;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    top_ = fsys::temp_directory_path() / ("quib-pending-" + std::to_string(stamp));
+    ASSERT_TRUE(fsys::create_directory(top_));
+    folder_ = Utf8(top_) + "/M\xC3\xA4ps";
+    ASSERT_TRUE(fsys::create_directory(Native(folder_)));
     file_ = folder_ + "/camp.chl";
-    std::ofstream(file_, std::ios::binary) << "old bytes";
+    std::ofstream(Native(file_), std::ios::binary) << "old bytes";
   }
-  void TearDown() override { fsys::remove_all(folder_); }
+  void TearDown() override { fsys::remove_all(top_); }
 
+  fsys::path top_;
   std::string folder_;
   std::string file_;
 };
@@ -155,9 +168,27 @@ TEST_F(PendingTemporaryTest, RemovesNothingBeforeOrAfterASave) {
   AtFlush watching([&] { kept_name = Names(folder_).front(); });  // ".quibtask-save...."
   ASSERT_TRUE(ReplaceFile(watching, file_, data, "quibtask").ok());
   ASSERT_EQ(kept_name.rfind(".quibtask-save", 0), 0u) << kept_name;
-  std::ofstream(folder_ + "/" + kept_name) << "someone else's";
+  std::ofstream(Native(folder_ + "/" + kept_name)) << "someone else's";
   RemovePendingTemporary();
-  EXPECT_TRUE(fsys::exists(folder_ + "/" + kept_name));
+  EXPECT_TRUE(fsys::exists(Native(folder_ + "/" + kept_name)));
+}
+
+TEST_F(PendingTemporaryTest, ARemovableNameRemovesThatNameWithItsTail) {
+  FileSystem& fs = RealFileSystem();
+  std::unique_ptr<File> made;
+  ASSERT_TRUE(fs.CreateNew(file_ + ".save.7", 0644, &made).ok());
+  ASSERT_TRUE(made->Close().ok());
+  RemovableName name;
+  EXPECT_FALSE(name.prepared());
+  EXPECT_TRUE(fs.Means(name.Remove(), FileCondition::kNoEntry));  // nothing prepared
+  ASSERT_TRUE(name.Prepare(file_ + ".save"));
+  EXPECT_TRUE(fs.Means(name.Remove(), FileCondition::kNoEntry));  // FILE.save is not there
+  EXPECT_EQ(name.Remove(".7"), 0);
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{"camp.chl"});
+  name.Forget();
+  EXPECT_FALSE(name.prepared());
+  EXPECT_FALSE(name.Prepare(std::string(RemovableName::kMostBytes + 1, 'c')));
+  EXPECT_FALSE(name.Prepare(""));
 }
 
 }  // namespace
