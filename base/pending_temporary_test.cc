@@ -81,6 +81,11 @@ class AtFlush final : public FileSystem {
   Status Remove(const std::string& p) override { return real_.Remove(p); }
   Status SyncDirectory(const std::string& p) override { return real_.SyncDirectory(p); }
   unsigned NewFileMode() override { return real_.NewFileMode(); }
+  bool Means(int error, FileCondition condition) const override {
+    return real_.Means(error, condition);
+  }
+  Status ErrorOf(FileCondition condition) const override { return real_.ErrorOf(condition); }
+  bool NamesIgnoreAsciiCase() const override { return real_.NamesIgnoreAsciiCase(); }
 
  private:
   class Flushing final : public File {
@@ -148,8 +153,14 @@ TEST_F(PendingTemporaryTest, RemovesTheCopyOfASaveUnderWay) {
   const ByteVector data = {'n', 'e', 'w'};
   // The copy is gone under the save, so its rename fails: the file keeps its old bytes.
   const Status status = ReplaceFile(fs, file_, data, "quibtask");
-  EXPECT_FALSE(status.ok());
+  EXPECT_FALSE(status.ok()) << status.message;
+#ifdef _WIN32
+  // Windows lists a removed file's name until its last handle is closed (the save's, here;
+  // the process's end, on a way out).
+  EXPECT_EQ(during.size(), 2u);
+#else
   EXPECT_EQ(during, std::vector<std::string>{"camp.chl"});
+#endif
   EXPECT_EQ(Names(folder_), std::vector<std::string>{"camp.chl"});
   const ByteVector old = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
   EXPECT_EQ(ReadBytes(file_), old);
@@ -166,7 +177,8 @@ TEST_F(PendingTemporaryTest, RemovesNothingBeforeOrAfterASave) {
   // Nor is a file that takes the name of an earlier save's copy after that save.
   std::string kept_name;
   AtFlush watching([&] { kept_name = Names(folder_).front(); });  // ".quibtask-save...."
-  ASSERT_TRUE(ReplaceFile(watching, file_, data, "quibtask").ok());
+  const Status watched = ReplaceFile(watching, file_, data, "quibtask");
+  ASSERT_TRUE(watched.ok()) << watched.message;
   ASSERT_EQ(kept_name.rfind(".quibtask-save", 0), 0u) << kept_name;
   std::ofstream(Native(folder_ + "/" + kept_name)) << "someone else's";
   RemovePendingTemporary();
