@@ -1,6 +1,5 @@
-// Inside the kept edits: the watched campaign with every name prepared, the outcome of one
-// writing and its one formatter, and what each system's writer (kept_edits_posix.cc or
-// kept_edits_win32.cc) adds. Only editor/kept_edits*.cc include this.
+// Inside the kept edits (only editor/kept_edits*.cc include this): the watched campaign, the
+// outcome of one writing and its one formatter, and what each system's writer adds.
 #ifndef QUIB_EDITOR_KEPT_EDITS_WRITER_H_
 #define QUIB_EDITOR_KEPT_EDITS_WRITER_H_
 
