@@ -174,6 +174,14 @@ TEST_P(KeptEditsDiskTest, ANameTooLongForThemSaysWhy) {
                                 ".save': " + std::strerror(ENAMETOOLONG) + " (error 36)");
 }
 
+// The file takes the name byte for byte, escape and all; the line shows it escaped.
+TEST_P(KeptEditsDiskTest, TakeANameWithControlBytesByteForByte) {
+  file_ = folder_ + "/c\x1b[2Jamp.chl";
+  std::ofstream(file_, std::ios::binary) << "x";
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in '" + folder_ + "/c\\x1B[2Jamp.chl.save'");
+  EXPECT_EQ(ReadBytes(file_ + ".save"), Edited());
+}
+
 // The next start goes by the times the real disk keeps: the file written last is the newest,
 // though numbered lowest.
 TEST(FindKeptEditsOnDiskTest, TheNewestIsTheOneWrittenLast) {
