@@ -152,6 +152,9 @@ class FileSystem {
   virtual Status SyncDirectory(const std::string& path) = 0;
   // The permission bits a newly created file gets (0666 less the process's umask).
   virtual unsigned NewFileMode() { return 0644; }
+  // Whether two names in one folder that differ only in ASCII case name the same entry (as on
+  // Windows); otherwise names are compared byte for byte.
+  virtual bool NamesIgnoreAsciiCase() const { return false; }
 
   // Whether error, a number this layer returned, means condition; and the file error (without
   // context) this layer reports condition with. By default the numbers are the C library's
@@ -162,6 +165,32 @@ class FileSystem {
 
 // The process's real file system.
 FileSystem& RealFileSystem();
+
+// A name of the real file system made ready in normal context to be removed later where
+// nothing may allocate or lock: in a signal handler, in a way out. Its room is fixed; each
+// system keeps the name as its removal call takes it (the bytes on POSIX, UTF-16 on Windows).
+class RemovableName {
+ public:
+  static constexpr std::size_t kMostBytes = 4095;  // of the name in UTF-8
+
+  // Keeps name; false, and nothing kept, when it is longer than kMostBytes or is no name the
+  // system can take. Not async-signal-safe; Forget before changing a name a handler may use.
+  bool Prepare(const std::string& name);
+  void Forget() { length_ = 0; }
+  bool prepared() const { return length_ != 0; }
+
+  // Removes the prepared name followed by tail, which must be ASCII (a number's ".N"), from
+  // the real file system: async-signal-safe, nothing allocated. 0 when removed; otherwise
+  // the real layer's number for the failure (FileSystem::Means tells what it means), also
+  // for a name not prepared or too long with its tail.
+  int Remove(const char* tail = "") const;
+
+ private:
+  static constexpr std::size_t kUnits = kMostBytes + 8;
+  // POSIX: the bytes, NUL-ended; Windows: UTF-16 code units, NUL-ended.
+  alignas(char16_t) unsigned char storage_[kUnits * sizeof(char16_t)] = {};
+  std::size_t length_ = 0;  // in the system's units, the NUL left out; 0 when none
+};
 
 // The directory part of path: "." for a bare name, "/" for a name in the root. On Windows '\'
 // separates too, and a drive's root stays whole ("C:\" for "C:\camp.chl", "C:" for "C:camp.chl").

@@ -1,11 +1,10 @@
-// RemovePendingTemporary on the real file system: what a signal handler that ends the process
-// in the middle of a save removes, and that it removes nothing before or after a save.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// RemovePendingTemporary and the RemovableName under it on the real file system, in a folder
+// whose name is not ASCII: what a way out that ends the process in the middle of a save
+// removes, and that it removes nothing before or after a save.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,15 +23,25 @@ namespace {
 namespace fsys = std::filesystem;
 using ByteVector = std::vector<std::uint8_t>;
 
+// A UTF-8 name as the C++ library takes it on every system.
+fsys::path Native(const std::string& utf8) {
+  return fsys::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const fsys::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 ByteVector ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Native(path), std::ios::binary);
   return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fsys::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fsys::directory_iterator(Native(folder))) {
+    names.push_back(Utf8(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -72,6 +81,11 @@ class AtFlush final : public FileSystem {
   Status Remove(const std::string& p) override { return real_.Remove(p); }
   Status SyncDirectory(const std::string& p) override { return real_.SyncDirectory(p); }
   unsigned NewFileMode() override { return real_.NewFileMode(); }
+  bool Means(int error, FileCondition condition) const override {
+    return real_.Means(error, condition);
+  }
+  Status ErrorOf(FileCondition condition) const override { return real_.ErrorOf(condition); }
+  bool NamesIgnoreAsciiCase() const override { return real_.NamesIgnoreAsciiCase(); }
 
  private:
   class Flushing final : public File {
@@ -112,15 +126,19 @@ class AtFlush final : public FileSystem {
 
 class PendingTemporaryTest : public ::testing::Test {
  protected:
+  // A folder of its own, "Mäps", inside a new one in the system's temporary folder.
   void SetUp() override {
-    char name[] = "/tmp/quib-pending-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    folder_ = name;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    top_ = fsys::temp_directory_path() / ("quib-pending-" + std::to_string(stamp));
+    ASSERT_TRUE(fsys::create_directory(top_));
+    folder_ = Utf8(top_) + "/M\xC3\xA4ps";
+    ASSERT_TRUE(fsys::create_directory(Native(folder_)));
     file_ = folder_ + "/camp.chl";
-    std::ofstream(file_, std::ios::binary) << "old bytes";
+    std::ofstream(Native(file_), std::ios::binary) << "old bytes";
   }
-  void TearDown() override { fsys::remove_all(folder_); }
+  void TearDown() override { fsys::remove_all(top_); }
 
+  fsys::path top_;
   std::string folder_;
   std::string file_;
 };
@@ -135,8 +153,14 @@ TEST_F(PendingTemporaryTest, RemovesTheCopyOfASaveUnderWay) {
   const ByteVector data = {'n', 'e', 'w'};
   // The copy is gone under the save, so its rename fails: the file keeps its old bytes.
   const Status status = ReplaceFile(fs, file_, data, "quibtask");
-  EXPECT_FALSE(status.ok());
+  EXPECT_FALSE(status.ok()) << status.message;
+#ifdef _WIN32
+  // Windows lists a removed file's name until its last handle is closed (the save's, here;
+  // the process's end, on a way out).
+  EXPECT_EQ(during.size(), 2u);
+#else
   EXPECT_EQ(during, std::vector<std::string>{"camp.chl"});
+#endif
   EXPECT_EQ(Names(folder_), std::vector<std::string>{"camp.chl"});
   const ByteVector old = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
   EXPECT_EQ(ReadBytes(file_), old);
@@ -153,11 +177,30 @@ TEST_F(PendingTemporaryTest, RemovesNothingBeforeOrAfterASave) {
   // Nor is a file that takes the name of an earlier save's copy after that save.
   std::string kept_name;
   AtFlush watching([&] { kept_name = Names(folder_).front(); });  // ".quibtask-save...."
-  ASSERT_TRUE(ReplaceFile(watching, file_, data, "quibtask").ok());
+  const Status watched = ReplaceFile(watching, file_, data, "quibtask");
+  ASSERT_TRUE(watched.ok()) << watched.message;
   ASSERT_EQ(kept_name.rfind(".quibtask-save", 0), 0u) << kept_name;
-  std::ofstream(folder_ + "/" + kept_name) << "someone else's";
+  std::ofstream(Native(folder_ + "/" + kept_name)) << "someone else's";
   RemovePendingTemporary();
-  EXPECT_TRUE(fsys::exists(folder_ + "/" + kept_name));
+  EXPECT_TRUE(fsys::exists(Native(folder_ + "/" + kept_name)));
+}
+
+TEST_F(PendingTemporaryTest, ARemovableNameRemovesThatNameWithItsTail) {
+  FileSystem& fs = RealFileSystem();
+  std::unique_ptr<File> made;
+  ASSERT_TRUE(fs.CreateNew(file_ + ".save.7", 0644, &made).ok());
+  ASSERT_TRUE(made->Close().ok());
+  RemovableName name;
+  EXPECT_FALSE(name.prepared());
+  EXPECT_TRUE(fs.Means(name.Remove(), FileCondition::kNoEntry));  // nothing prepared
+  ASSERT_TRUE(name.Prepare(file_ + ".save"));
+  EXPECT_TRUE(fs.Means(name.Remove(), FileCondition::kNoEntry));  // FILE.save is not there
+  EXPECT_EQ(name.Remove(".7"), 0);
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{"camp.chl"});
+  name.Forget();
+  EXPECT_FALSE(name.prepared());
+  EXPECT_FALSE(name.Prepare(std::string(RemovableName::kMostBytes + 1, 'c')));
+  EXPECT_FALSE(name.Prepare(""));
 }
 
 }  // namespace

@@ -323,6 +323,30 @@ class PosixFileSystem final : public FileSystem {
 
 bool BackslashSeparatesFolders() { return false; }
 
+bool RemovableName::Prepare(const std::string& name) {
+  Forget();
+  if (name.empty() || name.size() > kMostBytes || name.find('\0') != std::string::npos) {
+    return false;
+  }
+  std::memcpy(storage_, name.data(), name.size());
+  storage_[name.size()] = '\0';
+  length_ = name.size();
+  return true;
+}
+
+int RemovableName::Remove(const char* tail) const {
+  if (length_ == 0) return ENOENT;
+  char name[kUnits];
+  std::size_t at = length_;
+  std::memcpy(name, storage_, at);
+  for (; *tail != '\0'; ++tail) {
+    if (at + 1 >= sizeof name) return ENAMETOOLONG;
+    name[at++] = *tail;
+  }
+  name[at] = '\0';
+  return ::unlink(name) == 0 ? 0 : errno;
+}
+
 FileSystem& RealFileSystem() {
   static PosixFileSystem fs;
   return fs;

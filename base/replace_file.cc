@@ -1,7 +1,5 @@
 #include "base/replace_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,18 +14,17 @@
 namespace quib {
 namespace {
 
-// The temporary copy of the save under way, for RemovePendingTemporary: g_pending says the
-// name in g_pending_name is whole and may be removed. Set after the name is written, cleared
-// before it may change.
+// The temporary copy of the save under way, for RemovePendingTemporary: g_pending says
+// g_pending_name is whole and may be removed. Set after the name is prepared, cleared before
+// it may change.
 volatile std::sig_atomic_t g_pending = 0;
-char g_pending_name[4096];
+RemovableName g_pending_name;
 
 // Keeps the name of a created temporary for the lifetime of the object.
 class PendingTemporary {
  public:
   explicit PendingTemporary(const std::string& name) {
-    if (name.size() >= sizeof g_pending_name) return;
-    std::memcpy(g_pending_name, name.c_str(), name.size() + 1);
+    if (!g_pending_name.Prepare(name)) return;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     g_pending = 1;
   }
@@ -306,7 +303,7 @@ void RemovePendingTemporary() {
   if (!g_pending) return;
   g_pending = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  (void)::unlink(g_pending_name);
+  (void)g_pending_name.Remove();
 }
 
 }  // namespace quib

@@ -76,7 +76,7 @@ Status ReplaceFile(FileSystem& fs, const std::string& path, std::span<const std:
 // Removes the temporary copy of a ReplaceFile still under way (created, not yet renamed or
 // removed), for a signal handler that ends the process in the middle of a save; nothing when
 // no save is under way. Async-signal-safe: the copy's name is kept in a fixed buffer while it
-// exists (a name longer than that buffer is not kept and not removed).
+// exists (a name longer than RemovableName holds is not kept and not removed).
 void RemovePendingTemporary();
 
 }  // namespace quib

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -377,6 +378,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   unsigned NewFileMode() override { return 0666; }
+  bool NamesIgnoreAsciiCase() const override { return true; }
 
   bool Means(int error, FileCondition condition) const override {
     switch (condition) {
@@ -455,6 +457,34 @@ class Win32FileSystem final : public FileSystem {
 }  // namespace
 
 bool BackslashSeparatesFolders() { return true; }
+
+// The name converted here, in normal context, so that Remove needs no conversion: the C
+// library's remove would read the UTF-8 bytes in the ANSI code page.
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 names");
+
+bool RemovableName::Prepare(const std::string& name) {
+  Forget();
+  if (name.empty() || name.size() > kMostBytes) return false;
+  std::wstring wide;
+  Status error;
+  if (!Wide(name, &wide, &error) || wide.size() + 1 > kUnits) return false;
+  std::memcpy(storage_, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  length_ = wide.size();
+  return true;
+}
+
+int RemovableName::Remove(const char* tail) const {
+  if (length_ == 0) return kDosFileNotFound;
+  wchar_t name[kUnits];
+  std::size_t at = length_;
+  std::memcpy(name, storage_, at * sizeof(wchar_t));
+  for (; *tail != '\0'; ++tail) {
+    if (at + 1 >= kUnits) return kDosPathNotFound;
+    name[at++] = static_cast<wchar_t>(static_cast<unsigned char>(*tail));
+  }
+  name[at] = L'\0';
+  return DeleteFileW(name) ? 0 : Win32Error(GetLastError()).error;
+}
 
 FileSystem& RealFileSystem() {
   static Win32FileSystem fs;

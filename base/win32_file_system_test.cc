@@ -230,7 +230,7 @@ TEST(Win32PathsTest, FoldersAndJoinsWithBothSeparatorsAndDrives) {
   for (const auto& [folder, joined] : joins) EXPECT_EQ(JoinPath(folder, "x"), joined) << folder;
 }
 
-// The operations the safe replace, the install and the emergency copy stand on: a new name
+// The operations the safe replace, the install and the kept edits stand on: a new name
 // never taken twice, the folder's names, one lock at a time, a file's identity and its mode.
 TEST_F(Win32FileSystemTest, CreateNewListLockAndIdentity) {
   FileSystem& real = RealFileSystem();

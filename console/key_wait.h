@@ -1,5 +1,5 @@
 // The terminal console's wait for input on POSIX: the one moment at which the signals that
-// TakeInterrupts holds may act, and the terminal's size changes it reports.
+// TakeWaysOut holds may act, and the terminal's size changes it reports.
 #ifndef QUIB_CONSOLE_KEY_WAIT_H_
 #define QUIB_CONSOLE_KEY_WAIT_H_
 

@@ -48,20 +48,6 @@ void RestoreTerminal() {
   tcsetattr(kTerminalFd, TCSANOW, &g_saved_modes);
 }
 
-void RestoreAtExit() { RestoreTerminal(); }
-
-// Registers the restore for exit and for every way out TakeInterrupts handles. Done before
-// ncurses starts, which then leaves SIGINT, SIGTERM and SIGWINCH to us (it only takes signals
-// still at their default).
-void InstallRestore() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  std::atexit(RestoreAtExit);
-  TakeInterrupts();
-  SetTerminalRestore(RestoreTerminal);
-}
-
 // Appends a terminfo string without its padding marks ("$<5>").
 void AppendCapability(const char* name) {
   const char* value = tigetstr(const_cast<char*>(name));
@@ -138,7 +124,9 @@ Status TerminalConsole::Open() {
     const int error = errno;
     return Status::Refusal("cannot read the terminal's modes: " + ErrnoText(error));
   }
-  InstallRestore();
+  // The restore for exit and every way out, before ncurses starts, which then leaves SIGINT,
+  // SIGTERM and SIGWINCH to us (it only takes signals still at their default).
+  InstallConsoleRestore(RestoreTerminal);
   {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
@@ -178,7 +166,7 @@ void TerminalConsole::Close() {
   if (!open_) return;
   Present();
   {
-    // Signals are held here (TakeInterrupts), so no way out gives the terminal back twice.
+    // Signals are held here (TakeWaysOut), so no way out gives the terminal back twice.
     endwin();
     g_armed = 0;
     tcsetattr(kTerminalFd, TCSANOW, &g_saved_modes);

@@ -29,7 +29,7 @@ class TerminalConsole final : public SystemConsole {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   // Takes the terminal on standard input and output: installs the restore for every way out
-  // (exit, and every signal TakeInterrupts takes) first, then the alternate screen, keys
+  // (exit, and every signal TakeWaysOut takes) first, then the alternate screen, keys
   // unechoed and unbuffered. Fails when there is no usable terminal.
   Status Open() override;
   // Shows the grid once more (so a cleared grid leaves a cleared screen), then gives the

@@ -1,57 +1,43 @@
-// The ways out of the editor that the user does not choose (a signal, a terminal closed under
-// it): the unsaved edits kept in an emergency copy beside the file, the terminal given back.
+// The way out: how an end the user does not choose (a signal; on Windows a control event or a
+// crash) reaches the program, gives the console back and ends the process.
 #ifndef QUIB_CONSOLE_WAY_OUT_H_
 #define QUIB_CONSOLE_WAY_OUT_H_
 
-#include <cstdint>
-#include <span>
-#include <string>
+#include <cstddef>
 
 namespace quib {
 
-// Takes every signal whose default action ends the process (one the process was started with
-// ignored stays ignored) and ignores SIGXFSZ, so that a write past the file-size limit fails
-// with EFBIG and the save's own recovery runs. A signal sent from outside is held until the
-// editor waits for a key, so it never lands in the middle of a key's work or of a save: the
-// campaign is then as a finished key left it and the screen complete. A fault (SIGSEGV and
-// the like) acts where it happens. Every way out then: removes the temporary of a save under
-// way, keeps the unsaved edits (KeepEditsOnInterrupt), gives the terminal back
-// (SetTerminalRestore), prints one line on standard error when there was something to keep,
-// and ends the process as the signal does by default. Only the first call does anything.
-void TakeInterrupts();
+// Takes every way out. On POSIX: every signal whose default action ends the process (one the
+// process was started with ignored stays ignored). A signal sent from outside is held until
+// the program waits for a key (key_wait.h), so it never lands in the middle of a key's work
+// or of a save; a fault (SIGSEGV and the like) acts where it happens. On Windows: Ctrl+C,
+// Ctrl+Break, a closed window, logoff, shutdown and a crash. Every way out then, once:
+// removes the temporary of a save under way (RemovePendingTemporary), calls the hook
+// (SetWayOutHook), gives the console back (the restore of InstallConsoleRestore), writes the
+// hook's line on standard error after "quibtask: " when there is one, and ends the process
+// as the signal does by default (Ctrl+C and Ctrl+Break with the status Windows gives a
+// program Ctrl+C ended). Only the first call does anything.
+void TakeWaysOut();
 // Stops holding signals: one that came since the last key wait acts now.
-void ReleaseInterrupts();
+void ReleaseWaysOut();
 
-// From now on, a way out keeps the bytes of campaign (read then, so they must stay valid) in
-// a new file beside `file` when they differ from the bytes campaign holds now: FILE.save, or
-// the first of FILE.save.1, FILE.save.2, ... that does not exist (a name taken by anything,
-// a link or a folder included, is never followed or overwritten), flushed to disk, with the
-// permission bits the file has then (a new one's are those a new file gets).
-//
-// The copy holds the campaign as the editor has stored it at that moment. Option and weapon
-// values are stored at every step, so they count as last shown; a text field is stored when
-// Enter ends its entry, so a field in the middle of an entry counts as before the entry (the
-// copy never holds a field the editor has not stored, and is always what a save would have
-// written at some moment of the run).
-void KeepEditsOnInterrupt(const std::string& file, std::span<const std::uint8_t> campaign);
-// The user has chosen to leave (Quit, Save & Quit): nothing is kept from here on.
-void DropEditsOnInterrupt();
-// For a way out of the program's own (the keyboard gone, an error): keeps the edits as a
-// signal would and stops watching them. Returns the line to print once the terminal is given
-// back, without the program's name and the newline; empty when nothing was unsaved.
-std::string KeepEditsNow();
+// What the program keeps on a way out. It must do only what may be done there: on POSIX it
+// runs in a signal handler (async-signal-safe calls, nothing allocated), on Windows on a
+// thread of its own. It fills line (NUL-ended, at most size bytes with the NUL) with the
+// line to show, without the program's name and the newline, and returns its length (0:
+// nothing to say). nullptr for nothing to keep.
+using WayOutHook = std::size_t (*)(char* line, std::size_t size);
+void SetWayOutHook(WayOutHook hook);
+// The room the hook's line gets.
+inline constexpr std::size_t kWayOutLineSize = 40 * 1024;
 
-// How a way out gives the terminal back: must be async-signal-safe; nullptr for nothing.
-using TerminalRestore = void (*)();
-void SetTerminalRestore(TerminalRestore restore);
-
-// The emergency copies of file that earlier runs left beside it: regular files named as
-// KeepEditsOnInterrupt names them (links, folders and other names are not counted).
-struct EmergencyCopies {
-  int count = 0;
-  std::string newest;  // the one changed last, named as file is plus its suffix; "" for none
-};
-EmergencyCopies FindEmergencyCopies(const std::string& file);
+// How a way out gives the console back: must be async-signal-safe on POSIX; runs once.
+using ConsoleRestore = void (*)();
+// For a system console taking the screen: runs restore at exit and on every way out, and
+// takes the ways out (TakeWaysOut). Only the first call does anything.
+void InstallConsoleRestore(ConsoleRestore restore);
+// Sets the restore a way out runs, alone (each system's part; InstallConsoleRestore uses it).
+void SetWayOutRestore(ConsoleRestore restore);
 
 }  // namespace quib
 

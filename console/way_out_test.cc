@@ -1,218 +1,223 @@
-// The emergency copy on the real file system, written as a way out writes it: its name beside
-// the file (never a name already taken, never through a link), its bytes and mode, nothing when
-// nothing is unsaved, the line it leaves; and the copies the next start finds.
+// The way out on POSIX with real signals in a forked process: a signal sent from outside held
+// until a key wait, a fault acting where it happens, and every way out's order: the save's
+// temporary removed, the hook, the console's restore, the hook's line on standard error, the
+// end by the signal.
 #include "console/way_out.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "base/file_system.h"
+#include "base/replace_file.h"
+#include "console/key_wait.h"
 
 namespace quib {
 namespace {
 
 namespace fsys = std::filesystem;
-using Campaign = std::array<std::uint8_t, 15105>;
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>());
+// Where the child's hook and restore tell what they saw, in order.
+int g_marks = -1;
+const char* g_hook_line = "";
+std::string g_folder;
+
+void Mark(const char* text) { (void)::write(g_marks, text, std::strlen(text)); }
+
+std::size_t Hook(char* line, std::size_t size) {
+  std::size_t names = 0;
+  for (const auto& entry : fsys::directory_iterator(g_folder)) {
+    (void)entry;
+    ++names;
+  }
+  Mark(names == 1 ? "hook(no temporary) " : "hook(temporary there) ");
+  std::strncpy(line, g_hook_line, size - 1);
+  line[size - 1] = '\0';
+  return std::strlen(line);
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
+void Restore() { Mark("restore "); }
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  return text;
 }
 
-class EmergencyCopyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/quib-interrupts-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    folder_ = name;
-    file_ = folder_ + "/camp.chl";
-    campaign_.fill(0x41);
-    std::ofstream(file_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(campaign_.data()), campaign_.size());
-  }
-  void TearDown() override {
-    DropEditsOnInterrupt();
-    ::chmod(folder_.c_str(), 0700);
-    fsys::remove_all(folder_);
-  }
-
-  // Watches the campaign as loaded, then edits one byte and keeps the edits.
-  std::string EditAndKeep() {
-    KeepEditsOnInterrupt(file_, campaign_);
-    campaign_[100] = 0x42;
-    return KeepEditsNow();
-  }
-  std::vector<std::uint8_t> Edited() const {
-    return std::vector<std::uint8_t>(campaign_.begin(), campaign_.end());
-  }
-  std::string In(const std::string& name) const { return folder_ + "/" + name; }
-
-  std::string folder_;
-  std::string file_;
-  Campaign campaign_;
+struct Ended {
+  int status = 0;
+  std::string marks;
+  std::string error;  // standard error
 };
 
-TEST_F(EmergencyCopyTest, NothingUnsavedWritesNothing) {
-  KeepEditsOnInterrupt(file_, campaign_);
-  campaign_[7] = 0x00;
-  campaign_[7] = 0x41;  // changed and changed back: as loaded
-  EXPECT_EQ(KeepEditsNow(), "");
-  EXPECT_FALSE(fsys::exists(In("camp.chl.save")));
-
-  KeepEditsOnInterrupt(file_, campaign_);
-  campaign_[7] = 0x00;
-  DropEditsOnInterrupt();  // the user chose to leave
-  EXPECT_EQ(KeepEditsNow(), "");
-  EXPECT_FALSE(fsys::exists(In("camp.chl.save")));
+// Runs body in a child that has taken the ways out, its hook and restore marking.
+Ended RunChild(const char* hook_line, const std::function<void()>& body) {
+  int marks[2];
+  int error[2];
+  EXPECT_EQ(::pipe(marks), 0);
+  EXPECT_EQ(::pipe(error), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(marks[0]);
+    ::close(error[0]);
+    ::dup2(error[1], STDERR_FILENO);
+    g_marks = marks[1];
+    g_hook_line = hook_line;
+    InstallConsoleRestore(Restore);
+    SetWayOutHook(Hook);
+    body();
+    Mark("returned ");
+    ::_exit(0);
+  }
+  ::close(marks[1]);
+  ::close(error[1]);
+  Ended ended;
+  ended.marks = ReadAll(marks[0]);
+  ended.error = ReadAll(error[0]);
+  ::close(marks[0]);
+  ::close(error[0]);
+  ::waitpid(pid, &ended.status, 0);
+  return ended;
 }
 
-// What stands beside the file already, and the name the copy takes.
-TEST_F(EmergencyCopyTest, TakesTheFirstFreeNameAndNeverFollowsOrOverwrites) {
-  const struct {
-    const char* name;
-    std::vector<std::string> present;  // "link:" a link to a file outside, "dangling:", "dir:"
-    const char* copy;
-  } cases[] = {
-      {"nothing there", {}, "camp.chl.save"},
-      {"an earlier copy", {"camp.chl.save"}, "camp.chl.save.1"},
-      {"two earlier copies", {"camp.chl.save", "camp.chl.save.1"}, "camp.chl.save.2"},
-      {"a gap", {"camp.chl.save", "camp.chl.save.2"}, "camp.chl.save.1"},
-      {"a link to another file", {"link:camp.chl.save"}, "camp.chl.save.1"},
-      {"a dangling link", {"dangling:camp.chl.save"}, "camp.chl.save.1"},
-      {"a folder", {"dir:camp.chl.save"}, "camp.chl.save.1"},
+class WayOutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quib-way-out-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    g_folder = name;
+    file_ = g_folder + "/camp.chl";
+    std::unique_ptr<File> made;
+    ASSERT_TRUE(RealFileSystem().CreateNew(file_, 0644, &made).ok());
+    ASSERT_TRUE(made->Close().ok());
+  }
+  void TearDown() override { fsys::remove_all(g_folder); }
+
+  std::string file_;
+};
+
+TEST_F(WayOutTest, ASignalFromOutsideWaitsForTheKeyWaitThenEndsTheProcessAsItDoes) {
+  const Ended ended = RunChild("the unsaved edits are in 'x'", [] {
+    ::kill(::getpid(), SIGTERM);
+    Mark("held ");
+    int input[2];
+    if (::pipe(input) != 0) return;
+    (void)WaitForKeyInput(input[0], 1000);
+  });
+  EXPECT_EQ(ended.marks, "held hook(no temporary) restore ");
+  EXPECT_EQ(ended.error, "quibtask: the unsaved edits are in 'x'\n");
+  ASSERT_TRUE(WIFSIGNALED(ended.status));
+  EXPECT_EQ(WTERMSIG(ended.status), SIGTERM);
+}
+
+TEST_F(WayOutTest, ReleasingLetsAHeldSignalAct) {
+  const Ended ended = RunChild("", [] {
+    ::kill(::getpid(), SIGHUP);
+    Mark("held ");
+    ReleaseWaysOut();
+  });
+  EXPECT_EQ(ended.marks, "held hook(no temporary) restore ");
+  EXPECT_EQ(ended.error, "");  // the hook had nothing to say
+  ASSERT_TRUE(WIFSIGNALED(ended.status));
+  EXPECT_EQ(WTERMSIG(ended.status), SIGHUP);
+}
+
+// A fault in the middle of a save (its temporary whole, not yet renamed): the temporary is
+// gone before the hook runs, and the file keeps its bytes.
+TEST_F(WayOutTest, AFaultDuringASaveRemovesItsTemporaryFirst) {
+  class FaultAtFlush final : public File {
+   public:
+    explicit FaultAtFlush(std::unique_ptr<File> real) : real_(std::move(real)) {}
+    Status Size(std::uint64_t* s) override { return real_->Size(s); }
+    Status ReadAt(std::uint64_t o, std::span<std::uint8_t> b, std::size_t* g) override {
+      return real_->ReadAt(o, b, g);
+    }
+    Status WriteAt(std::uint64_t o, std::span<const std::uint8_t> d, std::size_t* p) override {
+      return real_->WriteAt(o, d, p);
+    }
+    Status Truncate(std::uint64_t s) override { return real_->Truncate(s); }
+    Status Info(FileInfo* i) override { return real_->Info(i); }
+    Status ChangeOwner(unsigned u, unsigned g) override { return real_->ChangeOwner(u, g); }
+    Status ChangeMode(unsigned m) override { return real_->ChangeMode(m); }
+    Status ReadAttributes(std::vector<FileAttribute>* a) override {
+      return real_->ReadAttributes(a);
+    }
+    Status WriteAttributes(const std::vector<FileAttribute>& a) override {
+      return real_->WriteAttributes(a);
+    }
+    Status Sync() override {
+      std::abort();  // a fault signal: acts where it happens
+    }
+    Status Close() override { return real_->Close(); }
+
+   private:
+    std::unique_ptr<File> real_;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const auto& entry : fsys::directory_iterator(folder_)) {
-      if (entry.path().filename() != "camp.chl") fsys::remove_all(entry.path());
+  class Faulting final : public FileSystem {
+   public:
+    Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
+                           std::unique_ptr<File>* file) override {
+      std::unique_ptr<File> real;
+      Status s = real_.CreateTemporary(prefix, mode, path, &real);
+      if (s.ok()) *file = std::make_unique<FaultAtFlush>(std::move(real));
+      return s;
     }
-    const std::string outside = folder_ + "/outside";
-    for (const std::string& p : c.present) {
-      if (p.rfind("link:", 0) == 0) {
-        WriteText(outside, "someone else's");
-        fsys::create_symlink(outside, In(p.substr(5)));
-      } else if (p.rfind("dangling:", 0) == 0) {
-        fsys::create_symlink(folder_ + "/nowhere", In(p.substr(9)));
-      } else if (p.rfind("dir:", 0) == 0) {
-        fsys::create_directory(In(p.substr(4)));
-      } else {
-        WriteText(In(p), "earlier");
-      }
+    Status OpenExisting(const std::string& p, std::unique_ptr<File>* f) override {
+      return real_.OpenExisting(p, f);
     }
-    campaign_.fill(0x41);
-    EXPECT_EQ(EditAndKeep(), "the unsaved edits are in '" + In(c.copy) + "'");
-    EXPECT_EQ(ReadBytes(In(c.copy)), Edited());
-    const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-    for (const std::string& p : c.present) {
-      if (p.find(':') == std::string::npos) {
-        EXPECT_EQ(ReadBytes(In(p)), earlier);
-      }
+    Status OpenForReading(const std::string& p, std::unique_ptr<File>* f) override {
+      return real_.OpenForReading(p, f);
     }
-    if (fsys::exists(outside)) {
-      EXPECT_EQ(ReadBytes(outside).size(), 14u);  // "someone else's"
+    Status CreateNew(const std::string& p, unsigned m, std::unique_ptr<File>* f) override {
+      return real_.CreateNew(p, m, f);
     }
-    EXPECT_FALSE(fsys::exists(folder_ + "/nowhere"));
-    EXPECT_EQ(ReadBytes(file_), std::vector<std::uint8_t>(15105, 0x41));
-  }
-}
+    Status ListDirectory(const std::string& p, std::vector<std::string>* n) override {
+      return real_.ListDirectory(p, n);
+    }
+    Status Stat(const std::string& p, FileInfo* i) override { return real_.Stat(p, i); }
+    Status LinkStat(const std::string& p, FileInfo* i) override { return real_.LinkStat(p, i); }
+    Status ReadLink(const std::string& p, std::string* t) override {
+      return real_.ReadLink(p, t);
+    }
+    Status Rename(const std::string& a, const std::string& b) override {
+      return real_.Rename(a, b);
+    }
+    Status Remove(const std::string& p) override { return real_.Remove(p); }
+    Status SyncDirectory(const std::string& p) override { return real_.SyncDirectory(p); }
+    unsigned NewFileMode() override { return real_.NewFileMode(); }
 
-TEST_F(EmergencyCopyTest, CopyHasTheFilesPermissionBitsWhateverTheUmask) {
-  const mode_t old_mask = ::umask(077);
-  for (mode_t mode : {0600, 0640, 0664, 0444}) {
-    SCOPED_TRACE(mode);
-    fsys::remove(In("camp.chl.save"));
-    ASSERT_EQ(::chmod(file_.c_str(), mode), 0);
-    campaign_.fill(0x41);
-    EditAndKeep();
-    struct stat st {};
-    ASSERT_EQ(::stat(In("camp.chl.save").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, mode);
-  }
-  ::umask(old_mask);
-}
+   private:
+    FileSystem& real_ = RealFileSystem();
+  };
 
-TEST_F(EmergencyCopyTest, NewFileCopyHasANewFilesMode) {
-  fsys::remove(file_);
-  const mode_t old_mask = ::umask(027);
-  KeepEditsOnInterrupt(file_, campaign_);
-  campaign_[0] = 0x00;
-  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in '" + In("camp.chl.save") + "'");
-  ::umask(old_mask);
-  struct stat st {};
-  ASSERT_EQ(::stat(In("camp.chl.save").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_FALSE(fsys::exists(file_));
-}
-
-TEST_F(EmergencyCopyTest, AFolderThatTakesNoCopySaysWhy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder (the tmux tests run as nobody)";
-  ASSERT_EQ(::chmod(folder_.c_str(), 0500), 0);
-  EXPECT_EQ(EditAndKeep(), "the unsaved edits could not be kept: cannot create '" +
-                               In("camp.chl.save") + "': " + std::strerror(EACCES) +
-                               " (error 13)");
-  EXPECT_FALSE(fsys::exists(In("camp.chl.save")));
-}
-
-TEST_F(EmergencyCopyTest, ANameTooLongForACopySaysWhy) {
-  const std::string deep = folder_ + "/" + std::string(251, 'c');  // 251 + ".save" > NAME_MAX
-  KeepEditsOnInterrupt(deep, campaign_);
-  campaign_[0] = 0x00;
-  EXPECT_EQ(KeepEditsNow(), "the unsaved edits could not be kept: cannot create '" + deep +
-                                ".save': " + std::strerror(ENAMETOOLONG) + " (error 36)");
-}
-
-TEST_F(EmergencyCopyTest, FindsTheCopiesEarlierRunsLeft) {
-  EXPECT_EQ(FindEmergencyCopies(file_).count, 0);
-  EXPECT_EQ(FindEmergencyCopies(file_).newest, "");
-  // Not copies: other names, a link, a folder, a copy of another file.
-  WriteText(In("camp.chl.saved"), "x");
-  WriteText(In("camp.chl.save.x"), "x");
-  WriteText(In("camp.chl.save."), "x");
-  WriteText(In("other.chl.save"), "x");
-  fsys::create_directory(In("camp.chl.save.7"));
-  fsys::create_symlink(In("other.chl.save"), In("camp.chl.save.8"));
-  EXPECT_EQ(FindEmergencyCopies(file_).count, 0);
-
-  WriteText(In("camp.chl.save.3"), "x");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  WriteText(In("camp.chl.save"), "x");  // written last: the newest, though numbered lowest
-  const EmergencyCopies copies = FindEmergencyCopies(file_);
-  EXPECT_EQ(copies.count, 2);
-  EXPECT_EQ(copies.newest, file_ + ".save");
-
-  // Named as the file was given.
-  const std::string cwd = fsys::current_path();
-  fsys::current_path(folder_);
-  EXPECT_EQ(FindEmergencyCopies("camp.chl").newest, "camp.chl.save");
-  EXPECT_EQ(FindEmergencyCopies("./camp.chl").newest, "./camp.chl.save");
-  fsys::current_path(cwd);
-}
-
-// The line names the copy as every error line names a file: an escape byte in the name reaches
-// the terminal escaped, while the copy itself gets the name byte for byte.
-TEST_F(EmergencyCopyTest, TheLineShowsControlBytesInTheNameEscaped) {
-  file_ = folder_ + "/c\x1b[2Jamp.chl";
-  std::ofstream(file_, std::ios::binary) << "x";
-  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in '" + folder_ + "/c\\x1B[2Jamp.chl.save'");
-  EXPECT_EQ(ReadBytes(file_ + ".save"), Edited());
-  KeepEditsOnInterrupt(file_, campaign_);
-  campaign_[200] = 0x43;
-  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in '" + folder_ + "/c\\x1B[2Jamp.chl.save.1'");
+  const std::string file = file_;
+  const Ended ended = RunChild("the unsaved edits could not be kept", [&file] {
+    Faulting fs;
+    const std::vector<std::uint8_t> data(100, 0x42);
+    (void)ReplaceFile(fs, file, data, "quibtask");
+  });
+  EXPECT_EQ(ended.marks, "hook(no temporary) restore ");
+  EXPECT_EQ(ended.error, "quibtask: the unsaved edits could not be kept\n");
+  ASSERT_TRUE(WIFSIGNALED(ended.status));
+  EXPECT_EQ(WTERMSIG(ended.status), SIGABRT);
+  std::vector<std::string> names;
+  ASSERT_TRUE(RealFileSystem().ListDirectory(g_folder, &names).ok());
+  EXPECT_EQ(names, std::vector<std::string>{"camp.chl"});
+  FileInfo info;
+  ASSERT_TRUE(RealFileSystem().Stat(file_, &info).ok());
+  EXPECT_EQ(info.size, 0u);
 }
 
 }  // namespace

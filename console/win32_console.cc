@@ -18,7 +18,7 @@ namespace {
 // The restore that every way out runs, on what was saved while the console was taken: the
 // user's screen buffer and the input's modes. g_armed says the console is ours; the restore
 // runs once, whichever way out comes first (a control event's comes on a thread of its own,
-// after the unsaved edits are kept: interrupts.h).
+// after the unsaved edits are kept: way_out.h).
 volatile LONG g_armed = 0;
 HANDLE g_user_screen = INVALID_HANDLE_VALUE;
 HANDLE g_input = INVALID_HANDLE_VALUE;
@@ -28,17 +28,6 @@ void RestoreConsole() {
   if (InterlockedExchange(&g_armed, 0) == 0) return;
   SetConsoleActiveScreenBuffer(g_user_screen);
   SetConsoleMode(g_input, g_saved_input_mode);
-}
-
-void RestoreAtExit() { RestoreConsole(); }
-
-void InstallRestore() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  std::atexit(RestoreAtExit);
-  TakeInterrupts();
-  SetTerminalRestore(RestoreConsole);
 }
 
 // Light grey on black, as the PC's text screen.
@@ -75,7 +64,7 @@ Status Win32Console::Open() {
   g_user_screen = output;
   g_input = input;
   g_saved_input_mode = input_mode;
-  InstallRestore();
+  InstallConsoleRestore(RestoreConsole);
   InterlockedExchange(&g_armed, 1);
   // Keys one by one, unechoed; window size changes as events; Ctrl+C stays the system's.
   SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);

@@ -13,6 +13,7 @@
 #include "console/system_console.h"
 #include "console/way_out.h"
 #include "editor/frame.h"
+#include "editor/kept_edits.h"
 #include "editor/start_note.h"
 
 namespace {
@@ -37,7 +38,7 @@ constexpr char kHelp[] =
 
 // Exit status: 0 after "Save & Quit" or "Quit"; 1 after the usage text, "Invalid challenge
 // mode", a missing terminal or a keyboard that went away; a file error's number. A signal whose
-// default action ends the process ends it so, after keeping unsaved edits (interrupts.h); one
+// default action ends the process ends it so, after keeping unsaved edits (kept_edits.h); one
 // that comes during the last save ends it once the save is done.
 int main(int argc, char** argv) {
   const std::vector<std::string> args =
@@ -61,10 +62,13 @@ int main(int argc, char** argv) {
   }
   if (!loaded.ok()) return Stop(loaded);
 
-  quib::TakeInterrupts();
-  quib::KeepEditsOnInterrupt(editor.challenge_file, editor.challenge_set.bytes);
-  editor.message = quib::StartNote(editor.challenge_file, editor.file_is_new,
-                                   quib::FindEmergencyCopies(editor.challenge_file).newest);
+  quib::TakeWaysOut();
+  quib::WatchForKeptEdits(quib::RealFileSystem(), editor.challenge_file,
+                          editor.challenge_set.bytes);
+  quib::SetWayOutHook(quib::KeepEditsOnWayOut);
+  editor.message =
+      quib::StartNote(editor.challenge_file, editor.file_is_new,
+                      quib::FindKeptEdits(quib::RealFileSystem(), editor.challenge_file).newest);
   // Ends a run the user did not choose to end: the edits kept, the terminal given back, then
   // the lines, and a signal held meanwhile acts.
   auto end_unchosen = [&](const std::string& why) {
@@ -72,13 +76,13 @@ int main(int argc, char** argv) {
     console->Close();
     const int status = Stop(quib::Status::Refusal(why + (kept.empty() ? "; nothing saved" : "")));
     if (!kept.empty()) Say(kept);
-    quib::ReleaseInterrupts();
+    quib::ReleaseWaysOut();
     return status;
   };
 
   if (const quib::Status opened = console->Open(); !opened.ok()) {
-    quib::DropEditsOnInterrupt();  // nothing was edited yet
-    quib::ReleaseInterrupts();
+    quib::StopWatchingForKeptEdits();  // nothing was edited yet
+    quib::ReleaseWaysOut();
     return Stop(opened);
   }
   try {
@@ -88,8 +92,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     return end_unchosen(error.what());
   }
-  quib::DropEditsOnInterrupt();
+  quib::StopWatchingForKeptEdits();
   console->Close();
-  quib::ReleaseInterrupts();
+  quib::ReleaseWaysOut();
   return 0;
 }

@@ -21,13 +21,13 @@ std::string ShellWord(const std::string& name) {
 
 }  // namespace
 
-std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_copy) {
-  const std::string open = newest_copy.empty() ? "" : "quibtask " + ShellWord(newest_copy);
-  if (file_is_new && !newest_copy.empty()) {
+std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_kept) {
+  const std::string open = newest_kept.empty() ? "" : "quibtask " + ShellWord(newest_kept);
+  if (file_is_new && !newest_kept.empty()) {
     return file + " is new (S creates it); unsaved edits: " + open;
   }
   if (file_is_new) return file + " is a new file: S creates it";
-  if (!newest_copy.empty()) return "Unsaved edits kept in " + newest_copy + ": " + open + " opens them";
+  if (!newest_kept.empty()) return "Unsaved edits kept in " + newest_kept + ": " + open + " opens them";
   return "";
 }
 

@@ -7,10 +7,10 @@
 
 namespace quib {
 
-// file as typed; file_is_new when it did not exist at start-up; newest_copy the emergency copy
+// file as typed; file_is_new when it did not exist at start-up; newest_kept the kept edits
 // of an earlier run to name ("" for none). Empty when there is nothing to say. The command
-// shown to open the copy quotes its name for a POSIX shell where it needs quoting.
-std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_copy);
+// shown to open them quotes their name for a POSIX shell where it needs quoting.
+std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_kept);
 
 }  // namespace quib
 

@@ -9,7 +9,7 @@ TEST(StartNoteTest, SaysWhatTheFirstMenuMustSay) {
   const struct {
     const char* file;
     bool is_new;
-    const char* copy;
+    const char* kept;
     const char* note;
   } cases[] = {
       {"camp.chl", false, "", ""},
@@ -33,7 +33,7 @@ TEST(StartNoteTest, SaysWhatTheFirstMenuMustSay) {
        "Unsaved edits kept in $HOME.chl.save: quibtask '$HOME.chl.save' opens them"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(StartNote(c.file, c.is_new, c.copy), c.note) << c.file << " " << c.copy;
+    EXPECT_EQ(StartNote(c.file, c.is_new, c.kept), c.note) << c.file << " " << c.kept;
   }
 }
 

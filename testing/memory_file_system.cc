@@ -19,6 +19,7 @@ void Describe(const MemoryFileSystem::Node& node, FileInfo* info) {
   info->links = node.links;
   info->device = 1;
   info->inode = node.inode;
+  info->modified_ns = node.modified_ns;
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ class MemoryFileSystem final : public FileSystem {
     unsigned links = 1;    // names the file is said to have (only counted, never kept)
     std::uint64_t inode = 0;  // unique per node, kept by a rename; the device is always 1
     std::vector<FileAttribute> attributes;
+    std::int64_t modified_ns = 0;  // as a test sets it (writes leave it), for FileInfo
   };
 
   // The tree. "." always exists; a path's directory is the part before its last '/'.
@@ -61,6 +62,9 @@ class MemoryFileSystem final : public FileSystem {
   // creating or renaming a writable directory. Off, as for root; a file with no write bit at
   // all is still refused for writing, as the real layer does.
   bool enforce_permissions = true;
+  // What NamesIgnoreAsciiCase answers, as the Windows layer does when true. Only the answer:
+  // the tree itself always tells names apart byte for byte.
+  bool names_ignore_ascii_case = false;
   // One line per operation, e.g. "write camp.chl 0 15105".
   std::vector<std::string> log;
 
@@ -76,6 +80,7 @@ class MemoryFileSystem final : public FileSystem {
   Status SyncDirectory(const std::string& path) override;
   Status CreateNew(const std::string& path, unsigned mode, std::unique_ptr<File>* file) override;
   Status ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  bool NamesIgnoreAsciiCase() const override { return names_ignore_ascii_case; }
 
   // The files an open file holds the lock of (File::Lock). One thread cannot wait, so a Lock
   // with wait on a file locked by another open file fails with EDEADLK.

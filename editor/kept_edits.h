@@ -1,0 +1,77 @@
+// The kept edits: the file beside the campaign in which a way out the user did not choose
+// leaves the unsaved edits, its name, its one line, and the next start's look for it.
+#ifndef QUIB_EDITOR_KEPT_EDITS_H_
+#define QUIB_EDITOR_KEPT_EDITS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/file_system.h"
+
+namespace quib {
+
+// --- Names: FILE.save, then FILE.save.1 to FILE.save.999, alike on every system. ---------
+
+inline constexpr char kKeptEditsSuffix[] = ".save";
+inline constexpr int kMostKeptEdits = 1000;
+
+// The name of kept edits number (0: FILE.save; 1..999: FILE.save.N) beside file.
+std::string KeptEditsName(const std::string& file, int number);
+
+// The number of kept edits from what follows FILE.save in a name, as KeptEditsName writes
+// it: 0 for nothing, N for ".N" (1 to 999, no leading zero), -1 for anything else.
+int KeptEditsNumber(std::string_view tail);
+
+// --- The next start's look. ----------------------------------------------------------------
+
+// The kept edits of file that earlier runs left beside it: regular files named as
+// KeptEditsName names them, compared as fs compares names (FileSystem::NamesIgnoreAsciiCase);
+// links, folders and other names are not counted.
+struct FoundKeptEdits {
+  int count = 0;
+  // The one changed last (of two changed at once, the higher number), named as file is plus
+  // its suffix as found; "" for none.
+  std::string newest;
+};
+FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file);
+
+// --- Keeping them. ---------------------------------------------------------------------------
+
+// From now on, the edits are kept (KeepEditsNow, KeepEditsOnWayOut) in a new file beside
+// `file` on fs when campaign's bytes (read then, so they must stay valid) differ from the
+// bytes campaign holds now: the first free name (a name taken by anything, a link or a folder
+// included, is never followed or overwritten), with the permission bits the file has then (a
+// new one's are those a new file gets), written whole (a part is removed) and flushed.
+//
+// The kept edits hold the campaign as the editor has stored it at that moment. Option and
+// weapon values are stored at every step, so they count as last shown; a text field is stored
+// when Enter ends its entry, so a field in the middle of an entry counts as before the entry
+// (the file never holds a field the editor has not stored, and is always what a save would
+// have written at some moment of the run). Every name and error text the line may need is
+// prepared here.
+void WatchForKeptEdits(FileSystem& fs, const std::string& file,
+                       std::span<const std::uint8_t> campaign);
+// The user has chosen to leave (Quit, Save & Quit): nothing is kept from here on.
+void StopWatchingForKeptEdits();
+
+// For a way out of the program's own (the keyboard gone, an error): keeps the edits through
+// the file layer and stops watching them. Returns the line to print once the terminal is given
+// back, without the program's name and the newline; empty when nothing was unsaved:
+//   the unsaved edits are in 'X'
+//   the unsaved edits are in 'X', but it could not be flushed to disk: REASON (error N)
+//   the unsaved edits could not be kept: cannot OPERATION 'X': REASON (error N)
+std::string KeepEditsNow();
+
+// The hook a way out calls (console/way_out.h, SetWayOutHook): keeps the edits as
+// KeepEditsNow does, but with nothing allocated and no lock taken on POSIX, where it runs in
+// a signal handler (the system's own calls, the names and texts prepared beforehand); on
+// Windows, where a way out runs on a thread of its own, through the file layer. Fills line
+// (NUL-ended, cut to size) with the line and returns its length; 0 when nothing was unsaved.
+std::size_t KeepEditsOnWayOut(char* line, std::size_t size);
+
+}  // namespace quib
+
+#endif  // QUIB_EDITOR_KEPT_EDITS_H_

@@ -1,0 +1,260 @@
+// The kept edits over the in-memory file layer: their names, the first free one, each failure
+// and its line, nothing when nothing is unsaved, and the next start's look for the newest.
+// Errors are the layer's own (FileSystem::ErrorOf), so the same cases hold on every system.
+#include "editor/kept_edits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "testing/memory_file_system.h"
+
+namespace quib {
+namespace {
+
+using Campaign = std::array<std::uint8_t, 15105>;
+
+TEST(KeptEditsNameTest, NamesAndTheirNumbers) {
+  EXPECT_EQ(KeptEditsName("maps/camp.chl", 0), "maps/camp.chl.save");
+  EXPECT_EQ(KeptEditsName("camp.chl", 7), "camp.chl.save.7");
+  EXPECT_EQ(KeptEditsName("camp.chl", 999), "camp.chl.save.999");
+  const struct {
+    const char* tail;
+    int number;
+  } cases[] = {
+      {"", 0},     {".1", 1},    {".42", 42}, {".999", 999}, {".0", -1},  {".01", -1},
+      {".1000", -1}, {".", -1},  {".x", -1},  {".1x", -1},   {"d", -1},   {"..1", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeptEditsNumber(c.tail), c.number) << c.tail;
+}
+
+class KeptEditsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_.AddDirectory("maps");
+    fs_.AddFile(kFile, std::vector<std::uint8_t>(15105, 0x41), 0640);
+    campaign_.fill(0x41);
+  }
+  void TearDown() override { StopWatchingForKeptEdits(); }
+
+  // Watches the campaign as loaded, edits one byte and keeps the edits.
+  std::string EditAndKeep(const std::string& file = kFile) {
+    WatchForKeptEdits(fs_, file, campaign_);
+    campaign_[100] = 0x42;
+    return KeepEditsNow();
+  }
+  std::vector<std::uint8_t> Edited() const {
+    return std::vector<std::uint8_t>(campaign_.begin(), campaign_.end());
+  }
+  // ": REASON (error N)" for the layer's error for condition.
+  std::string Tail(FileCondition condition) const {
+    const Status error = fs_.ErrorOf(condition);
+    return ": " + error.reason + " (error " + std::to_string(error.error) + ")";
+  }
+  std::vector<std::string> KeptNames() const {
+    std::vector<std::string> names;
+    for (const std::string& p : fs_.Paths()) {
+      if (p.starts_with("maps/camp.chl.save")) names.push_back(p);
+    }
+    return names;
+  }
+
+  static constexpr char kFile[] = "maps/camp.chl";
+  MemoryFileSystem fs_;
+  Campaign campaign_;
+};
+
+TEST_F(KeptEditsTest, NothingUnsavedWritesNothingAndSaysNothing) {
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  campaign_[7] = 0x00;
+  campaign_[7] = 0x41;  // changed and changed back: as loaded
+  EXPECT_EQ(KeepEditsNow(), "");
+
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  campaign_[7] = 0x00;
+  StopWatchingForKeptEdits();  // the user chose to leave
+  EXPECT_EQ(KeepEditsNow(), "");
+
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  campaign_[8] = 0x00;
+  EXPECT_NE(KeepEditsNow(), "");
+  ASSERT_TRUE(fs_.Remove("maps/camp.chl.save").ok());
+  EXPECT_EQ(KeepEditsNow(), "");  // kept once: no longer watched
+  EXPECT_EQ(KeptNames(), std::vector<std::string>{});
+}
+
+// What stands beside the file already, and the name the kept edits take: the file's bits,
+// its bytes, nothing else touched.
+TEST_F(KeptEditsTest, TakeTheFirstFreeName) {
+  const struct {
+    const char* name;
+    std::vector<std::string> present;  // "link:" a link to a file, "dangling:", "dir:"
+    const char* kept;
+  } cases[] = {
+      {"nothing there", {}, "maps/camp.chl.save"},
+      {"earlier kept edits", {"camp.chl.save"}, "maps/camp.chl.save.1"},
+      {"two of them", {"camp.chl.save", "camp.chl.save.1"}, "maps/camp.chl.save.2"},
+      {"a gap", {"camp.chl.save", "camp.chl.save.2"}, "maps/camp.chl.save.1"},
+      {"a link to a file", {"link:camp.chl.save"}, "maps/camp.chl.save.1"},
+      {"a dangling link", {"dangling:camp.chl.save"}, "maps/camp.chl.save.1"},
+      {"a folder", {"dir:camp.chl.save"}, "maps/camp.chl.save.1"},
+  };
+  const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs_ = MemoryFileSystem();
+    SetUp();
+    fs_.AddFile("maps/outside", earlier);
+    for (const std::string& p : c.present) {
+      const std::size_t colon = p.find(':');
+      const std::string name = "maps/" + p.substr(colon + 1);
+      const std::string kind = colon == std::string::npos ? "" : p.substr(0, colon);
+      if (kind == "link") fs_.AddLink(name, "maps/outside");
+      if (kind == "dangling") fs_.AddLink(name, "maps/nowhere");
+      if (kind == "dir") fs_.AddDirectory(name);
+      if (kind.empty()) fs_.AddFile(name, earlier);
+    }
+    EXPECT_EQ(EditAndKeep(), std::string("the unsaved edits are in '") + c.kept + "'");
+    EXPECT_EQ(fs_.Contents(c.kept), Edited());
+    EXPECT_EQ(fs_.Find(c.kept)->mode, 0640u);
+    for (const std::string& p : c.present) {
+      if (p.find(':') == std::string::npos) {
+        EXPECT_EQ(fs_.Contents("maps/" + p), earlier);
+      }
+    }
+    EXPECT_EQ(fs_.Contents("maps/outside"), earlier);
+    EXPECT_FALSE(fs_.Exists("maps/nowhere"));
+    EXPECT_EQ(fs_.Contents(kFile), std::vector<std::uint8_t>(15105, 0x41));
+  }
+}
+
+TEST_F(KeptEditsTest, OfANewFileHaveANewFilesBits) {
+  ASSERT_TRUE(fs_.Remove(kFile).ok());
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in 'maps/camp.chl.save'");
+  EXPECT_EQ(fs_.Find("maps/camp.chl.save")->mode, fs_.NewFileMode());
+  EXPECT_FALSE(fs_.Exists(kFile));
+}
+
+TEST_F(KeptEditsTest, AllThousandNamesTaken) {
+  fs_.AddFile("maps/camp.chl.save", {'x'});
+  for (int n = 1; n < 1000; ++n) fs_.AddFile(KeptEditsName(kFile, n), {'x'});
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits could not be kept: cannot create "
+                           "'maps/camp.chl.save.999'" + Tail(FileCondition::kExists));
+  EXPECT_FALSE(fs_.Exists("maps/camp.chl.save.1000"));
+  EXPECT_EQ(fs_.Contents("maps/camp.chl.save.999"), std::vector<std::uint8_t>{'x'});
+}
+
+// Each failure, its line, and what it leaves: never a part of the campaign.
+TEST_F(KeptEditsTest, AFailureSaysWhatFailedAndLeavesNoPart) {
+  const struct {
+    const char* name;
+    FileOp op;
+    FileCondition condition;
+    const char* line;  // before the error's tail
+    bool left;         // the kept edits stay, whole
+  } cases[] = {
+      {"create", FileOp::kCreateNew, FileCondition::kFolderRefuses,
+       "the unsaved edits could not be kept: cannot create 'maps/camp.chl.save'", false},
+      {"write", FileOp::kWrite, FileCondition::kNoRoom,
+       "the unsaved edits could not be kept: cannot write 'maps/camp.chl.save'", false},
+      {"flush", FileOp::kSync, FileCondition::kNoRoom,
+       "the unsaved edits are in 'maps/camp.chl.save', but it could not be flushed to disk",
+       true},
+      {"close", FileOp::kClose, FileCondition::kNoRoom,
+       "the unsaved edits are in 'maps/camp.chl.save', but it could not be flushed to disk",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs_ = MemoryFileSystem();
+    SetUp();
+    fs_.fault = Inject({c.op, fs_.ErrorOf(c.condition).error});
+    EXPECT_EQ(EditAndKeep(), c.line + Tail(c.condition));
+    fs_.fault = nullptr;
+    if (c.left) {
+      EXPECT_EQ(fs_.Contents("maps/camp.chl.save"), Edited());
+    } else {
+      EXPECT_EQ(KeptNames(), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(KeptEditsTest, AFullDiskPartWayLeavesNoPart) {
+  fs_.capacity = 15105 + 1000;  // the file and a part of its kept edits
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits could not be kept: cannot write "
+                           "'maps/camp.chl.save'" + Tail(FileCondition::kNoRoom));
+  EXPECT_EQ(KeptNames(), std::vector<std::string>{});
+}
+
+TEST_F(KeptEditsTest, ANameWithNoRoomForTheSuffixNamesTheFile) {
+  const std::string deep = "maps/" + std::string(4090, 'c');
+  EXPECT_EQ(EditAndKeep(deep), "the unsaved edits could not be kept: cannot name a copy of '" +
+                                   deep + "'" + Tail(FileCondition::kNameTooLong));
+  EXPECT_EQ(KeptNames(), std::vector<std::string>{});
+}
+
+// The line names the kept edits as every error line names a file: a control byte escaped,
+// while the file itself gets the name byte for byte.
+TEST_F(KeptEditsTest, TheLineShowsControlBytesInTheNameEscaped) {
+  const std::string file = "maps/c\x1b[2Jamp.chl";
+  EXPECT_EQ(EditAndKeep(file), "the unsaved edits are in 'maps/c\\x1B[2Jamp.chl.save'");
+  EXPECT_EQ(fs_.Contents(file + ".save"), Edited());
+  WatchForKeptEdits(fs_, file, campaign_);
+  campaign_[200] = 0x43;
+  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in 'maps/c\\x1B[2Jamp.chl.save.1'");
+}
+
+TEST_F(KeptEditsTest, TheNextStartFindsTheNewest) {
+  EXPECT_EQ(FindKeptEdits(fs_, kFile).count, 0);
+  EXPECT_EQ(FindKeptEdits(fs_, kFile).newest, "");
+  // Not kept edits: other names, a link, a folder, those of another file.
+  for (const char* other : {"camp.chl.saved", "camp.chl.save.x", "camp.chl.save.",
+                            "camp.chl.save.0", "camp.chl.save.01", "camp.chl.save.1000",
+                            "other.chl.save", "camp.chl"}) {
+    if (!fs_.Exists(std::string("maps/") + other)) fs_.AddFile(std::string("maps/") + other, {'x'});
+  }
+  fs_.AddDirectory("maps/camp.chl.save.7");
+  fs_.AddLink("maps/camp.chl.save.8", "maps/other.chl.save");
+  fs_.AddFile("camp.chl.save", {'x'});  // beside another file of that name
+  EXPECT_EQ(FindKeptEdits(fs_, kFile).count, 0);
+
+  const struct {
+    const char* name;
+    std::int64_t time;
+  } kept[] = {{"maps/camp.chl.save", 300}, {"maps/camp.chl.save.3", 100},
+              {"maps/camp.chl.save.12", 300}, {"maps/camp.chl.save.5", 200}};
+  for (const auto& k : kept) {
+    fs_.AddFile(k.name, {'x'});
+    fs_.At(k.name).modified_ns = k.time;
+  }
+  const FoundKeptEdits found = FindKeptEdits(fs_, kFile);
+  EXPECT_EQ(found.count, 4);
+  EXPECT_EQ(found.newest, "maps/camp.chl.save.12");  // written last with .save; the higher
+
+  fs_.At("maps/camp.chl.save.3").modified_ns = 400;
+  EXPECT_EQ(FindKeptEdits(fs_, kFile).newest, "maps/camp.chl.save.3");
+  // Named as the file was given.
+  EXPECT_EQ(FindKeptEdits(fs_, "camp.chl").newest, "camp.chl.save");
+}
+
+// Names compared as the file layer compares them: byte for byte, or (as on Windows) without
+// regard to ASCII case.
+TEST_F(KeptEditsTest, TheNextStartComparesNamesAsTheLayerDoes) {
+  fs_.AddFile("maps/CAMP.CHL.SAVE.2", {'x'});
+  fs_.AddFile("maps/Camp.chl.Save", {'x'});
+  fs_.At("maps/CAMP.CHL.SAVE.2").modified_ns = 200;
+  fs_.At("maps/Camp.chl.Save").modified_ns = 100;
+  fs_.AddFile("maps/\xC3\x87" "amp.chl.save", {'x'});  // case beyond ASCII is not folded
+  EXPECT_EQ(FindKeptEdits(fs_, kFile).count, 0);
+  fs_.names_ignore_ascii_case = true;
+  const FoundKeptEdits found = FindKeptEdits(fs_, kFile);
+  EXPECT_EQ(found.count, 2);
+  EXPECT_EQ(found.newest, "maps/camp.chl.save.2");
+  EXPECT_EQ(FindKeptEdits(fs_, "maps/\xC3\xA7" "amp.chl").count, 0);
+}
+
+}  // namespace
+}  // namespace quib
