@@ -206,7 +206,7 @@ std::vector<std::string> CheckEditorRun(const ChallengeSet& before, const Challe
     }
     if (role.kind == ByteRole::kText) {
       const std::uint8_t c = after.bytes[i];
-      if (!IsAllowedChar(c) || (c >= 'a' && c <= 'z')) {
+      if (!IsStoredChar(c)) {
         broken.push_back(change + ", a character typing cannot leave");
       }
     } else if (!watch.stepped().contains({role.mission, role.slot})) {

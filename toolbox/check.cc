@@ -21,9 +21,6 @@ std::string CharName(std::uint8_t b) {
   return hex;
 }
 
-// The editor stores what the line editor admits, small letters made capitals.
-bool EditorCanStore(std::uint8_t b) { return IsAllowedChar(b) && !(b >= 'a' && b <= 'z'); }
-
 void CheckTexts(const ChallengeSet& set, const TextScreen& screen, int mission,
                 const std::string& where, std::vector<std::string>* problems) {
   const ConstBytes block = TextBlockBytes(set, screen.block, mission);
@@ -35,7 +32,7 @@ void CheckTexts(const ChallengeSet& set, const TextScreen& screen, int mission,
     }
     std::string untypable;
     for (std::size_t p = 1; p <= field.editable; ++p) {
-      if (EditorCanStore(bytes[p - 1])) continue;
+      if (IsStoredChar(bytes[p - 1])) continue;
       untypable += (untypable.empty() ? "" : ", ") + CharName(bytes[p - 1]) + " (" +
                    std::to_string(p) + ")";
     }
