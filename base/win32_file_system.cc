@@ -436,7 +436,9 @@ class Win32FileSystem final : public FileSystem {
   }
 
   // Never creates. A folder is refused (Windows: access denied); a device such as NUL opens
-  // and reads as an empty file, as /dev/null does on POSIX.
+  // and reads as an empty file, as /dev/null does on POSIX. For writing, a read-only file is
+  // refused with access denied, as Windows refuses it, also where the process could write it
+  // all the same (Wine run as root).
   static Status Open(const std::string& path, DWORD access, std::unique_ptr<File>* file) {
     std::wstring wide;
     Status error;
@@ -445,7 +447,21 @@ class Win32FileSystem final : public FileSystem {
     const HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    *file = std::make_unique<Win32File>(handle, GetFileType(handle) == FILE_TYPE_DISK);
+    const bool on_disk = GetFileType(handle) == FILE_TYPE_DISK;
+    if ((access & GENERIC_WRITE) != 0 && on_disk) {
+      BY_HANDLE_FILE_INFORMATION by_handle;
+      DWORD code = 0;
+      if (!GetFileInformationByHandle(handle, &by_handle)) {
+        code = GetLastError();
+      } else if ((by_handle.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        code = ERROR_ACCESS_DENIED;
+      }
+      if (code != 0) {
+        CloseHandle(handle);
+        return Win32Error(code);
+      }
+    }
+    *file = std::make_unique<Win32File>(handle, on_disk);
     return Status::Ok();
   }
 };
