@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/ascii_case.h"
 #include "challenge/default_set.h"
 #include "challenge/find_by_key.h"
 #include "challenge/option_fields.h"
@@ -127,7 +128,7 @@ std::uint8_t WatchingConsole::ReadKey() {
       prompt_key_ = 0;
     } else {
       prompt_pending_ = key == kKeyExtended;
-      prompt_key_ = static_cast<std::uint8_t>(key >= 'a' && key <= 'z' ? key - 32 : key);
+      prompt_key_ = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(key)));
     }
   } else if (const int slot = SlotForKey(shown, prompt_key_); slot != 0) {
     // The slot is brought into range after every whole key: a plain code, or 0 and its scan.
