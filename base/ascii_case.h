@@ -10,6 +10,8 @@ namespace quib {
 
 // c with A..Z made a..z; every other byte unchanged.
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// c with a..z made A..Z; every other byte unchanged.
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // a and b of one length, equal once AsciiLower is applied to each byte.
 constexpr bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {

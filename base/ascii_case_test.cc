@@ -26,6 +26,15 @@ TEST(AsciiCaseTest, OnlyAsciiLettersFold) {
   }
 }
 
+// Only a..z (0x61..0x7A) have capitals, 0x20 below; every other byte stays, above 0x7F too.
+TEST(AsciiCaseTest, OnlySmallAsciiLettersBecomeCapitals) {
+  for (int code = 0; code <= 0xFF; ++code) {
+    const int expected = code >= 0x61 && code <= 0x7A ? code - 0x20 : code;
+    EXPECT_EQ(static_cast<unsigned char>(AsciiUpper(static_cast<char>(code))), expected)
+        << "code 0x" << std::hex << code;
+  }
+}
+
 TEST(AsciiCaseTest, APrefixMatchesWithoutRegardToCase) {
   EXPECT_TRUE(StartsWithIgnoringAsciiCase("CAMP.CHL.SAVE.3", "camp.chl.save"));
   EXPECT_TRUE(StartsWithIgnoringAsciiCase("camp.chl.save", "CAMP.chl.SAVE"));

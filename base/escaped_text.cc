@@ -57,6 +57,12 @@ std::size_t PrintableSequence(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+std::string HexEscaped(std::uint8_t b) {
+  std::string out;
+  AppendHex(b, &out);
+  return out;
+}
+
 std::string EscapedBytes(std::string_view bytes) {
   std::string out;
   for (char c : bytes) AppendAscii(static_cast<std::uint8_t>(c), &out);

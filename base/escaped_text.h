@@ -3,10 +3,14 @@
 #ifndef QUIB_BASE_ESCAPED_TEXT_H_
 #define QUIB_BASE_ESCAPED_TEXT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace quib {
+
+// Byte b as \xHH (upper-case hex): how every line writes a byte it does not show as itself.
+std::string HexEscaped(std::uint8_t b);
 
 // Every byte that is no printable ASCII (0x20..0x7E) as \xHH (upper-case hex), a backslash as
 // \\: campaign bytes, whose 0x80..0xFF are PC glyphs, never the terminal's own text.

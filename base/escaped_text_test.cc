@@ -11,6 +11,16 @@
 namespace quib {
 namespace {
 
+// Any byte, printable or not: a backslash, x and two upper-case hex digits.
+TEST(EscapedTextTest, AByteAsHexHasTwoUpperCaseDigits) {
+  const struct {
+    std::uint8_t b;
+    const char* escaped;
+  } cases[] = {{0x00, "\\x00"}, {0x07, "\\x07"}, {0x1B, "\\x1B"}, {'A', "\\x41"},
+               {0x7F, "\\x7F"}, {0xAB, "\\xAB"}, {0xFF, "\\xFF"}};
+  for (const auto& c : cases) EXPECT_EQ(HexEscaped(c.b), c.escaped) << int{c.b};
+}
+
 TEST(EscapedTextTest, NamesKeepPrintableTextAndEscapeControls) {
   const struct {
     std::string name;

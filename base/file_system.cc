@@ -94,21 +94,39 @@ Status OpenExistingFile(FileSystem& fs, const std::string& path, OpenMode mode,
       .In("open", path, read_only ? " for reading" : " for reading and writing");
 }
 
-Status FollowLinks(FileSystem& fs, const std::string& path, std::string* target) {
+Status WalkLinks(FileSystem& fs, const std::string& path, const LookAtName& look,
+                 std::string* end, std::vector<LinkOnTheWay>* links) {
   std::string current = path;
   for (int i = 0; i <= kMaxLinks; ++i) {
+    NameHolds holds = NameHolds::kNothing;
     std::string next;
-    const Status status = fs.ReadLink(current, &next);
-    if (fs.Means(status.error, FileCondition::kNotALink) ||
-        fs.Means(status.error, FileCondition::kNoEntry)) {
-      *target = current;
+    if (Status s = look(current, &holds, &next); !s.ok()) return s;
+    if (holds != NameHolds::kLink) {
+      *end = current;
       return Status::Ok();
     }
-    if (!status.ok()) return status;
     if (next.empty()) return fs.ErrorOf(FileCondition::kNoEntry);
+    if (links != nullptr) links->push_back({current, next});
     current = next[0] == '/' ? next : JoinPath(DirectoryOf(current), next);
   }
   return fs.ErrorOf(FileCondition::kTooManyLinks);
+}
+
+Status FollowLinks(FileSystem& fs, const std::string& path, std::string* target) {
+  const auto read_link = [&fs](const std::string& name, NameHolds* holds, std::string* next) {
+    const Status status = fs.ReadLink(name, next);
+    if (fs.Means(status.error, FileCondition::kNoEntry)) {
+      *holds = NameHolds::kNothing;
+    } else if (fs.Means(status.error, FileCondition::kNotALink)) {
+      *holds = NameHolds::kNoLink;
+    } else if (!status.ok()) {
+      return status;
+    } else {
+      *holds = NameHolds::kLink;
+    }
+    return Status::Ok();
+  };
+  return WalkLinks(fs, path, read_link, target);
 }
 
 }  // namespace quib

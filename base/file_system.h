@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -222,10 +223,37 @@ enum class OpenMode { kReadWrite, kReadOnly };
 Status OpenExistingFile(FileSystem& fs, const std::string& path, OpenMode mode,
                         std::unique_ptr<File>* file);
 
-// Follows the chain of symbolic links at path to the name it ends at, which may not exist (a
-// dangling link, or no link and no file). More than kMaxLinks links is ELOOP, as the system
-// has it; a failing look-up carries its errno.
+// A symbolic link passed along a chain: its name and the target it held.
+struct LinkOnTheWay {
+  std::string name;
+  std::string target;
+  bool operator==(const LinkOnTheWay&) const = default;
+};
+
+// What a walk along a chain of symbolic links finds at one name.
+enum class NameHolds {
+  kNothing,  // no entry: a dangling link's target, a new name
+  kNoLink,   // a file, a folder, anything but a symbolic link
+  kLink,     // a symbolic link; its target is then set
+};
+
+// The look-up a walk makes at one name: what the name holds and, at a link, the target it holds.
+// A failure ends the walk with that status.
+using LookAtName =
+    std::function<Status(const std::string& name, NameHolds* holds, std::string* target)>;
+
+// The one walk along a chain of symbolic links: from path, asks look at each name; at a link
+// it goes on at the link's target (relative to the link's folder unless it starts with '/'),
+// appending the link to *links when links is given, until a name holds no link: *end is that
+// name. More than kMaxLinks links is kTooManyLinks (ELOOP, as the system has it), an empty
+// target kNoEntry; both are the layer's errors without context, as look's failures are.
 inline constexpr int kMaxLinks = 40;
+Status WalkLinks(FileSystem& fs, const std::string& path, const LookAtName& look,
+                 std::string* end, std::vector<LinkOnTheWay>* links = nullptr);
+
+// Follows the chain of symbolic links at path (WalkLinks, reading each name as a link:
+// ReadLink) to the name it ends at, which may not exist (a dangling link, or no link and no
+// file). More than kMaxLinks links is ELOOP; a failing look-up carries its errno.
 Status FollowLinks(FileSystem& fs, const std::string& path, std::string* target);
 
 }  // namespace quib

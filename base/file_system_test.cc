@@ -182,6 +182,51 @@ TEST_F(FileLayerTest, LinksAreFollowedToTheNameTheyEndAt) {
   EXPECT_EQ(FollowLinks(fs, "loop", &target).error, ELOOP);
 }
 
+// The walk itself, on a look-up that answers from a table: each link passed is kept with the
+// target it held, relative targets go from the link's folder, and a link with an empty target or
+// a failing look-up ends the walk with that error and no context.
+TEST_F(FileLayerTest, TheWalkKeepsEachLinkAndStopsAtTheFirstNameThatIsNone) {
+  const struct {
+    const char* name;
+    NameHolds holds;
+    const char* target;
+  } names[] = {
+      {"a", NameHolds::kLink, "sub/b"},      {"sub/b", NameHolds::kLink, "/abs/c"},
+      {"/abs/c", NameHolds::kLink, "d"},     {"/abs/d", NameHolds::kNothing, ""},
+      {"empty", NameHolds::kLink, ""},       {"file", NameHolds::kNoLink, ""},
+      {"to-broken", NameHolds::kLink, "broken"},
+  };
+  std::vector<std::string> looked;
+  const LookAtName look = [&](const std::string& name, NameHolds* holds, std::string* target) {
+    looked.push_back(name);
+    for (const auto& entry : names) {
+      if (name != entry.name) continue;
+      *holds = entry.holds;
+      *target = entry.target;
+      return Status::Ok();
+    }
+    return Status::FromErrno(EIO);
+  };
+
+  std::string end;
+  std::vector<LinkOnTheWay> links;
+  ASSERT_TRUE(WalkLinks(fs, "a", look, &end, &links).ok());
+  EXPECT_EQ(end, "/abs/d");
+  EXPECT_EQ(links,
+            (std::vector<LinkOnTheWay>{{"a", "sub/b"}, {"sub/b", "/abs/c"}, {"/abs/c", "d"}}));
+  EXPECT_EQ(looked, (std::vector<std::string>{"a", "sub/b", "/abs/c", "/abs/d"}));
+
+  ASSERT_TRUE(WalkLinks(fs, "file", look, &end).ok());
+  EXPECT_EQ(end, "file");
+
+  const Status empty = WalkLinks(fs, "empty", look, &end);
+  EXPECT_EQ(empty.error, ENOENT);
+  EXPECT_EQ(empty.message, empty.reason);  // no context: the caller adds its own
+  const Status broken = WalkLinks(fs, "to-broken", look, &end);
+  EXPECT_EQ(broken.error, EIO);
+  EXPECT_EQ(broken.message, broken.reason);
+}
+
 TEST(StatusTest, ExitStatusOfEveryKind) {
   EXPECT_EQ(ExitStatus(Status::Ok()), 0);
   EXPECT_EQ(ExitStatus(Status::Refusal("Invalid .chl file")), 1);

@@ -261,30 +261,32 @@ class Replacer {
 
 Status IdentifyFile(FileSystem& fs, const std::string& path, FileIdentity* identity) {
   FileIdentity found;
-  std::string current = path;
-  for (int i = 0; i <= kMaxLinks; ++i) {
+  const char* failed = "follow the link";  // a link that cannot be read or leads nowhere
+  const auto look = [&](const std::string& name, NameHolds* holds, std::string* target) {
     FileInfo info;
-    const Status status = fs.LinkStat(current, &info);
+    const Status status = fs.LinkStat(name, &info);
     if (fs.Means(status.error, FileCondition::kNoEntry)) {
-      found.end = current;
-      *identity = std::move(found);
+      *holds = NameHolds::kNothing;
       return Status::Ok();
     }
-    if (!status.ok()) return status.In("look up", path);
+    if (!status.ok()) {
+      failed = "look up";
+      return status;
+    }
     if (!info.is_link) {
-      found.end = current;
+      *holds = NameHolds::kNoLink;
       found.exists = true;
       found.file = info;
-      *identity = std::move(found);
       return Status::Ok();
     }
-    std::string next;
-    if (Status s = fs.ReadLink(current, &next); !s.ok()) return s.In("follow the link", path);
-    if (next.empty()) return fs.ErrorOf(FileCondition::kNoEntry).In("follow the link", path);
-    found.links.push_back({current, next});
-    current = next[0] == '/' ? next : JoinPath(DirectoryOf(current), next);
+    *holds = NameHolds::kLink;
+    return fs.ReadLink(name, target);
+  };
+  if (Status s = WalkLinks(fs, path, look, &found.end, &found.links); !s.ok()) {
+    return s.In(failed, path);
   }
-  return fs.ErrorOf(FileCondition::kTooManyLinks).In("follow the link", path);
+  *identity = std::move(found);
+  return Status::Ok();
 }
 
 Status ReplaceFile(FileSystem& fs, const std::string& path, FileIdentity* identity,

@@ -16,19 +16,15 @@ namespace quib {
 // Which file a name leads to: each symbolic link on the way as it was (its name and the target
 // it held), the name the chain ends at, and the file there by device and inode.
 struct FileIdentity {
-  struct Link {
-    std::string name;
-    std::string target;
-    bool operator==(const Link&) const = default;
-  };
+  using Link = LinkOnTheWay;
   std::vector<Link> links;
   std::string end;      // the name the chain ends at: path itself when it is no link
   bool exists = false;  // something is at end
   FileInfo file;        // when it exists: what it is, its device and inode
 };
 
-// Follows the symbolic links at path as they are now (more than kMaxLinks is ELOOP) and
-// describes what is at the end, which may be nothing (a dangling link, a new name). A failure
+// Follows the symbolic links at path as they are now (WalkLinks: more than kMaxLinks is ELOOP)
+// and describes what is at the end, which may be nothing (a dangling link, a new name). A failure
 // is a file error line naming path: "cannot follow the link 'path'" or "cannot look up".
 Status IdentifyFile(FileSystem& fs, const std::string& path, FileIdentity* identity);
 

@@ -62,6 +62,12 @@ unsigned ModeOf(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
 }
 
+// The other way: a mode without any write bit is the read-only attribute.
+bool IsReadOnlyMode(unsigned mode) { return (mode & 0222) == 0; }
+DWORD AttributesOf(unsigned mode) {
+  return IsReadOnlyMode(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+}
+
 std::int64_t TimeOf(const FILETIME& time) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
                                    time.dwLowDateTime) *
@@ -178,7 +184,7 @@ class Win32File final : public File {
     if (!GetFileInformationByHandleEx(handle_, FileBasicInfo, &basic, sizeof basic)) {
       return LastError();
     }
-    const bool read_only = (mode & 0222) == 0;
+    const bool read_only = IsReadOnlyMode(mode);
     if (((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) == read_only) {
       return Status::Ok();
     }
@@ -233,13 +239,12 @@ class Win32FileSystem final : public FileSystem {
     return Open(path, GENERIC_READ, file);
   }
 
-  // A new name from the process id and a counter, tried until one is free. The read-only
-  // attribute stands for a mode without any write bit.
+  // A new name from the process id and a counter, tried until one is free; the mode as
+  // AttributesOf has it.
   Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
                          std::unique_ptr<File>* file) override {
     static unsigned counter = 0;
-    const DWORD attributes =
-        (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    const DWORD attributes = AttributesOf(mode);
     for (int attempt = 0; attempt < 1000; ++attempt) {
       const std::string name = prefix + "." + Suffix(GetCurrentProcessId(), GetTickCount(),
                                                      ++counter);
@@ -286,14 +291,13 @@ class Win32FileSystem final : public FileSystem {
   }
 
   // Never through a link: a name that is taken, by a link too, is the file-exists error (80).
-  // A mode without any write bit is the read-only attribute; the handle may still write.
+  // The mode as AttributesOf has it; the handle may write even to a read-only file.
   Status CreateNew(const std::string& path, unsigned mode, std::unique_ptr<File>* file) override {
     std::wstring wide;
     Status error;
     if (!Wide(path, &wide, &error)) return error;
     if (wide.empty()) return Win32Error(ERROR_PATH_NOT_FOUND);
-    const DWORD attributes =
-        (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    const DWORD attributes = AttributesOf(mode);
     const HANDLE handle =
         CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                     attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -440,7 +444,9 @@ class Win32FileSystem final : public FileSystem {
   }
 
   // Never creates. A folder is refused (Windows: access denied); a device such as NUL opens
-  // and reads as an empty file, as /dev/null does on POSIX.
+  // and reads as an empty file, as /dev/null does on POSIX. For writing, a read-only file is
+  // refused with access denied, as Windows refuses it, also where the process could write it
+  // all the same (Wine run as root).
   static Status Open(const std::string& path, DWORD access, std::unique_ptr<File>* file) {
     std::wstring wide;
     Status error;
@@ -449,7 +455,21 @@ class Win32FileSystem final : public FileSystem {
     const HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    *file = std::make_unique<Win32File>(handle, GetFileType(handle) == FILE_TYPE_DISK);
+    const bool on_disk = GetFileType(handle) == FILE_TYPE_DISK;
+    if ((access & GENERIC_WRITE) != 0 && on_disk) {
+      BY_HANDLE_FILE_INFORMATION by_handle;
+      DWORD code = 0;
+      if (!GetFileInformationByHandle(handle, &by_handle)) {
+        code = GetLastError();
+      } else if ((by_handle.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        code = ERROR_ACCESS_DENIED;
+      }
+      if (code != 0) {
+        CloseHandle(handle);
+        return Win32Error(code);
+      }
+    }
+    *file = std::make_unique<Win32File>(handle, on_disk);
     return Status::Ok();
   }
 };

@@ -246,6 +246,38 @@ TEST_F(InstallTest, AnInstallWaitsForTheLockBeforeItReadsOrWrites) {
   EXPECT_EQ(fs.Contents("qbst.exe"), new_exe_);
 }
 
+// A game without any write bit is read-only for root as well: the file layer refuses to open it
+// for writing (the double as the real layers do), and the install goes by that refusal alone.
+// Any one write bit lets it through.
+TEST_F(InstallTest, AGameWithoutAWriteBitIsRefusedByTheOpenForRootToo) {
+  const struct {
+    unsigned mode;
+    bool installs;
+  } cases[] = {{0444, false}, {0555, false}, {0400, false}, {0000, false},
+               {0644, true},  {0464, true},  {0446, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode 0" + std::to_string(c.mode / 64) + std::to_string(c.mode / 8 % 8) +
+                 std::to_string(c.mode % 8));
+    MemoryFileSystem fs;
+    Reset(fs);
+    fs.AddFile("qbst.exe", exe_, c.mode);
+    fs.enforce_permissions = false;  // as root
+    MemoryPatchStreams streams;
+    const Status status = RunPatch(fs, {"camp.chl"}, streams);
+    if (c.installs) {
+      EXPECT_TRUE(status.ok()) << status.message;
+      EXPECT_EQ(fs.Contents("qbst.exe"), new_exe_);
+      continue;
+    }
+    EXPECT_EQ(ExitStatus(status), 103);
+    EXPECT_EQ(status.message,
+              "cannot open 'qbst.exe' for reading and writing: Permission denied (error 103)");
+    EXPECT_EQ(fs.log.back(), "open qbst.exe");  // refused there, nothing tried after it
+    EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
+    EXPECT_FALSE(fs.Exists(kRecord));
+  }
+}
+
 TEST(GameRegionsTest, TheRegionsOfACampaignAreThoseOfTheInstalledGame) {
   const ByteVector chl = Filled(15105, 9);
   const ByteVector exe = Filled(491805, 10);

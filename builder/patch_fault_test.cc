@@ -84,7 +84,6 @@ std::vector<Row> Rows(const Error& e) {
       with_op(installs, "readlink qbst.exe"),
       {"open qbst.exe", 103, "cannot open 'qbst.exe' for reading and writing: " + e.reason +
                              " (error 103)", "", Exe::kOld},
-      with_op(installs, "stat qbst.exe"),
       {"size qbst.exe", n, "cannot get the size of 'qbst.exe': " + io, "", Exe::kOld},
       {"lock qbst.exe", n, "cannot lock 'qbst.exe': " + io, "", Exe::kOld},
       {"readlink qbst.exe.undo", n, "cannot look up 'qbst.exe.undo': " + io, "", Exe::kOld},
@@ -159,7 +158,7 @@ TEST(PatchFaultTableTest, EachOperationFailsOnce) {
   const ByteVector exe = Filled(491805, 2);
   for (const Error& e : kErrors) {
     const std::vector<Row> rows = Rows(e);
-    ASSERT_EQ(rows.size(), 12u + 3 + 5 + 3 + 4);
+    ASSERT_EQ(rows.size(), 11u + 3 + 5 + 3 + 4);
     for (std::size_t n = 1; n <= rows.size(); ++n) {
       const Row& row = rows[n - 1];
       SCOPED_TRACE(std::to_string(n) + ": " + row.op + ": " + e.reason);

@@ -115,7 +115,7 @@ TEST_F(PatchTest, ReadsAllFirstThenRecordsThenWritesEachRegionOnceThenFlushes) {
       "readlink qbst.exe", "readlink qbst.exe", "readlink qbst.exe.undo",
       // The campaign, only read; the game, locked, and again no record.
       "open-read camp.chl", "size camp.chl", "readlink qbst.exe", "open qbst.exe",
-      "stat qbst.exe", "size qbst.exe", "lock qbst.exe", "readlink qbst.exe.undo",
+      "size qbst.exe", "lock qbst.exe", "readlink qbst.exe.undo",
       // One read of the campaign, one of each region: Congrats, Texts, the mission blocks.
       "read camp.chl 0 15105", "read qbst.exe 411861 330", "read qbst.exe 415688 7425",
       "read qbst.exe 483164 7350",

@@ -64,6 +64,10 @@ static_assert(kOptionsOffset == 9875);
 static_assert(kCongratsOffset == 14775);
 static_assert(kChallengeSetSize == 15105);
 
+// A file size the editor loads: one whole image and less than another behind it (it reads the
+// first kChallengeSetSize bytes). It refuses every other size.
+constexpr bool EditorLoadsSize(std::uint64_t size) { return size / kChallengeSetSize == 1; }
+
 // The fields of a CpuTeam in block order; TeamName..Member4 are the five names.
 enum class TeamField { SampleBank, TeamName, Captain, Member2, Member3, Member4 };
 

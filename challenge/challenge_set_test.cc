@@ -10,6 +10,16 @@ namespace {
 
 // File offsets worked out by hand from the layout: Texts 0 (297 per mission), Teams 7425 (98),
 // Options 9875 (196), Congrats 14775 (10 lines of 33).
+// Sizes from 15105 up to, not including, 30210 (two images) load; the rest do not.
+TEST(ChallengeSetTest, TheEditorLoadsOneWholeImageAndLessThanAnother) {
+  const struct {
+    std::uint64_t size;
+    bool loads;
+  } cases[] = {{0, false},    {1, false},    {15104, false}, {15105, true},
+               {15106, true}, {30209, true}, {30210, false}, {1u << 20, false}};
+  for (const auto& c : cases) EXPECT_EQ(EditorLoadsSize(c.size), c.loads) << c.size;
+}
+
 TEST(ChallengeSetTest, OffsetsOfFirstAndLastFields) {
   const struct {
     const char* what;

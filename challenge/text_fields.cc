@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/ascii_case.h"
+
 namespace quib {
 namespace {
 
@@ -32,11 +34,16 @@ auto Block(Set& set, TextBlock block, int mission) {
 
 }  // namespace
 
-bool IsAllowedChar(std::uint8_t code) {
-  return (code >= 0x20 && code <= 0x22) || code == 0x25 || (code >= 0x27 && code <= 0x2B) ||
-         (code >= 0x2D && code <= 0x3A) || code == 0x3D || (code >= 0x3F && code <= 0x5A) ||
-         code == 0x5F || (code >= 0x61 && code <= 0x7A);
+std::optional<std::uint8_t> StoredChar(std::uint8_t code) {
+  const bool typable = (code >= 0x20 && code <= 0x22) || code == 0x25 ||
+                       (code >= 0x27 && code <= 0x2B) || (code >= 0x2D && code <= 0x3A) ||
+                       code == 0x3D || (code >= 0x3F && code <= 0x5A) || code == 0x5F ||
+                       (code >= 0x61 && code <= 0x7A);
+  if (!typable) return std::nullopt;
+  return static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(code)));
 }
+
+bool IsStoredChar(std::uint8_t b) { return StoredChar(b) == b; }
 
 Bytes TextBlockBytes(ChallengeSet& set, TextBlock block, int mission) {
   return Block(set, block, mission);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "challenge/challenge_set.h"
@@ -90,9 +91,13 @@ inline constexpr TextScreen kCpuTeamScreen = {TextBlock::CpuTeam, kCpuTeamSize, 
 inline constexpr TextScreen kCongratsScreen = {TextBlock::Congrats, kCongratsSize, 7, 29,
                                                kCongratsFields};
 
-// The characters a user may type into a text field: space ! " % ' ( ) * + - . / 0..9 : = ? @
-// A..Z _ a..z (small letters are stored as capitals). Every other code is refused.
-bool IsAllowedChar(std::uint8_t code);
+// What typing stores: the byte a text field takes for a typed code. The codes a user may type
+// are space ! " % ' ( ) * + - . / 0..9 : = ? @ A..Z _ a..z; each is stored as it is, a small
+// letter as its capital. Every other code is refused (nullopt). The line editor, `quibchl set`
+// and `quibchl check` all go by this one rule.
+std::optional<std::uint8_t> StoredChar(std::uint8_t code);
+// b is a byte typing can leave in a field: StoredChar gives it for some code (so never a..z).
+bool IsStoredChar(std::uint8_t b);
 
 // The block a screen works on: the mission's MissionText or CpuTeam, or the campaign's
 // CongratsText (mission is then not used). mission is 1..25 for the other two.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,20 @@ bool InAllowedRanges(int code) {
   return false;
 }
 
-TEST(IsAllowedCharTest, AcceptsExactlyTheTypableRanges) {
+// Every code of 0..255: a typable one is stored as it is, a..z (0x61..0x7A) as A..Z
+// (0x41..0x5A); every other one is refused. A stored byte is never a small letter.
+TEST(StoredCharTest, TypableCodesAreStoredSmallLettersAsCapitals) {
   for (int code = 0; code <= 0xFF; ++code) {
-    EXPECT_EQ(IsAllowedChar(static_cast<std::uint8_t>(code)), InAllowedRanges(code))
-        << "code 0x" << std::hex << code;
+    const auto c = static_cast<std::uint8_t>(code);
+    const bool small = code >= 0x61 && code <= 0x7A;
+    const std::optional<std::uint8_t> stored = StoredChar(c);
+    EXPECT_EQ(stored.has_value(), InAllowedRanges(code)) << "code 0x" << std::hex << code;
+    if (stored) {
+      EXPECT_EQ(*stored, small ? code - 0x20 : code) << "code 0x" << std::hex << code;
+    }
+    EXPECT_EQ(IsStoredChar(c), InAllowedRanges(code) && !small) << "byte 0x" << std::hex << code;
   }
 }
-
 
 // Each field of the three tables must name the same bytes as the record's own accessors, in
 // every mission; a wrong offset or width here would edit the neighbouring field.

@@ -88,7 +88,7 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
     return s.In(operation, name);
   };
   const std::uint64_t size = info.size;
-  if (size / kChallengeSetSize != 1) {
+  if (!EditorLoadsSize(size)) {
     (void)file->Close();
     FileInfo info;
     const bool regular = !editor.fs.Stat(name, &info).ok() || info.is_regular;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "base/ascii_case.h"
 
 #include "editor/screen_frame.h"
 
@@ -33,8 +36,9 @@ std::string EditLine(Console& console, int max_length, int column_base, int row,
     console.MoveTo(column_base + p, row);
     key = console.ReadKey();
     SwallowExtendedKey(console, key);
-    if (p <= length && IsAllowedChar(key)) {
-      field[p - 1] = key;
+    const std::optional<std::uint8_t> stored = StoredChar(key);
+    if (p <= length && stored) {
+      field[p - 1] = *stored;
       console.MoveTo(column_base + p, row);
       console.WriteChar(key);
       ++p;
@@ -46,8 +50,9 @@ std::string EditLine(Console& console, int max_length, int column_base, int row,
     }
   } while (key != kKeyEnter);
 
+  // The bytes kept from initial_text go back with small letters as capitals too.
   std::string result(static_cast<std::size_t>(length), ' ');
-  for (int i = 0; i < length; ++i) result[i] = static_cast<char>(UpperKey(field[i]));
+  for (int i = 0; i < length; ++i) result[i] = AsciiUpper(static_cast<char>(field[i]));
   return result;
 }
 

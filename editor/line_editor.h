@@ -6,7 +6,7 @@
 #include <string>
 
 #include "challenge/challenge_set.h"
-#include "challenge/text_fields.h"  // IsAllowedChar, the filter of typed keys
+#include "challenge/text_fields.h"  // StoredChar, what typing stores
 #include "console/console.h"
 
 namespace quib {
@@ -14,8 +14,9 @@ namespace quib {
 // Lets the user edit the first max_length characters of initial_text (the stored field passed
 // whole, at most 255 bytes and at least max_length long), shown on row `row` with character p in
 // column column_base + p. The cursor starts behind the last of those characters that is not a
-// space (0x20); allowed keys are appended there as typed, Backspace blanks the last one, a
-// special key (0 and its scan code) and every other code do nothing; Enter ends the entry.
+// space (0x20); a key StoredChar takes is appended there (echoed as typed, stored as StoredChar
+// gives it), Backspace blanks the last one, a special key (0 and its scan code) and every other
+// code do nothing; Enter ends the entry.
 // Returns exactly max_length bytes: the field's first max_length characters, a..z upper-cased,
 // every other byte as it stands. Bytes after max_length are neither shown nor returned.
 std::string EditLine(Console& console, int max_length, int column_base, int row,

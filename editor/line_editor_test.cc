@@ -138,7 +138,7 @@ TEST(EditLineTest, EveryCodeTypedIntoAnEmptyField) {
     ScriptedConsole console;
     const std::string keys = {static_cast<char>(code), '\r'};
     std::string expected = "    ";
-    if (IsAllowedChar(static_cast<std::uint8_t>(code))) {  // pinned by hand in text_fields_test
+    if (StoredChar(static_cast<std::uint8_t>(code))) {  // pinned by hand in text_fields_test
       expected[0] = static_cast<char>(code >= 'a' && code <= 'z' ? code - 0x20 : code);
     }
     EXPECT_EQ(Edit(console, 4, "    ", keys), expected) << "code 0x" << std::hex << code;

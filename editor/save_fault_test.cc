@@ -44,17 +44,19 @@ void FailNth(MemoryFileSystem& fs, int n, int error) {
 
 enum class After { kOld, kNew };
 
-// One row: the operation that fails (as the log shows it), the line the editor shows for it
-// (empty: the save goes through), and the file afterwards.
+// One row: the number of the operation that fails (from 1) and that operation as the log shows
+// it, the line the editor shows for it (empty: the save goes through), and the file afterwards.
 struct Row {
+  int n;
   const char* op;
   const char* line;
   After file;
 };
 
-// Saves over camp.chl (15105 bytes of 0x11) through Save & Quit with the n-th operation failing,
-// and checks the row.
-void SaveWithFailure(int n, const Row& row, bool in_place) {
+// Saves over camp.chl (15105 bytes of 0x11) through Save & Quit with the row's operation
+// failing, and checks the row.
+void SaveWithFailure(const Row& row, bool in_place) {
+  const int n = row.n;
   SCOPED_TRACE(std::to_string(n) + ": " + row.op);
   MemoryFileSystem fs;
   fs.AddFile("camp.chl", kOld);
@@ -79,62 +81,48 @@ void SaveWithFailure(int n, const Row& row, bool in_place) {
   EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
 }
 
+// The editor's side of a failing save: its line on the menu, the editor kept open, the file
+// old or new. Failures whose line and file base/replace_file_test.cc already pins as they are
+// here (the copy's create, write, flush, close and rename; attributes that cannot be read; the
+// in-place flush) are not repeated.
 TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
   const Row rows[] = {
-      {"lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)", After::kOld},
-      {"open camp.chl", "cannot open 'camp.chl' for writing: Input/output error (error 5)",
+      {1, "lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
        After::kOld},
-      {"info camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)", After::kOld},
-      // Attributes that cannot be read cannot be carried by a copy: rewritten in place.
-      {"xattr-read camp.chl", "", After::kNew},
-      {"create .quibtask-save",
-       "cannot create a new file beside 'camp.chl': Input/output error (error 5)", After::kOld},
-      {"write .quibtask-save",
-       "cannot write the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
-      {"chown .quibtask-save",
+      {2, "open camp.chl", "cannot open 'camp.chl' for writing: Input/output error (error 5)",
+       After::kOld},
+      {3, "info camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
+       After::kOld},
+      {7, "chown .quibtask-save",
        "cannot give the new copy of 'camp.chl' its owner: Input/output error (error 5)",
        After::kOld},
-      {"xattr-write .quibtask-save",
+      {8, "xattr-write .quibtask-save",
        "cannot give the new copy of 'camp.chl' its attributes: Input/output error (error 5)",
        After::kOld},
-      {"chmod .quibtask-save",
+      {9, "chmod .quibtask-save",
        "cannot give the new copy of 'camp.chl' its permissions: Input/output error (error 5)",
        After::kOld},
-      {"info .quibtask-save",
+      {10, "info .quibtask-save",
        "cannot look up the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
-      {"sync .quibtask-save",
-       "cannot flush the new copy of 'camp.chl' to disk: Input/output error (error 5)",
-       After::kOld},
-      {"close .quibtask-save",
-       "cannot close the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
-      {"rename .quibtask-save",
-       "cannot put the new copy in place of 'camp.chl': Input/output error (error 5)",
-       After::kOld},
       // The old file has no name any more; nothing rides on its close.
-      {"close camp.chl", "", After::kNew},
+      {14, "close camp.chl", "", After::kNew},
       // The new bytes are in place; only their durability is in doubt, and the user is told.
-      {"syncdir .",
+      {15, "syncdir .",
        "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)",
        After::kNew},
   };
-  for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
-    SaveWithFailure(n, rows[n - 1], /*in_place=*/false);
-  }
+  for (const Row& row : rows) SaveWithFailure(row, /*in_place=*/false);
 }
 
 TEST(SaveFaultTest, EachOperationOfSavingInPlaceFailsOnce) {
   // Operations 1..5 are the checks and the refused copy, as above.
   const Row rows[] = {
-      {"read camp.chl",
+      {6, "read camp.chl",
        "cannot read the old contents of 'camp.chl': Input/output error (error 5)", After::kOld},
-      {"write camp.chl", "cannot write 'camp.chl': Input/output error (error 5)", After::kOld},
-      {"sync camp.chl", "cannot flush 'camp.chl' to disk: Input/output error (error 5)",
-       After::kOld},
-      {"close camp.chl", "cannot close 'camp.chl': Input/output error (error 5)", After::kNew},
+      {7, "write camp.chl", "cannot write 'camp.chl': Input/output error (error 5)", After::kOld},
+      {9, "close camp.chl", "cannot close 'camp.chl': Input/output error (error 5)", After::kNew},
   };
-  for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
-    SaveWithFailure(6 + i, rows[i], /*in_place=*/true);
-  }
+  for (const Row& row : rows) SaveWithFailure(row, /*in_place=*/true);
 }
 
 TEST(SaveFaultTest, ShortTransfersAndAFullDiskStillSaveWholeFiles) {

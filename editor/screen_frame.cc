@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/ascii_case.h"
+
 namespace quib {
 
 void DrawHeader(Editor& editor) {
@@ -34,7 +36,7 @@ void SwallowExtendedKey(Console& console, std::uint8_t key) {
 }
 
 std::uint8_t UpperKey(std::uint8_t key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
+  return static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(key)));
 }
 
 }  // namespace quib

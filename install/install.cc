@@ -327,14 +327,8 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
   game->record = UndoRecordPath(fs, path);
   game->file.reset();
   std::unique_ptr<File> file;
+  // The file layer refuses a file without any write bit, for root as well (OpenExisting).
   if (Status s = OpenExistingFile(fs, path, OpenMode::kReadWrite, &file); !s.ok()) return s;
-  // The system lets root write a file without a write bit; an install never does.
-  FileInfo info;
-  if (fs.Stat(path, &info).ok() && info.is_regular && (info.mode & 0222) == 0) {
-    (void)file->Close();
-    return Status::FileError(kErrorNotOpen, fs.ErrorOf(FileCondition::kReadOnly).reason)
-        .In("open", path, " for reading and writing");
-  }
   if (Status s = file->Size(size); !s.ok()) return s.In("get the size of", path);
   if (*size != kGameExecutableSize) {
     (void)file->Close();  // nothing was written

@@ -76,12 +76,13 @@ struct OpenGame {
   std::unique_ptr<File> file;
 };
 
-// Opens path for reading and writing: a file without any write bit is refused like one the
-// system refuses (103, root included). A size other than kGameExecutableSize is a refusal
-// "'path' holds N bytes; the game's executable holds 491805" with *size set to N (the file is
-// closed). Then takes the lock, waiting (with a note) while another install holds it, and
-// finishes an interrupted install by the record (see the top of this file), with a note. A
-// thing at the record's name that is no record of this tool is a refusal and left alone.
+// Opens path for reading and writing: a file without any write bit is refused by the file
+// layer like one the system refuses (103, root included). A size other than
+// kGameExecutableSize is a refusal "'path' holds N bytes; the game's executable holds 491805"
+// with *size set to N (the file is closed). Then takes the lock, waiting (with a note) while
+// another install holds it, and finishes an interrupted install by the record (see the top of
+// this file), with a note. A thing at the record's name that is no record of this tool is a
+// refusal and left alone.
 Status OpenGameExecutable(FileSystem& fs, const std::string& path, const InstallNote& note,
                           OpenGame* game, std::uint64_t* size);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/ascii_case.h"
 #include "challenge/default_set.h"
 #include "challenge/find_by_key.h"
 #include "challenge/option_fields.h"
@@ -127,7 +128,7 @@ std::uint8_t WatchingConsole::ReadKey() {
       prompt_key_ = 0;
     } else {
       prompt_pending_ = key == kKeyExtended;
-      prompt_key_ = static_cast<std::uint8_t>(key >= 'a' && key <= 'z' ? key - 32 : key);
+      prompt_key_ = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(key)));
     }
   } else if (const int slot = SlotForKey(shown, prompt_key_); slot != 0) {
     // The slot is brought into range after every whole key: a plain code, or 0 and its scan.
@@ -206,7 +207,7 @@ std::vector<std::string> CheckEditorRun(const ChallengeSet& before, const Challe
     }
     if (role.kind == ByteRole::kText) {
       const std::uint8_t c = after.bytes[i];
-      if (!IsAllowedChar(c) || (c >= 'a' && c <= 'z')) {
+      if (!IsStoredChar(c)) {
         broken.push_back(change + ", a character typing cannot leave");
       }
     } else if (!watch.stepped().contains({role.mission, role.slot})) {

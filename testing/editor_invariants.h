@@ -73,7 +73,7 @@ ChallengeSet InvariantCampaign();
 //     screen) never changes;
 //   - only the blocks of missions that were current at some key, and the congratulations text,
 //     change; in them a slot changes only when it was stepped;
-//   - every changed byte of a text field is a character IsAllowedChar admits, never a..z;
+//   - every changed byte of a text field is one typing can store (IsStoredChar: never a..z);
 //   - every stepped slot ends inside its line's range.
 // Empty when the run kept them all. The watcher's own faults are included.
 std::vector<std::string> CheckEditorRun(const ChallengeSet& before, const ChallengeSet& after,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 
 #include "challenge/option_fields.h"
@@ -72,13 +73,13 @@ bool CheckText(const NamedText& text, const std::string& value, bool force, Chan
     }
   } else {
     for (std::size_t i = 0; i < value.size(); ++i) {
-      const auto c = static_cast<std::uint8_t>(value[i]);
-      if (!IsAllowedChar(c)) {
+      const std::optional<std::uint8_t> stored = StoredChar(static_cast<std::uint8_t>(value[i]));
+      if (!stored) {
         *error = name + "the editor cannot type " + Excerpt(value.substr(i, 1)) +
                  " (character " + std::to_string(i + 1) + "); --force stores it as given";
         return false;
       }
-      change->bytes.push_back(c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c);
+      change->bytes.push_back(*stored);
     }
     if (change->bytes.size() > text.field->editable) {
       *error = name + std::to_string(change->bytes.size()) + " characters, the editor takes " +

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/escaped_text.h"
+
 namespace quib {
 
 std::string BytesAsText(ConstBytes bytes) {
@@ -66,9 +68,7 @@ std::string Excerpt(std::string_view text, std::size_t limit, Quotes quotes) {
     } else if (b >= 0x20 && b <= 0x7E) {
       out += static_cast<char>(b);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
+      out += HexEscaped(b);
     }
   }
   if (quoted) out += '"';

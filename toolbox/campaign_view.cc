@@ -1,7 +1,5 @@
 #include "toolbox/campaign_view.h"
 
-#include <cstdio>
-
 #include "base/escaped_text.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
@@ -11,12 +9,6 @@ namespace {
 
 // Mission texts and congratulations lines end in a NUL; computer team fields have none.
 bool Terminated(TextBlock block) { return block != TextBlock::CpuTeam; }
-
-std::string Hex(std::uint8_t b) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "\\x%02X", b);
-  return hex;
-}
 
 // The text shown for a slot; a value outside the line's range whose text does not spell the
 // value (a named kind reads only the low 16 bits) gets the whole value after it.
@@ -47,7 +39,7 @@ std::string FieldText(ConstBytes bytes, bool terminated, bool quoted) {
   out += EscapedBytes(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   if (quoted) out += '"';
   if (terminated && !bytes.empty() && bytes.back() != 0) {
-    out += " (last byte " + Hex(bytes.back()) + ", not NUL)";
+    out += " (last byte " + HexEscaped(bytes.back()) + ", not NUL)";
   }
   return out;
 }

@@ -1,7 +1,6 @@
 #include "toolbox/check.h"
 
-#include <cstdio>
-
+#include "base/escaped_text.h"
 #include "challenge/default_set.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
@@ -16,13 +15,8 @@ std::string Range(std::int32_t minimum, std::int32_t maximum) {
 // A character as a problem line names it: itself when printable, \xNN otherwise.
 std::string CharName(std::uint8_t b) {
   if (b >= 0x21 && b <= 0x7E) return std::string(1, static_cast<char>(b));
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "\\x%02X", b);
-  return hex;
+  return HexEscaped(b);
 }
-
-// The editor stores what the line editor admits, small letters made capitals.
-bool EditorCanStore(std::uint8_t b) { return IsAllowedChar(b) && !(b >= 'a' && b <= 'z'); }
 
 void CheckTexts(const ChallengeSet& set, const TextScreen& screen, int mission,
                 const std::string& where, std::vector<std::string>* problems) {
@@ -35,7 +29,7 @@ void CheckTexts(const ChallengeSet& set, const TextScreen& screen, int mission,
     }
     std::string untypable;
     for (std::size_t p = 1; p <= field.editable; ++p) {
-      if (EditorCanStore(bytes[p - 1])) continue;
+      if (IsStoredChar(bytes[p - 1])) continue;
       untypable += (untypable.empty() ? "" : ", ") + CharName(bytes[p - 1]) + " (" +
                    std::to_string(p) + ")";
     }

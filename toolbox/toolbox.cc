@@ -199,8 +199,7 @@ Status Check(Context& context, const Arguments& args) {
   if (Status s = ReadInput(context, name, &data); !s.ok()) return s;
   std::vector<std::string> problems;
   if (data.size() != kChallengeSetSize) {
-    // The editor takes a file of one whole record and more, using its first 15105 bytes.
-    if (data.size() / kChallengeSetSize != 1) {
+    if (!EditorLoadsSize(data.size())) {
       return Status::Refusal(Shown(name) + " is not a challenge file: it holds " +
                              std::to_string(data.size()) + " bytes, not " +
                              std::to_string(kChallengeSetSize));

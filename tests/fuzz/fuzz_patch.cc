@@ -9,8 +9,6 @@
 // repeated, is the campaign.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,17 +17,11 @@
 #include "builder/patch.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
+#include "tests/fuzz/require.h"
 
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
-
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
 
 }  // namespace
 
