@@ -42,15 +42,20 @@ bool NamesMissionField(const std::vector<std::string>& words);
 std::string SetNamesHelp();
 
 // What quibchl copy copies. Texts are the mission's lines 2 to 9 (never line 1, the header
-// "MISSION N..."); team is the whole computer team; options the nineteen general options and
-// weapons the sixteen ammunition slots (never a slot no screen shows).
+// "MISSION N..."), password and landscape their fields: of each the characters the editor edits,
+// never the last byte (the NUL). Team is the whole computer team; options the nineteen general
+// options and weapons the sixteen ammunition slots (never a slot no screen shows).
 enum class CopyPart { kTexts, kPassword, kLandscape, kTeam, kOptions, kWeapons };
 std::optional<CopyPart> ParseCopyPart(std::string_view name);  // any case
 inline constexpr char kCopyPartNames[] = "texts, password, landscape, team, options, weapons";
 
-// Copies parts of mission from onto each mission of to, field by field.
-void CopyParts(ChallengeSet& set, int from, const std::vector<int>& to,
-               const std::vector<CopyPart>& parts);
+// Copies parts of mission from onto each mission of to, field by field. Unless force, what is
+// copied must be what the editor could have written there, as SetFields holds a value to it:
+// option and weapon values it sets (EditorCanSet), and in the characters it edits of each text
+// only what it stores from typing. Returns one line per field that is not ("mission 3,
+// Move Time: ..."); set is changed only when there is none.
+std::vector<std::string> CopyParts(ChallengeSet& set, int from, const std::vector<int>& to,
+                                   const std::vector<CopyPart>& parts, bool force);
 
 }  // namespace quib
 

@@ -298,7 +298,10 @@ Status Copy(Context& context, const Arguments& args) {
   ChallengeSet set;
   if (Status s = ReadCampaign(context, name, &set); !s.ok()) return s;
   const ChallengeSet before = set;
-  CopyParts(set, args.from, args.to, parts);
+  if (std::vector<std::string> errors = CopyParts(set, args.from, args.to, parts, args.force);
+      !errors.empty()) {
+    return Status::Refusal(ErrorLines(errors));
+  }
   return WriteEdited(context, name, before, set);
 }
 
@@ -369,12 +372,16 @@ constexpr Command kCommands[] = {
      "  --force       any 32-bit value, the slots no screen shows, any characters\n"
      "\n",
      kMission | kAll | kForce, 2, SIZE_MAX, Set},
-    {"copy", "copy FILE --from M --to LIST PART...",
+    {"copy", "copy FILE [--force] --from M --to LIST PART...",
      "copy parts of one mission onto others",
      "Copies the PARTs of mission M onto each mission of LIST (like 2-25 or\n"
      "3,5,7) in the challenge file FILE (- reads standard input and writes\n"
      "standard output), field by field, prints each change and writes FILE\n"
-     "through a safe replace; no other byte changes. PART is one of:\n"
+     "through a safe replace; no other byte changes. Of a text it copies the\n"
+     "characters the editor edits, never the field's last byte. What is copied\n"
+     "is checked as set checks it: values in the editor's ranges and steps,\n"
+     "texts of the characters it stores from typing. On any error nothing is\n"
+     "written. PART is one of:\n"
      "\n"
      "  texts       the mission's lines 2 to 9 (never its header, line 1)\n"
      "  password    the password\n"
@@ -384,8 +391,9 @@ constexpr Command kCommands[] = {
      "  weapons     the sixteen weapons' ammunition\n"
      "\n"
      "  --from M      the mission copied from (1 to 25)\n"
-     "  --to LIST     the missions copied onto\n",
-     kFrom | kTo, 2, SIZE_MAX, Copy},
+     "  --to LIST     the missions copied onto\n"
+     "  --force       copy values and characters the editor would not set\n",
+     kFrom | kTo | kForce, 2, SIZE_MAX, Copy},
     {"diff", "diff A B", "list the fields in which two challenge files differ",
      "Compares the challenge files A and B field by field and prints one line\n"
      "per field that differs, named by mission and the editor's label, with\n"

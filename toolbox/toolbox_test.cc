@@ -316,7 +316,7 @@ TEST_F(ToolboxTest, SetAndCopyWriteNothingOnAnyError) {
        "weapons)\n"},
       {{"copy", "camp.chl", "--from", "1", "--to"},
        "quibchl: --to needs a list of missions\n"
-       "quibchl: usage: quibchl copy FILE --from M --to LIST PART...\n"
+       "quibchl: usage: quibchl copy FILE [--force] --from M --to LIST PART...\n"
        "quibchl: Try 'quibchl copy --help'.\n"},
       {{"set", "gone.chl", "--all", "Points=750"}, "quibchl: 'gone.chl' not found\n"},
   };
