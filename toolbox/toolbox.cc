@@ -76,16 +76,19 @@ Status ReadInput(Context& context, const std::string& name, std::vector<std::uin
   return s;
 }
 
-Status ReadCampaign(Context& context, const std::string& name, ChallengeSet* set) {
-  if (name != kStandardStream) return ReadChallengeFile(context.fs, name, set);
-  std::vector<std::uint8_t> data;
-  if (Status s = ReadInput(context, name, &data); !s.ok()) return s;
-  if (data.size() != kChallengeSetSize) {
-    return Status::Refusal("standard input is not a challenge file: it holds " +
-                           std::to_string(data.size()) + " bytes, not " +
-                           std::to_string(kChallengeSetSize));
+// Reads a campaign as the editor opens it; a line on standard error says what a longer file
+// held past the campaign. *data, when given, gets every byte read.
+Status ReadCampaign(Context& context, const std::string& name, ChallengeSet* set,
+                    std::vector<std::uint8_t>* data = nullptr) {
+  std::vector<std::uint8_t> bytes;
+  if (Status s = ReadInput(context, name, &bytes); !s.ok()) return s;
+  std::string note;
+  if (Status s = CampaignFromBytes(Shown(name), bytes, CampaignSize::kAsTheEditor, set, &note);
+      !s.ok()) {
+    return s;
   }
-  std::copy(data.begin(), data.end(), set->bytes.begin());
+  if (!note.empty()) context.err += std::string(kProgram) + ": " + note + "\n";
+  if (data != nullptr) *data = std::move(bytes);
   return Status::Ok();
 }
 
@@ -194,21 +197,14 @@ std::string MissionList(const std::vector<int>& missions) {
 Status Check(Context& context, const Arguments& args) {
   const std::string& name = args.files[0];
   std::vector<std::uint8_t> data;
-  if (Status s = ReadInput(context, name, &data); !s.ok()) return s;
+  ChallengeSet set;
+  if (Status s = ReadCampaign(context, name, &set, &data); !s.ok()) return s;
   std::vector<std::string> problems;
   if (data.size() != kChallengeSetSize) {
-    // The editor takes a file of one whole record and more, using its first 15105 bytes.
-    if (data.size() / kChallengeSetSize != 1) {
-      return Status::Refusal(Shown(name) + " is not a challenge file: it holds " +
-                             std::to_string(data.size()) + " bytes, not " +
-                             std::to_string(kChallengeSetSize));
-    }
     problems.push_back(Shown(name) + " holds " + std::to_string(data.size()) +
                        " bytes: quibtask reads its first " + std::to_string(kChallengeSetSize) +
                        ", quibpatch refuses it");
   }
-  ChallengeSet set;
-  std::copy_n(data.begin(), kChallengeSetSize, set.bytes.begin());
   for (std::string& problem : CheckCampaign(set)) problems.push_back(std::move(problem));
   for (const std::string& problem : problems) context.out += problem + "\n";
 

@@ -225,6 +225,55 @@ TEST_F(ToolboxTest, CheckReportsProblemsAndExitsTwo) {
             "quibchl: 'double.chl' is not a challenge file: it holds 30210 bytes, not 15105\n");
 }
 
+TEST_F(ToolboxTest, AFileLongerThanACampaignIsReadAsTheEditorReadsIt) {
+  // The editor opens 15105 to 30209 bytes, takes the first 15105 and saves 15105.
+  ByteVector longer = BytesOf(DefaultSet());
+  longer.resize(kChallengeSetSize + 95, 'z');
+  const std::string note =
+      "quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are ignored, as "
+      "quibtask ignores them\n";
+  AddSet("camp.chl", DefaultSet());
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // after the note
+  } cases[] = {
+      {{"show", "--mission", "1", "long.chl"}, 0, ""},
+      {{"export", "long.chl"}, 0, ""},
+      {{"diff", "long.chl", "camp.chl"}, 0, ""},
+      {{"check", "long.chl"}, 2, ""},
+      {{"copy", "long.chl", "--from", "2", "--to", "2", "options"}, 0, ""},  // nothing changes
+  };
+  for (const auto& c : cases) {
+    fs.AddFile("long.chl", longer);
+    EXPECT_EQ(Run(c.args), c.status) << c.args[0];
+    EXPECT_EQ(err, note + c.err) << c.args[0];
+    EXPECT_EQ(fs.Contents("long.chl"), longer) << c.args[0];
+  }
+  fs.AddFile("long.chl", longer);
+  EXPECT_EQ(Run({"show", "--mission", "1", "long.chl"}), 0);
+  const std::string shown = out;
+  EXPECT_EQ(Run({"show", "--mission", "1", "camp.chl"}), 0);
+  EXPECT_EQ(out, shown);
+
+  // A command that writes the file writes the campaign: 15105 bytes.
+  ChallengeSet expected = DefaultSet();
+  SetSlot(expected, 2, 49, 9750);
+  EXPECT_EQ(Run({"set", "long.chl", "--mission", "2", "Points=9750"}), 0);
+  EXPECT_EQ(err, note);
+  EXPECT_EQ(fs.Contents("long.chl"), BytesOf(expected));
+  fs.AddFile("long.chl", longer);
+  EXPECT_EQ(Run({"copy", "long.chl", "--from", "1", "--to", "2", "options"}), 0);
+  EXPECT_EQ(err, note);
+  EXPECT_EQ(fs.Contents("long.chl").size(), kChallengeSetSize);
+
+  // From standard input as from a file.
+  in.bytes = longer;
+  EXPECT_EQ(Run({"export", "-"}), 0);
+  EXPECT_EQ(err, "quibchl: standard input holds 15200 bytes: the 95 past its first 15105 are "
+                 "ignored, as quibtask ignores them\n");
+}
+
 TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   AddSet("camp.chl", DefaultSet());
   fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 9));
