@@ -120,8 +120,10 @@ bool CheckWord(const std::string& word, bool force, Change* change, std::string*
     *error = Excerpt(word) + " is not NAME=VALUE";
     return false;
   }
+  // Blanks around the name are no part of it, on either side.
   std::string_view name = std::string_view(word).substr(0, equals);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   const std::string value = word.substr(equals + 1);
   if (const NamedText* text = FindNamedText(name)) {
     return CheckText(*text, value, force, change, error);
@@ -187,6 +189,18 @@ bool ParseMissionList(std::string_view text, std::vector<int>* missions, std::st
   }
   missions->assign(chosen.begin(), chosen.end());
   return true;
+}
+
+std::string MissionsText(const std::vector<int>& missions) {
+  std::string text;
+  for (std::size_t i = 0; i < missions.size();) {
+    std::size_t j = i;
+    while (j + 1 < missions.size() && missions[j + 1] == missions[j] + 1) ++j;
+    text += (text.empty() ? "" : ",") + std::to_string(missions[i]);
+    if (j > i) text += "-" + std::to_string(missions[j]);
+    i = j + 1;
+  }
+  return (missions.size() == 1 ? "mission " : "missions ") + text;
 }
 
 bool NamesMissionField(const std::vector<std::string>& words) {

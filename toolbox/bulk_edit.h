@@ -17,6 +17,11 @@ namespace quib {
 // set, for anything else or a mission outside 1..25.
 bool ParseMissionList(std::string_view text, std::vector<int>* missions, std::string* error);
 
+// missions (increasing, each once, at least one) after "mission" or "missions", in the form
+// ParseMissionList takes with runs shortened: "mission 3", "missions 1-25", "missions
+// 1-3,5,7-25". The one form every line that lists missions uses.
+std::string MissionsText(const std::vector<int>& missions);
+
 // Applies each NAME=VALUE of words to each of missions (a congratulations line, which belongs
 // to no mission, once). NAME is a text field, an option or a weapon as field_names.h names
 // them, or "Slot N" for a slot no screen shows; VALUE is a text, or a number or the screen's

@@ -181,6 +181,39 @@ TEST(SetFieldsTest, EveryErrorIsReportedAndNothingIsSet) {
   EXPECT_EQ(set, DefaultSet());
 }
 
+TEST(MissionsTextTest, WritesTheFormTheListsAreGivenIn) {
+  const struct {
+    std::vector<int> missions;
+    const char* text;
+  } cases[] = {
+      {{3}, "mission 3"},
+      {{3, 4}, "missions 3-4"},
+      {{2, 5, 9}, "missions 2,5,9"},
+      {{1, 2, 3, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
+       "missions 1-3,5,7-25"},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
+       "missions 1-25"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MissionsText(c.missions), c.text);
+    const std::string list = std::string(c.text).substr(std::string(c.text).find(' ') + 1);
+    std::vector<int> parsed;
+    std::string error;
+    ASSERT_TRUE(ParseMissionList(list, &parsed, &error)) << list;
+    EXPECT_EQ(parsed, c.missions) << list;
+  }
+}
+
+TEST(SetFieldsTest, BlanksAroundANameAreNoPartOfIt) {
+  ChallengeSet expected = DefaultSet();
+  SetSlot(expected, 2, 12, 20);
+  for (const char* word : {"Move Time=20", "Move Time =20", " Move Time=20", "  Move Time  =20"}) {
+    ChallengeSet set = DefaultSet();
+    EXPECT_EQ(SetFields(set, {2}, {word}, false), Errors{}) << word;
+    EXPECT_EQ(set, expected) << word;
+  }
+}
+
 TEST(SetFieldsTest, TellsMissionFieldsFromTheCampaignsOwn) {
   EXPECT_FALSE(NamesMissionField({"Congrats 1=A", "congrats_10=B"}));
   EXPECT_TRUE(NamesMissionField({"Congrats 1=A", "Points=750"}));

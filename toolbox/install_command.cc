@@ -8,6 +8,7 @@
 #include "base/replace_file.h"
 #include "challenge/challenge_set.h"
 #include "install/install.h"
+#include "toolbox/bulk_edit.h"
 #include "toolbox/campaign_io.h"
 #include "toolbox/installed_campaign.h"
 
@@ -82,22 +83,9 @@ int MissingTerminators(const ChallengeSet& set) {
   return missing;
 }
 
-// "1-3, 7": the missions in increasing order, runs shortened.
-std::string MissionNumbers(const std::vector<int>& missions) {
-  std::string text;
-  for (std::size_t i = 0; i < missions.size();) {
-    std::size_t j = i;
-    while (j + 1 < missions.size() && missions[j + 1] == missions[j] + 1) ++j;
-    text += (text.empty() ? "" : ", ") + std::to_string(missions[i]);
-    if (j > i) text += "-" + std::to_string(missions[j]);
-    i = j + 1;
-  }
-  return text;
-}
-
 std::string Missions(const std::vector<int>& missions) {
   if (missions.empty()) return "none";
-  return (missions.size() == 1 ? "mission " : "missions ") + MissionNumbers(missions);
+  return MissionsText(missions);
 }
 
 // What going from one campaign to the other changes, part by part.
@@ -130,7 +118,7 @@ std::string ChangeList(const Changes& changes) {
          (changes.congrats ? "changes" : "unchanged") + "\n";
 }
 
-// "missions 1-3, 7 and the congratulations screen"
+// "missions 1-3,7 and the congratulations screen"
 std::string WhatChanged(const Changes& changes) {
   std::string text = changes.any.empty() ? "" : Missions(changes.any);
   if (changes.congrats) {

@@ -80,7 +80,7 @@ TEST_F(InstallCommandTest, InstallKeepsTheBackupOnceAndRestorePutsTheGameBack) {
   ASSERT_EQ(Run({"install", "camp.chl"}), 0) << err_;
   EXPECT_EQ(out_,
             "kept the game as it was in 'qbst.exe.original'\n"
-            "installed 'camp.chl' into 'qbst.exe': missions 2, 5, 9 and the congratulations "
+            "installed 'camp.chl' into 'qbst.exe': missions 2,5,9 and the congratulations "
             "screen changed\n");
   EXPECT_EQ(err_, "");
   EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
@@ -99,7 +99,7 @@ TEST_F(InstallCommandTest, InstallKeepsTheBackupOnceAndRestorePutsTheGameBack) {
   for (int m = 1; m <= 3; ++m) SetSlot(other, m, 30, 1);
   fs_.AddFile("other.chl", BytesOf(other));
   ASSERT_EQ(Run({"install", "other.chl"}), 0) << err_;
-  EXPECT_EQ(out_, "installed 'other.chl' into 'qbst.exe': missions 1-3, 5, 9 and the "
+  EXPECT_EQ(out_, "installed 'other.chl' into 'qbst.exe': missions 1-3,5,9 and the "
                   "congratulations screen changed\n");
   EXPECT_EQ(fs_.Contents("qbst.exe.original"), game_);
 
@@ -121,7 +121,7 @@ TEST_F(InstallCommandTest, ADryRunSaysWhatWouldChangeAndWritesNothing) {
   ASSERT_EQ(Run({"install", "--dry-run", "camp.chl"}), 0) << err_;
   EXPECT_EQ(out_,
             "would install 'camp.chl' into 'qbst.exe':\n"
-            "  texts: mission 2\n  team: mission 5\n  options: missions 5, 9\n"
+            "  texts: mission 2\n  team: mission 5\n  options: missions 5,9\n"
             "  congratulations screen: changes\n"
             "would keep the game as it is now in 'qbst.exe.original'\n"
             "nothing written (--dry-run)\n");

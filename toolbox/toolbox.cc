@@ -186,14 +186,6 @@ Status Diff(Context& context, const Arguments& args) {
   return lines.empty() ? Status::Ok() : Status::Differences();
 }
 
-std::string MissionList(const std::vector<int>& missions) {
-  std::string text = missions.size() == 1 ? "mission " : "missions ";
-  for (std::size_t i = 0; i < missions.size(); ++i) {
-    text += (i == 0 ? "" : ", ") + std::to_string(missions[i]);
-  }
-  return text;
-}
-
 Status Check(Context& context, const Arguments& args) {
   const std::string& name = args.files[0];
   std::vector<std::uint8_t> data;
@@ -214,7 +206,7 @@ Status Check(Context& context, const Arguments& args) {
     std::vector<std::uint8_t> exe;
     if (Status s = ReadGame(context, exe_name, &exe); !s.ok()) return s;
     for (const InstalledRegion& region : CompareInstalled(set, exe)) {
-      std::string line = exe_name + ": " + region.name + " at " + std::to_string(region.first) +
+      std::string line = Shown(exe_name) + ": " + region.name + " at " + std::to_string(region.first) +
                          ".." + std::to_string(region.last) + ": ";
       if (region.differing_bytes == 0) {
         line += "the same as " + Shown(name);
@@ -222,7 +214,7 @@ Status Check(Context& context, const Arguments& args) {
         ++count;
         line += std::to_string(region.differing_bytes) +
                 (region.differing_bytes == 1 ? " byte differs" : " bytes differ");
-        if (!region.missions.empty()) line += ", in " + MissionList(region.missions);
+        if (!region.missions.empty()) line += ", in " + MissionsText(region.missions);
       }
       context.out += line + "\n";
     }

@@ -281,9 +281,9 @@ TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 0);
   EXPECT_EQ(out,
-            "qbst.exe: Congrats at 411861..412190: the same as 'camp.chl'\n"
-            "qbst.exe: Texts at 415688..423112: the same as 'camp.chl'\n"
-            "qbst.exe: mission blocks at 483164..490513: the same as 'camp.chl'\n"
+            "'qbst.exe': Congrats at 411861..412190: the same as 'camp.chl'\n"
+            "'qbst.exe': Texts at 415688..423112: the same as 'camp.chl'\n"
+            "'qbst.exe': mission blocks at 483164..490513: the same as 'camp.chl'\n"
             "no problems\n");
 
   ByteVector exe = fs.Contents("qbst.exe");
@@ -294,9 +294,9 @@ TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   fs.AddFile("qbst.exe", exe);
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 2);
   EXPECT_EQ(out,
-            "qbst.exe: Congrats at 411861..412190: the same as 'camp.chl'\n"
-            "qbst.exe: Texts at 415688..423112: 2 bytes differ, in missions 3, 4\n"
-            "qbst.exe: mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
+            "'qbst.exe': Congrats at 411861..412190: the same as 'camp.chl'\n"
+            "'qbst.exe': Texts at 415688..423112: 2 bytes differ, in missions 3-4\n"
+            "'qbst.exe': mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
             "2 problems\n");
 
   fs.AddFile("qbst.exe", ByteVector(kGameExecutableSize - 1, 0));
