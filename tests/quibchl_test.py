@@ -54,14 +54,14 @@ class QuibchlTest(FolderCase):
                 self.put("camp.chl", chl)
                 self.put("qbst.exe", random_bytes(EXE_SIZE, seed + 10))
                 self.assertEqual(self.run_program(QUIBPATCH, "camp.chl")[0], 0)
-                self.assertEqual(self.chl("extract", "--force", "qbst.exe", "back.chl"),
+                self.assertEqual(self.chl("extract", "--force", "--as-is", "qbst.exe", "back.chl"),
                                  (0, b"", b""))
                 self.assertEqual(self.get("back.chl"), chl)
 
     def test_quibpatch_after_extract_leaves_the_executable_unchanged(self):
         exe = random_bytes(EXE_SIZE, 3)
         self.put("qbst.exe", exe)
-        self.assertEqual(self.chl("extract", "qbst.exe", "held.chl"), (0, b"", b""))
+        self.assertEqual(self.chl("extract", "--as-is", "qbst.exe", "held.chl"), (0, b"", b""))
         self.assertEqual(len(self.get("held.chl")), CHL_SIZE)
         self.assertEqual(self.run_program(QUIBPATCH, "held.chl")[0], 0)
         self.assertEqual(self.get("qbst.exe"), exe)

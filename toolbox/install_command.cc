@@ -67,22 +67,6 @@ Status ReadGame(FileSystem& fs, const std::string& path, bool dry_run, std::stri
   return Status::Ok();
 }
 
-// How many of the places where a campaign keeps a NUL hold something else.
-int MissingTerminators(const ChallengeSet& set) {
-  int missing = 0;
-  for (int m = 1; m <= kMissions; ++m) {
-    for (int line = 1; line <= static_cast<int>(kMissionLines); ++line) {
-      missing += MissionLine(set, m, line).back() != 0;
-    }
-    missing += Landscape(set, m).back() != 0;
-    missing += Password(set, m).back() != 0;
-  }
-  for (int line = 1; line <= static_cast<int>(kCongratsLines); ++line) {
-    missing += CongratsLine(set, line).back() != 0;
-  }
-  return missing;
-}
-
 std::string Missions(const std::vector<int>& missions) {
   if (missions.empty()) return "none";
   return MissionsText(missions);
@@ -161,11 +145,10 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
   if (Status s = ReadGame(fs, path, request.dry_run, err, &game, &exe); !s.ok()) return s;
 
   const ChallengeSet held = ExtractCampaign(exe);
-  if (const int missing = MissingTerminators(held); missing > 0 && !request.force) {
-    return Status::Refusal(Quoted(path) + " does not look like the game: " +
-                           std::to_string(missing) + " of the " +
-                           std::to_string(kTerminatorPlaces) + " places where a campaign keeps " +
-                           "a NUL hold something else; nothing written (--force installs anyway)");
+  if (!request.force) {
+    if (Status s = LooksLikeTheGame(Quoted(path), exe, "--force installs anyway"); !s.ok()) {
+      return s;
+    }
   }
   if (held == set) {
     *out += Quoted(path) + " already holds " + Quoted(request.campaign) + "; nothing written\n";

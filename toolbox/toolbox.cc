@@ -27,7 +27,7 @@ constexpr char kProgram[] = "quibchl";
 
 // The options a command may take.
 enum Option : unsigned {
-  kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32
+  kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32, kAsIs = 64
 };
 
 // A parsed command line: the file names (and for set and copy, what follows the file) in order
@@ -40,6 +40,7 @@ struct Arguments {
   int from = 0;  // 0: not given
   std::vector<int> to;
   bool dry_run = false;
+  bool as_is = false;
 };
 
 struct Context {
@@ -164,6 +165,13 @@ Status Import(Context& context, const Arguments& args) {
 Status Extract(Context& context, const Arguments& args) {
   std::vector<std::uint8_t> exe;
   if (Status s = ReadGame(context, args.files[0], &exe); !s.ok()) return s;
+  if (!args.as_is) {
+    if (Status s = LooksLikeTheGame(Shown(args.files[0]), exe,
+                                    "--as-is extracts the campaign it holds as it stands");
+        !s.ok()) {
+      return s;
+    }
+  }
   const ChallengeSet set = ExtractCampaign(exe);
   return WriteOutput(context, args.files[1], set.bytes, args.force,
                      std::span(args.files).first(1));
@@ -311,14 +319,18 @@ constexpr Command kCommands[] = {
      "\n"
      "  --force   replace FILE if it exists\n",
      kForce, 1, 1, New},
-    {"extract", "extract [--force] GAME.EXE FILE",
+    {"extract", "extract [--force] [--as-is] GAME.EXE FILE",
      "write the campaign held in a game executable to FILE",
      "Reads the campaign that the game executable GAME.EXE (491805 bytes) holds\n"
      "and writes it to the challenge file FILE: the exact inverse of quibpatch,\n"
-     "so that quibpatch FILE changes no byte of that executable.\n"
+     "so that quibpatch FILE changes no byte of that executable. The executable\n"
+     "must look like the game, as for install: a NUL in each of the 285 places\n"
+     "where a campaign keeps one.\n"
      "\n"
-     "  --force   replace FILE if it exists\n",
-     kForce, 2, 2, Extract},
+     "  --force   replace FILE if it exists\n"
+     "  --as-is   take the executable as it stands, whether or not it looks like\n"
+     "            the game\n",
+     kForce | kAsIs, 2, 2, Extract},
     {"show", "show [--mission N] FILE", "list the campaign in FILE under the editor's labels",
      "Lists every mission of the challenge file FILE: its texts, computer team,\n"
      "general options and weapons under the editor's own labels and value texts\n"
@@ -499,6 +511,8 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       parsed->force = true;
     } else if (arg == "--dry-run" && (command.options & kDryRun)) {
       parsed->dry_run = true;
+    } else if (arg == "--as-is" && (command.options & kAsIs)) {
+      parsed->as_is = true;
     } else if (arg == "--all" && (command.options & kAll)) {
       parsed->all = true;
     } else if (value_option != nullptr) {

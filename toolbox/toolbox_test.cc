@@ -176,14 +176,50 @@ TEST_F(ToolboxTest, ExtractIsTheInverseOfThePatch) {
     std::ostringstream patch_out;
     ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
     ASSERT_NE(fs.Contents("qbst.exe"), exe);
-    EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "back.chl"}), 0) << err;
+    EXPECT_EQ(Run({"extract", "--force", "--as-is", "qbst.exe", "back.chl"}), 0) << err;
     EXPECT_EQ(fs.Contents("back.chl"), chl) << "extract after the patch gives the file back";
 
     fs.AddFile("qbst.exe", exe);
-    EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 0) << err;
+    EXPECT_EQ(Run({"extract", "--force", "--as-is", "qbst.exe", "held.chl"}), 0) << err;
     ASSERT_TRUE(RunPatch(fs, {"held.chl"}, patch_out).ok());
     EXPECT_EQ(fs.Contents("qbst.exe"), exe) << "the patch after extract changes no byte";
   }
+}
+
+TEST_F(ToolboxTest, ExtractRefusesAnExecutableThatDoesNotLookLikeTheGameUnlessAsIs) {
+  // A game that holds a campaign has a NUL in each of the 285 places; random bytes have few.
+  fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 7));
+  EXPECT_EQ(Run({"extract", "qbst.exe", "held.chl"}), 1);
+  EXPECT_EQ(out, "");
+  const std::string refusal = "quibchl: 'qbst.exe' does not look like the game: ";
+  EXPECT_EQ(err.substr(0, refusal.size()), refusal);
+  EXPECT_NE(err.find(" of the 285 places where a campaign keeps a NUL hold something else; "
+                     "nothing written (--as-is extracts the campaign it holds as it stands)\n"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs.Exists("held.chl"));
+  EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 1) << "--force is not --as-is";
+  EXPECT_FALSE(fs.Exists("held.chl"));
+  EXPECT_EQ(Run({"extract", "--as-is", "qbst.exe", "held.chl"}), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(fs.Exists("held.chl"));
+
+  // One place off is enough to refuse; a game holding a campaign is extracted without a word.
+  AddSet("camp.chl", DefaultSet());
+  std::ostringstream patch_out;
+  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
+  EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(fs.Contents("held.chl"), BytesOf(DefaultSet()));
+  ChallengeSet one_off = DefaultSet();
+  Password(one_off, 25).back() = 'X';
+  AddSet("camp.chl", one_off);
+  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
+  EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 1);
+  EXPECT_EQ(err, "quibchl: 'qbst.exe' does not look like the game: 1 of the 285 places where a "
+                 "campaign keeps a NUL hold something else; nothing written (--as-is extracts "
+                 "the campaign it holds as it stands)\n");
+  EXPECT_EQ(fs.Contents("held.chl"), BytesOf(DefaultSet()));
 }
 
 TEST_F(ToolboxTest, DiffExitsTwoWhenTheFilesDiffer) {
