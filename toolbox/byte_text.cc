@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace quib {
 
 std::string BytesAsText(ConstBytes bytes) {
@@ -20,24 +22,11 @@ std::string BytesAsText(ConstBytes bytes) {
 bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error) {
   bytes->clear();
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                                         : lead >= 0xE0 && lead < 0xF0 ? 3
-                                         : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = i + k < text.size() ? static_cast<std::uint8_t>(text[i + k]) : 0;
-      if ((next & 0xC0) != 0x80) {
-        length = 0;
-        break;
-      }
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and codes past U+10FFFF are no UTF-8 either.
-    if (length == 0 || (length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
-        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(text, i, &code);
+    if (length == 0) {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(lead));
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(text[i])));
       *error = "the byte " + std::string(hex) + " at position " +
                std::to_string(bytes->size() + 1) + " is no UTF-8";
       return false;
