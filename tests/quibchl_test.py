@@ -73,8 +73,8 @@ class QuibchlTest(FolderCase):
                 self.put("camp.chl", chl)
                 status, out, err = self.chl("export", "camp.chl")
                 self.assertEqual((status, err), (0, b""))
-                self.assertTrue(out.isascii())
-                self.assertEqual(json.loads(out)["Format"], "quibstrike challenge 2")
+                out.decode("utf-8")  # the texts' characters as the screens draw them
+                self.assertEqual(json.loads(out)["Format"], "quibstrike challenge 3")
                 self.put("camp.json", out)
                 self.assertEqual(self.chl("import", "--force", "camp.json", "back.chl"),
                                  (0, b"", b""))
@@ -144,6 +144,37 @@ class QuibchlTest(FolderCase):
                          (45, -1), (47, 0), (48, 1), (38, 25)):
             set_slot(expected, 3, k, value)
         self.assert_file("new.chl", expected)
+
+    def test_texts_are_written_and_read_as_the_screens_show_them(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        document = json.loads(self.chl("export", "camp.chl")[1])
+        document["Missions"][0]["Password"] = "GR\u00d6SSE"  # as the game shows byte 0x99
+        self.put("camp.json", json.dumps(document, ensure_ascii=False).encode("utf-8"))
+        self.assertEqual(self.chl("import", "camp.json", "new.chl"), (0, b"", b""))
+        expected = default_campaign()
+        expected[password(1):password(1) + 9] = b"GR\x99SSE  \0"
+        self.assert_file("new.chl", expected)
+        status, out, err = self.chl("export", "new.chl")
+        self.assertEqual((status, err), (0, b""))
+        self.assertIn('"Password": "GR\u00d6SSE"'.encode("utf-8"), out)
+        # A file of the form before reads as it did: there the character was the byte's code.
+        document["Format"] = "quibstrike challenge 2"
+        self.put("old.json", json.dumps(document).encode())
+        self.assertEqual(self.chl("import", "old.json", "old.chl"), (0, b"", b""))
+        expected[password(1):password(1) + 9] = b"GR\xd6SSE  \0"
+        self.assert_file("old.chl", expected)
+
+    def test_a_json_file_in_utf16_is_said_to_be_one(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        text = self.chl("export", "camp.chl")[1].decode("utf-8")
+        for encoding, said in (("utf-16", b"little-endian, with a byte order mark"),
+                               ("utf-16-be", b"big-endian"), ("utf-16-le", b"little-endian")):
+            with self.subTest(encoding):
+                self.put("camp.json", text.encode(encoding))
+                self.assertEqual(self.chl("import", "camp.json", "new.chl"),
+                                 (1, b"", b"quibchl: 'camp.json': not JSON in UTF-8: the text is "
+                                          b"UTF-16 (" + said + b"); save it as UTF-8\n"))
+                self.assertFalse(os.path.exists(self.path("new.chl")))
 
     def test_the_older_form_still_imports(self):
         image = bytearray(random_bytes(CHL_SIZE, 8))

@@ -1,8 +1,10 @@
 #include "toolbox/byte_text.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "base/utf8.h"
+#include "challenge/cp437.h"
 
 namespace quib {
 
@@ -19,29 +21,66 @@ std::string BytesAsText(ConstBytes bytes) {
   return text;
 }
 
-bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error) {
+namespace {
+
+// Reads text one character at a time into bytes, each through byte_of (none: no byte stands for
+// it, and no_byte says why); false with *error set at the first character that fails.
+template <typename ByteOf>
+bool DecodeText(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error,
+                ByteOf byte_of, const char* no_byte) {
   bytes->clear();
   for (std::size_t i = 0; i < text.size();) {
     char32_t code = 0;
     const std::size_t length = DecodeUtf8(text, i, &code);
     if (length == 0) {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(text[i])));
+      std::snprintf(hex, sizeof hex, "0x%02X",
+                    static_cast<unsigned>(static_cast<std::uint8_t>(text[i])));
       *error = "the byte " + std::string(hex) + " at position " +
                std::to_string(bytes->size() + 1) + " is no UTF-8";
       return false;
     }
-    if (code > 0xFF) {
+    const std::optional<std::uint8_t> byte = byte_of(code);
+    if (!byte) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
       *error = "character " + std::string(hex) + " at position " +
-               std::to_string(bytes->size() + 1) + " stands for no byte (only U+0000 to U+00FF do)";
+               std::to_string(bytes->size() + 1) + " " + no_byte;
       return false;
     }
-    bytes->push_back(static_cast<std::uint8_t>(code));
+    bytes->push_back(*byte);
     i += length;
   }
   return true;
+}
+
+}  // namespace
+
+bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error) {
+  return DecodeText(
+      text, bytes, error,
+      [](char32_t code) -> std::optional<std::uint8_t> {
+        if (code > 0xFF) return std::nullopt;
+        return static_cast<std::uint8_t>(code);
+      },
+      "stands for no byte (only U+0000 to U+00FF do)");
+}
+
+std::string BytesAsScreenText(ConstBytes bytes) {
+  std::string text;
+  for (std::uint8_t b : bytes) text += b == 0 ? std::string(1, '\0') : EncodeUtf8(Cp437Glyph(b));
+  return text;
+}
+
+bool ScreenTextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes,
+                       std::string* error) {
+  return DecodeText(
+      text, bytes, error,
+      [](char32_t code) -> std::optional<std::uint8_t> {
+        if (code < 0x20 || code == 0x7F) return static_cast<std::uint8_t>(code);
+        return Cp437Byte(code);
+      },
+      "is drawn by no byte of code page 437, the screens' characters");
 }
 
 std::string Excerpt(std::string_view text, std::size_t limit, Quotes quotes) {

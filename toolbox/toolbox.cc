@@ -342,14 +342,15 @@ constexpr Command kCommands[] = {
     {"export", "export FILE", "print the campaign in FILE as JSON",
      "Prints the campaign held in the challenge file FILE (- for standard input)\n"
      "as JSON on standard output, in the form a person can edit: texts without\n"
-     "their padding and terminator, options and weapons under the editor's labels,\n"
-     "values by the screens' words (INFINITE, GOOD, On, ...). A field that would\n"
-     "not come back so is written whole, so that import gives every byte back.\n",
+     "their padding and terminator, each byte as the character the screens draw\n"
+     "for it (code page 437, in UTF-8), options and weapons under the editor's\n"
+     "labels, values by the screens' words (INFINITE, GOOD, On, ...). A field that\n"
+     "would not come back so is written whole, so that import gives every byte back.\n",
      kNone, 1, 1, Export},
     {"import", "import [--force] JSON FILE", "write the campaign in JSON to FILE",
-     "Reads a campaign in the JSON form that export prints (or in the older form\n"
-     "with every text whole and all 49 slots by number) and writes it to the\n"
-     "challenge file FILE. Either may be - for standard input or output. A text\n"
+     "Reads a campaign in the JSON form that export prints (or in one of the older\n"
+     "forms, byte for byte as before) and writes it to the challenge file FILE.\n"
+     "Either may be - for standard input or output. A text\n"
      "shorter than its field is padded with spaces and given its NUL. Every\n"
      "field is checked for its type and width first; each error names the\n"
      "mission and the field, and nothing is written.\n"
