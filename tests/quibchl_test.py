@@ -265,6 +265,71 @@ class QuibchlTest(FolderCase):
         self.assert_file("locked.chl", default_campaign())
         self.assertEqual(self.listdir(), ["camp.chl", "locked.chl"])
 
+    def test_copy_checks_what_it_copies_as_set_does_and_leaves_the_last_byte(self):
+        campaign = default_campaign()
+        set_slot(campaign, 3, 12, 90)   # Move Time past 70
+        set_slot(campaign, 3, 31, 40)   # Bazooka past 25
+        campaign[password(3):password(3) + 9] = b"a#b     X"  # as set --force stores it
+        self.put("camp.chl", campaign)
+        status, out, err = self.chl("copy", "camp.chl", "--from", "3", "--to", "4",
+                                    "options", "weapons", "password")
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err, b"quibchl: mission 3, Move Time: 90 is not a value the editor sets "
+                              b"(20..70 in steps of 10); --force copies it anyway\n"
+                              b"quibchl: mission 3, Bazooka: 40 is not a value the editor sets "
+                              b"(-1..25); --force copies it anyway\n"
+                              b"quibchl: mission 3, Password: the editor never stores \"a\" "
+                              b"(character 1); --force copies it as it is\n")
+        self.assert_file("camp.chl", campaign)
+        status, out, err = self.chl("copy", "camp.chl", "--force", "--from", "3", "--to", "4",
+                                    "options", "weapons", "password")
+        self.assertEqual((status, err), (0, b""))
+        expected = bytearray(campaign)
+        options = (49, 16, 17, 13, 14, 18, 19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 46, 12, 15)
+        weapons = [k for k in range(31, 49) if k not in (42, 46)]
+        for k in (*options, *weapons):
+            set_slot(expected, 4, k, get_slot(campaign, 3, k))
+        # The 8 characters the editor edits; the ninth byte, the NUL, stays.
+        expected[password(4):password(4) + 8] = b"a#b     "
+        self.assert_file("camp.chl", expected)
+
+    def test_a_longer_file_is_read_as_the_editor_reads_it(self):
+        campaign = bytes(default_campaign())
+        note = (b"quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are "
+                b"ignored, as quibtask ignores them\n")
+        self.put("long.chl", campaign + b"z" * 95)
+        for args in (["show", "long.chl"], ["export", "long.chl"], ["diff", "long.chl", "long.chl"]):
+            with self.subTest(args):
+                status, out, err = self.chl(*args)
+                self.assertEqual((status, err), (0, note * (2 if args[0] == "diff" else 1)))
+        status, out, err = self.chl("set", "long.chl", "--mission", "1", "Points=9750")
+        self.assertEqual((status, err), (0, note))
+        expected = bytearray(campaign)
+        set_slot(expected, 1, 49, 9750)
+        self.assert_file("long.chl", expected)  # 15105 bytes, as the editor saves
+
+    def test_check_holds_values_to_the_rule_set_uses(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        self.assertEqual(self.chl("set", "camp.chl", "--mission", "2", "--force", "Points=600",
+                                  " Move Time =20")[0], 0)
+        self.assertEqual(get_slot(self.get("camp.chl"), 2, 12), 20)
+        self.assertEqual(self.chl("check", "camp.chl"),
+                         (2, b"mission 2: Points................1 : 600 is not a value the "
+                             b"editor sets (500..10000 in steps of 250)\n1 problem\n", b""))
+
+    def test_extract_wants_an_executable_that_looks_like_the_game(self):
+        self.put("qbst.exe", random_bytes(EXE_SIZE, 21))
+        status, out, err = self.chl("extract", "qbst.exe", "held.chl")
+        self.assertEqual((status, out), (1, b""))
+        self.assertTrue(err.startswith(b"quibchl: 'qbst.exe' does not look like the game: "), err)
+        self.assertTrue(err.endswith(b"nothing written (--as-is extracts the campaign it holds "
+                                     b"as it stands)\n"), err)
+        self.assertEqual(self.listdir(), ["qbst.exe"])
+        self.assertEqual(self.chl("extract", "--as-is", "qbst.exe", "held.chl"), (0, b"", b""))
+        self.assertEqual(len(self.get("held.chl")), CHL_SIZE)
+        status, out, err = self.chl("extract", "--help")
+        self.assertIn(b"--as-is", out)
+
     def test_a_dash_is_standard_input_or_output(self):
         def run(*args, data=b""):
             result = subprocess.run([*RUNNER, QUIBCHL, *args], cwd=self.dir, input=data,
