@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_system.h"
+
 namespace quib {
 namespace {
 
@@ -95,6 +97,11 @@ TEST(StartNoteTest, ALongNameIsCutInItsMiddleNeverTheWordsAroundIt) {
   EXPECT_EQ(StartNote(name, true, "", CommandShell::kPosix),
             std::string(22, 'a') + "..." + std::string(8, 'a') + "\xC3\xB6" +
                 std::string(10, 'b') + ".chl is a new file: S creates it");
+}
+
+// The build picks the system's shell: cmd.exe where a backslash separates folders.
+TEST(ShellWordTest, TheSystemsShellIsTheOneBuiltFor) {
+  EXPECT_EQ(SystemShell(), BackslashSeparatesFolders() ? CommandShell::kCmd : CommandShell::kPosix);
 }
 
 TEST(ShellWordTest, QuotesWhatTheShellWouldReadOtherwise) {

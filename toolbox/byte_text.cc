@@ -10,14 +10,7 @@ namespace quib {
 
 std::string BytesAsText(ConstBytes bytes) {
   std::string text;
-  for (std::uint8_t b : bytes) {
-    if (b < 0x80) {
-      text.push_back(static_cast<char>(b));
-    } else {
-      text.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
+  for (std::uint8_t b : bytes) text += EncodeUtf8(b);
   return text;
 }
 
