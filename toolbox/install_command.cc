@@ -137,7 +137,12 @@ bool EntryExists(FileSystem& fs, const std::string& path) {
 Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
                       std::string* err) {
   ChallengeSet set;
-  if (Status s = ReadChallengeFile(fs, request.campaign, &set); !s.ok()) return s;
+  std::string note;
+  if (Status s = ReadChallengeFile(fs, request.campaign, &set, CampaignSize::kAsTheEditor, &note);
+      !s.ok()) {
+    return s;
+  }
+  if (!note.empty()) *err += "quibchl: " + note + "\n";
   std::string path;
   if (Status s = LocateGame(fs, request.game, &path); !s.ok()) return s;
   OpenGame game;

@@ -159,6 +159,18 @@ TEST_F(InstallCommandTest, TheDefaultGameIsFoundWithoutRegardToCase) {
                   "regard to case: QBST.EXE, Qbst.Exe; name the game executable\n");
 }
 
+// A campaign file is read as the editor opens it: its first 15105 bytes are the campaign.
+TEST_F(InstallCommandTest, ALongerCampaignFileInstallsItsFirst15105Bytes) {
+  ByteVector longer = campaign_;
+  longer.resize(campaign_.size() + 95, 'z');
+  fs_.AddFile("long.chl", longer);
+  ASSERT_EQ(Run({"install", "long.chl"}), 0) << err_;
+  EXPECT_EQ(err_, "quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are "
+                  "ignored, as quibtask ignores them\n");
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
+  EXPECT_EQ(fs_.Contents("long.chl"), longer);
+}
+
 TEST_F(InstallCommandTest, BadInputLeavesEveryFileAsItWas) {
   ByteVector other_game = game_;
   other_game[100] ^= 1;  // outside the campaign

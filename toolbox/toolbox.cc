@@ -409,7 +409,8 @@ constexpr Command kCommands[] = {
      kNone, 1, 2, Check},
     {"install", "install [--force] [--dry-run] CAMPAIGN [GAME.EXE]",
      "install a campaign into the game, keeping a backup first",
-     "Installs the challenge file CAMPAIGN (15105 bytes) into the game executable\n"
+     "Installs the challenge file CAMPAIGN (15105 bytes; of a longer one, up to\n"
+     "30209, the first 15105 as the editor reads them) into the game executable\n"
      "GAME.EXE (491805 bytes; default: qbst.exe in the current folder, found\n"
      "without regard to case). The executable must look like the game: a NUL in\n"
      "each of the 285 places where a campaign keeps one. Before its first change\n"
