@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/command_line.h"
+#include "base/escaped_text.h"
 #include "base/process.h"
 #include "challenge/challenge_set.h"
 #include "install/install.h"
@@ -69,8 +70,8 @@ Status OpenCampaign(FileSystem& fs, PatchStreams& streams, const std::string& na
   const Status opened = OpenExistingFile(fs, name, OpenMode::kReadOnly, file);
   if (opened.is(StatusKind::kNotFound)) {
     return Refuse(fs, streams, "file " + name + " not found",
-                  name + ": no such file; a challenge file (15105 bytes, as quibtask saves it) "
-                         "was expected");
+                  QuotedName(name) + ": no such file; a challenge file (15105 bytes, as "
+                                     "quibtask saves it) was expected");
   }
   if (!opened.ok()) return opened;
   std::uint64_t size = 0;
@@ -80,7 +81,8 @@ Status OpenCampaign(FileSystem& fs, PatchStreams& streams, const std::string& na
   FileInfo info;
   const bool regular = fs.Stat(name, &info).ok() && info.is_regular;
   return Refuse(fs, streams, "Invalid .chl file",
-                name + (regular ? " holds " + Bytes(size) : std::string(" is no regular file")) +
+                QuotedName(name) +
+                    (regular ? " holds " + Bytes(size) : std::string(" is no regular file")) +
                     "; a challenge file holds " + std::to_string(kChallengeSetSize));
 }
 
@@ -94,7 +96,7 @@ Status RefuseMissingGame(const FileSystem& fs, PatchStreams& streams,
     why += ", and " + std::to_string(matches.size()) +
            " names match it without regard to case:";
     for (std::size_t i = 0; i < matches.size(); ++i) {
-      why += (i == 0 ? " " : ", ") + matches[i];
+      why += (i == 0 ? " " : ", ") + QuotedName(matches[i]);
     }
     why += std::string("; rename the one to use to ") + kGameExecutable;
   }
@@ -107,7 +109,8 @@ Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name
   std::vector<std::string> matches;
   FindGameExecutable(fs, ".", &exe_name, &matches);
   if (!exe_name.empty() && exe_name != kGameExecutable) {
-    note(std::string("no ") + kGameExecutable + " in the current folder; using " + exe_name);
+    note(std::string("no ") + kGameExecutable + " in the current folder; using " +
+         QuotedName(exe_name));
   }
 
   // An install that was interrupted is finished before anything else.
@@ -135,7 +138,8 @@ Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name
         return s;
       }
       return Refuse(fs, streams, "Invalid qbst.exe",
-                    exe_name + " holds " + Bytes(exe_size) + "; the game's " + kGameExecutable +
+                    QuotedName(exe_name) + " holds " + Bytes(exe_size) + "; the game's " +
+                        kGameExecutable +
                         " holds " + std::to_string(kGameExecutableSize));
     }
     if (!s.ok()) return s;

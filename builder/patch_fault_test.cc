@@ -276,7 +276,7 @@ TEST_F(PatchFaultTest, AnUndoThatFailsTooSaysSoAndTheNextRunPutsTheOldBytesBack)
             (std::vector<std::string>{
                 "an install into 'qbst.exe' was interrupted part way: put back the campaign it "
                 "held before, from its undo record 'qbst.exe.undo'",
-                "short.chl holds 100 bytes; a challenge file holds 15105"}));
+                "'short.chl' holds 100 bytes; a challenge file holds 15105"}));
   EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
   EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
 }

@@ -157,7 +157,7 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndSayWhyOnStandardError) {
        "2 words given; quibpatch takes one: the challenge file's name"},
       // One argument is one word, blanks inside and all: a name that is not there.
       {"a name with a blank", {"camp.chl x"}, kChlSize, kExeSize, "file camp.chl x not found",
-       "camp.chl x: no such file; a challenge file (15105 bytes, as quibtask saves it) was "
+       "'camp.chl x': no such file; a challenge file (15105 bytes, as quibtask saves it) was "
        "expected"},
       {"an empty word", {""}, kChlSize, kExeSize, usage,
        "no file name given; quibpatch takes one: the challenge file's name"},
@@ -165,23 +165,28 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndSayWhyOnStandardError) {
        "no file name given; quibpatch takes one: the challenge file's name"},
       {"help and a file", {"--help", "camp.chl"}, kChlSize, kExeSize, usage,
        "2 words given; quibpatch takes one: the challenge file's name"},
+      // A name's escape byte never reaches the terminal raw on standard error.
+      {"a name with an escape byte", {"camp\x1b[2J.chl"}, kChlSize, kExeSize,
+       "file camp\x1b[2J.chl not found",
+       "'camp\\x1B[2J.chl': no such file; a challenge file (15105 bytes, as quibtask saves it) "
+       "was expected"},
       {"missing in a folder", {"sub/camp.chl"}, kChlSize, kExeSize,
        "file sub/camp.chl not found",
-       "sub/camp.chl: no such file; a challenge file (15105 bytes, as quibtask saves it) was "
+       "'sub/camp.chl': no such file; a challenge file (15105 bytes, as quibtask saves it) was "
        "expected"},
       {"short file", {"camp.chl"}, kChlSize - 1, kExeSize, "Invalid .chl file",
-       "camp.chl holds 15104 bytes; a challenge file holds 15105"},
+       "'camp.chl' holds 15104 bytes; a challenge file holds 15105"},
       {"long file", {"camp.chl"}, kChlSize + 1, kExeSize, "Invalid .chl file",
-       "camp.chl holds 15106 bytes; a challenge file holds 15105"},
+       "'camp.chl' holds 15106 bytes; a challenge file holds 15105"},
       {"one byte", {"camp.chl"}, 1, kExeSize, "Invalid .chl file",
-       "camp.chl holds 1 byte; a challenge file holds 15105"},
+       "'camp.chl' holds 1 byte; a challenge file holds 15105"},
       {"an executable's size", {"camp.chl"}, kExeSize, kExeSize, "Invalid .chl file",
-       "camp.chl holds 491805 bytes; a challenge file holds 15105"},
+       "'camp.chl' holds 491805 bytes; a challenge file holds 15105"},
       {"no executable", {"camp.chl"}, kChlSize, 0, "qbst.exe not found", no_game},
       {"short executable", {"camp.chl"}, kChlSize, kExeSize - 1, "Invalid qbst.exe",
-       "qbst.exe holds 491804 bytes; the game's qbst.exe holds 491805"},
+       "'qbst.exe' holds 491804 bytes; the game's qbst.exe holds 491805"},
       {"long executable", {"camp.chl"}, kChlSize, kExeSize + 1, "Invalid qbst.exe",
-       "qbst.exe holds 491806 bytes; the game's qbst.exe holds 491805"},
+       "'qbst.exe' holds 491806 bytes; the game's qbst.exe holds 491805"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,12 +221,12 @@ TEST_F(PatchTest, TheGameIsFoundWithoutRegardToCaseWhenQbstExeIsAbsent) {
   } cases[] = {
       {"qbst.exe itself, beside QBST.EXE", {"qbst.exe", "QBST.EXE"}, "qbst.exe", {}},
       {"QBST.EXE alone", {"QBST.EXE"}, "QBST.EXE",
-       {"no qbst.exe in the current folder; using QBST.EXE"}},
+       {"no qbst.exe in the current folder; using 'QBST.EXE'"}},
       {"Qbst.Exe alone", {"Qbst.Exe"}, "Qbst.Exe",
-       {"no qbst.exe in the current folder; using Qbst.Exe"}},
+       {"no qbst.exe in the current folder; using 'Qbst.Exe'"}},
       {"two of them", {"QBST.EXE", "Qbst.exe"}, "",
        {"no qbst.exe in the current folder, and 2 names match it without regard to case: "
-        "QBST.EXE, Qbst.exe; rename the one to use to qbst.exe"}},
+        "'QBST.EXE', 'Qbst.exe'; rename the one to use to qbst.exe"}},
       {"names that only look alike", {"QBST.EX", "QBST.EXE.BAK", "qbst_exe"}, "",
        {"no qbst.exe in the current folder; quibpatch runs in the game's folder"}},
   };
@@ -373,7 +378,7 @@ TEST_F(PatchTest, ARefusalsLineThatCannotBeWritten) {
       {"a full disk", 28, 1,
        {"cannot write \"Invalid .chl file\" to standard output: No space left on device "
         "(error 28)",
-        "camp.chl holds 3 bytes; a challenge file holds 15105"}},
+        "'camp.chl' holds 3 bytes; a challenge file holds 15105"}},
       {"a closed pipe", 32, 32, {}},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/utf8.h"
+
 namespace quib {
 namespace {
 
@@ -60,6 +62,28 @@ char Cp437Ascii(std::uint8_t byte) {
   if (byte == 0x7F) return '?';
   if (byte < 0x80) return static_cast<char>(byte);
   return kHighAscii[byte - 0x80u];
+}
+
+std::optional<std::uint8_t> Cp437Byte(char32_t glyph) {
+  if (glyph >= 0x20 && glyph <= 0x7E) return static_cast<std::uint8_t>(glyph);
+  for (unsigned byte = 1; byte <= 0xFF; ++byte) {
+    if (byte >= 0x20 && byte <= 0x7E) continue;
+    if (Cp437Glyph(static_cast<std::uint8_t>(byte)) == glyph) return static_cast<std::uint8_t>(byte);
+  }
+  return std::nullopt;
+}
+
+std::string Cp437FromUtf8(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(text, at, &code);
+    const std::optional<std::uint8_t> byte =
+        length == 0 ? std::nullopt : Cp437Byte(code);
+    out += static_cast<char>(byte ? *byte : kCp437Replacement);
+    at += length == 0 ? 1 : length;
+  }
+  return out;
 }
 
 }  // namespace quib

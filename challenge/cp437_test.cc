@@ -57,5 +57,42 @@ TEST(Cp437Test, AsciiStandInsArePrintable) {
   EXPECT_EQ(Cp437Ascii(0xDB), '#');  // the first block
 }
 
+TEST(Cp437Test, EachGlyphLeadsBackToItsByte) {
+  for (const Glyph& g : kGlyphs) {
+    if (g.byte == 0x00) continue;  // a blank, as the space is
+    EXPECT_EQ(Cp437Byte(g.code_point), g.byte) << "byte " << int{g.byte};
+  }
+  EXPECT_EQ(Cp437Byte(U' '), 0x20);
+  EXPECT_EQ(Cp437Byte(U'\u00D6'), 0x99);  // Ö, never the Latin-1 0xD6
+  EXPECT_EQ(Cp437Byte(U'\u00E9'), 0x82);  // é
+  EXPECT_EQ(Cp437Byte(U'\u20AC'), std::nullopt);  // €: no glyph
+  EXPECT_EQ(Cp437Byte(U'\u00C3'), std::nullopt);  // Ã: none either
+  EXPECT_EQ(Cp437Byte(U'\x1B'), std::nullopt);    // a control character is drawn by none
+  EXPECT_EQ(Cp437Byte(U'\0'), std::nullopt);
+  for (unsigned byte = 1; byte <= 0xFF; ++byte) {
+    EXPECT_EQ(Cp437Byte(Cp437Glyph(static_cast<std::uint8_t>(byte))), byte) << byte;
+  }
+}
+
+TEST(Cp437Test, Utf8TextIsDrawnOneGlyphPerCharacter) {
+  const struct {
+    const char* text;
+    const char* drawn;
+  } cases[] = {
+      {"camp.chl", "camp.chl"},
+      {"Neue Gr\xC3\xB6\xC3\x9F" "e.chl", "Neue Gr\x94\xE1" "e.chl"},  // ö ß
+      {"\xC3\x96l", "\x99l"},                                           // Ö
+      {"\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD"},                         // box pieces as such
+      {"\xE2\x82\xAC" "5", "?5"},       // € has no glyph: one replacement
+      {"\xF0\x9F\x98\x80!", "?!"},   // nor an emoji of four bytes
+      {"a\xFF" "b", "a?b"},              // a byte that is no UTF-8: one each
+      {"\xC3(", "?("},                 // a sequence cut short
+      {"\xC0\xAF", "??"},             // an overlong form: two bytes, two replacements
+      {"\xED\xA0\x80", "???"},        // a surrogate
+      {"\x1B[2J", "?[2J"},             // a control character is never drawn as one
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437FromUtf8(c.text), c.drawn) << c.text;
+}
+
 }  // namespace
 }  // namespace quib

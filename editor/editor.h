@@ -3,6 +3,7 @@
 #ifndef QUIB_EDITOR_EDITOR_H_
 #define QUIB_EDITOR_EDITOR_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,12 @@
 
 namespace quib {
 
+// Where the main menu shows its message, and how many screen columns the line may fill (to the
+// last column). The message is UTF-8 text; the menu draws it in code page 437 (Cp437FromUtf8).
+inline constexpr int kMessageColumn = 5;
+inline constexpr int kMessageRow = 22;
+inline constexpr std::size_t kMessageWidth = kScreenColumns - kMessageColumn + 1;
+
 struct Editor {
   Editor(Console& console, FileSystem& fs) : console(console), fs(fs) {}
 
@@ -21,7 +28,7 @@ struct Editor {
   FileIdentity challenge_identity;   // the file it led to at load: the only one a save writes
   std::int16_t current_mission = 1;  // 1..25
   bool quit_flag = false;
-  std::string message;               // one line the main menu shows once (a failed save)
+  std::string message;               // one line the main menu shows once (a failed save), UTF-8
   bool file_is_new = false;          // the file did not exist at start-up
   std::string refusal_detail;        // beside a start-up refusal: what was found and expected
 

@@ -67,6 +67,22 @@ TEST_F(FailedSaveTest, EditorStaysOnTheMenuWithItsEditsAndTheErrorLine) {
   EXPECT_EQ(fs.Contents("camp.chl"), Bytes(edited));
 }
 
+// A name of UTF-8 characters is drawn as those characters in code page 437 (ö is 0x94, ß
+// 0xE1), never as its bytes' glyphs (├╢├ƒ); the campaign's own bytes are not touched.
+TEST_F(FailedSaveTest, TheErrorLineDrawsANameAsItsCharacters) {
+  const std::string name = "Neue Gr\xC3\xB6\xC3\x9F" "e.chl";
+  fs.AddFile(name, old, 0600);
+  ASSERT_TRUE(LoadChallenge(editor, {name}).ok());
+  fs.fault = Inject({FileOp::kWrite, EIO, OnTemporary()});
+  console.Keys("S");
+  MainMenu(editor);
+  DrawMenuAndWait();
+  const std::string row = console.Row(22);
+  const std::string drawn = "    cannot write the new copy of 'Neue Gr\x94\xE1" "e.chl': ";
+  EXPECT_EQ(row.substr(0, drawn.size()), drawn) << row;
+  EXPECT_EQ(Bytes(editor.challenge_set), old);
+}
+
 TEST_F(FailedSaveTest, QuitAfterAFailedSaveLeavesTheFile) {
   fs.fault = Inject({FileOp::kRename, EIO});
   console.Keys("SQ");

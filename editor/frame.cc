@@ -7,6 +7,7 @@
 #include "base/escaped_text.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "challenge/cp437.h"
 #include "challenge/default_set.h"
 #include "editor/screen_frame.h"
 #include "editor/screens.h"
@@ -31,19 +32,18 @@ constexpr MenuLine kMainMenu[] = {
     {29, 20, "Q. Quit"},
 };
 
-// Where the main menu shows the line of a failed save.
-constexpr int kMessageColumn = 5;
-constexpr int kMessageRow = 22;
-
-// The message as one line from kMessageColumn to column 80: a longer one loses its middle, so
-// that its start (what failed) and its end (the reason and the number) both stay in sight.
+// The message drawn as one line from kMessageColumn to column 80, its characters as the PC
+// draws them (a file name's too, never its UTF-8 bytes one by one): a longer one loses its
+// middle, so that its start (what failed) and its end (the reason and the number) both stay
+// in sight.
 std::string FitLine(const std::string& message) {
-  constexpr std::size_t kWidth = kScreenColumns - kMessageColumn + 1;
-  if (message.size() <= kWidth) return message;
+  const std::string drawn = Cp437FromUtf8(message);
+  constexpr std::size_t kWidth = kMessageWidth;
+  if (drawn.size() <= kWidth) return drawn;
   constexpr char kGap[] = "...";
   constexpr std::size_t kHead = (kWidth - (sizeof kGap - 1)) / 2;
   constexpr std::size_t kTail = kWidth - (sizeof kGap - 1) - kHead;
-  return message.substr(0, kHead) + kGap + message.substr(message.size() - kTail);
+  return drawn.substr(0, kHead) + kGap + drawn.substr(drawn.size() - kTail);
 }
 
 }  // namespace

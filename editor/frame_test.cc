@@ -9,6 +9,7 @@
 
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
+#include "editor/start_note.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_console.h"
 
@@ -73,6 +74,29 @@ TEST_F(FrameTest, MainMenuLayoutAndPromptCursor) {
   EXPECT_EQ(console.CursorColumn(), 20);  // where the key is awaited
   EXPECT_EQ(console.CursorRow(), 23);
   EXPECT_EQ(console.StrayWrites(), 0);
+}
+
+// The start note names the file as its characters look in code page 437: the name's UTF-8 is
+// never drawn byte by byte as box pieces (├╢├ƒ); a character without a glyph, or a byte that
+// is no UTF-8, is one '?'.
+TEST_F(FrameTest, TheMessageRowDrawsNamesAsTheirCharacters) {
+  const struct {
+    const char* name;
+    const char* drawn;
+  } cases[] = {
+      {"Neue Gr\xC3\xB6\xC3\x9F" "e.chl", "Neue Gr\x94\xE1" "e.chl"},
+      {"\xC3\x89t\xC3\xA9.chl", "\x90t\x82.chl"},            // Été
+      {"\xE2\x82\xAC" "uro.chl", "?uro.chl"},                  // € has no glyph
+      {"bad\xFF" "byte.chl", "bad?byte.chl"},                 // no UTF-8
+      {"\xE5\xAE\xB6.chl", "?.chl"},                          // 家: one glyph, not three
+  };
+  for (const auto& c : cases) {
+    Load(c.name);
+    editor.message = StartNote(c.name, editor.file_is_new, "");
+    DrawMenuAndWait();
+    EXPECT_EQ(console.Row(22), std::string("    ") + c.drawn + " is a new file: S creates it")
+        << c.name;
+  }
 }
 
 TEST_F(FrameTest, MissionNumberStartsAtColumn49) {

@@ -1,34 +1,54 @@
 #include "editor/start_note.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "base/utf8.h"
+#include "challenge/cp437.h"
+
 namespace quib {
 namespace {
 
-// name as one word for a POSIX shell: as it is when every character is one no shell gives a
-// meaning of its own (and it does not start with '~'), else in single quotes.
-std::string ShellWord(const std::string& name) {
-  bool plain = !name.empty() && name[0] != '~';
-  for (const char c : name) {
-    const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '/' || c == '_' || c == '-' || c == '+' || c == ',' ||
-                      c == ':' || c == '@' || c == '%';
-    plain = plain && safe;
+// name with its middle replaced by "..." so that it keeps `keep` characters in all (a byte
+// that is no UTF-8 counts as one, as the screen draws it); as it is when it has no more.
+std::string CutMiddle(const std::string& name, std::size_t keep) {
+  std::vector<std::size_t> starts;  // where each character starts
+  for (std::size_t at = 0; at < name.size();) {
+    starts.push_back(at);
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(name, at, &code);
+    at += length == 0 ? 1 : length;
   }
-  if (plain) return name;
-  std::string quoted = "'";
-  for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+  constexpr char kGap[] = "...";
+  constexpr std::size_t kGapSize = sizeof kGap - 1;
+  if (starts.size() <= keep || keep <= kGapSize) return name;
+  const std::size_t head = (keep - kGapSize) / 2;
+  const std::size_t tail = keep - kGapSize - head;
+  return name.substr(0, starts[head]) + kGap + name.substr(starts[starts.size() - tail]);
 }
 
-}  // namespace
-
-std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_kept) {
-  const std::string open = newest_kept.empty() ? "" : "quibtask " + ShellWord(newest_kept);
+std::string Note(const std::string& file, bool file_is_new, const std::string& newest_kept,
+                 CommandShell shell) {
+  const std::string open = newest_kept.empty() ? "" : "quibtask " + ShellWord(newest_kept, shell);
   if (file_is_new && !newest_kept.empty()) {
     return file + " is new (S creates it); unsaved edits: " + open;
   }
   if (file_is_new) return file + " is a new file: S creates it";
   if (!newest_kept.empty()) return "Unsaved edits kept in " + newest_kept + ": " + open + " opens them";
   return "";
+}
+
+}  // namespace
+
+std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_kept,
+                      CommandShell shell, std::size_t width) {
+  std::string note = Note(file, file_is_new, newest_kept, shell);
+  // The names lose their middles, a character at a time, until the line fits.
+  const std::size_t longest = std::max(file.size(), newest_kept.size());
+  for (std::size_t keep = longest; Cp437FromUtf8(note).size() > width && keep > 8; --keep) {
+    note = Note(CutMiddle(file, keep), file_is_new, CutMiddle(newest_kept, keep), shell);
+  }
+  return note;
 }
 
 }  // namespace quib

@@ -3,14 +3,21 @@
 #ifndef QUIB_EDITOR_START_NOTE_H_
 #define QUIB_EDITOR_START_NOTE_H_
 
+#include <cstddef>
 #include <string>
+
+#include "editor/editor.h"
+#include "editor/shell_word.h"
 
 namespace quib {
 
 // file as typed; file_is_new when it did not exist at start-up; newest_kept the kept edits
 // of an earlier run to name ("" for none). Empty when there is nothing to say. The command
-// shown to open them quotes their name for a POSIX shell where it needs quoting.
-std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_kept);
+// shown to open them quotes their name for shell where it needs quoting. A line wider than
+// width columns as the menu draws it has its names cut in their middle ("camp...long.chl.save"),
+// never the words that say what the line means.
+std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_kept,
+                      CommandShell shell = SystemShell(), std::size_t width = kMessageWidth);
 
 }  // namespace quib
 

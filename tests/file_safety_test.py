@@ -41,7 +41,7 @@ class FileSafetyTest(FolderCase):
         for output in ["g.exe", "./g.exe", "h.exe", "l.exe"]:
             with self.subTest(output=output):
                 self.assertEqual(
-                    self.chl("extract", "--force", "g.exe", output),
+                    self.chl("extract", "--force", "--as-is", "g.exe", output),
                     (1, b"", b"quibchl: '%s' is the same file as the input 'g.exe'; nothing "
                              b"was written\n" % output.encode()))
                 self.assertEqual(self.get("g.exe"), exe)
@@ -97,7 +97,7 @@ class FileSafetyTest(FolderCase):
                 if linked:
                     os.link(self.path("camp.chl"), self.path("game.chl"))
                 for command in (["new", "--force", "camp.chl"],
-                                ["extract", "--force", "qbst.exe", "camp.chl"]):
+                                ["extract", "--force", "--as-is", "qbst.exe", "camp.chl"]):
                     self.put("qbst.exe", random_bytes(EXE_SIZE, 5))
                     self.assertEqual(self.chl(*command), (0, b"", b""))
                     st = os.stat(self.path("camp.chl"))

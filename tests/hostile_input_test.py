@@ -104,8 +104,16 @@ class QuibpatchHostileTest(Folder):
         self.put("qbst.exe", self.exe)
         self.assertEqual(self.run_program(QUIBPATCH, name),
                          (1, b"file -n\xffope.chl not found\r\n",
-                          b"quibpatch: -n\xffope.chl: no such file; a challenge file (15105 "
+                          b"quibpatch: '-n\\xFFope.chl': no such file; a challenge file (15105 "
                           b"bytes, as quibtask saves it) was expected\n"))
+
+    def test_a_name_with_an_escape_sequence_reaches_standard_error_escaped(self):
+        name = b"camp\x1b]0;owned\x07.chl"
+        self.put("qbst.exe", self.exe)
+        self.assertEqual(self.run_program(QUIBPATCH, name),
+                         (1, b"file " + name + b" not found\r\n",
+                          b"quibpatch: 'camp\\x1B]0;owned\\x07.chl': no such file; a challenge "
+                          b"file (15105 bytes, as quibtask saves it) was expected\n"))
 
     def test_long_paths(self):
         long_ok = self.deep_name(PATH_MAX - 1)
@@ -128,7 +136,7 @@ class QuibpatchHostileTest(Folder):
         os.symlink("/dev/zero", self.path("zero.chl"))
         loop = b"Too many levels of symbolic links"
         def no_file(name):
-            return (b"quibpatch: " + name + b" is no regular file; a challenge file holds "
+            return (b"quibpatch: '" + name + b"' is no regular file; a challenge file holds "
                     b"15105\n")
         cases = [
             # A FIFO and a device have no size: refused as a wrong one, before any read.
@@ -147,7 +155,7 @@ class QuibpatchHostileTest(Folder):
     def test_a_game_executable_that_is_no_regular_file(self):
         self.put("camp.chl", self.chl)
         exe = self.path("qbst.exe")
-        wrong = b"quibpatch: qbst.exe holds 0 bytes; the game's qbst.exe holds 491805\n"
+        wrong = b"quibpatch: 'qbst.exe' holds 0 bytes; the game's qbst.exe holds 491805\n"
         cases = [
             ("a FIFO", os.mkfifo, os.remove, (1, b"Invalid qbst.exe\r\n", wrong)),
             ("a link to /dev/zero", lambda p: os.symlink("/dev/zero", p), os.remove,

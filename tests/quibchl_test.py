@@ -57,14 +57,14 @@ class QuibchlTest(FolderCase):
                 self.put("camp.chl", chl)
                 self.put("qbst.exe", random_bytes(EXE_SIZE, seed + 10))
                 self.assertEqual(self.run_program(QUIBPATCH, "camp.chl")[0], 0)
-                self.assertEqual(self.chl("extract", "--force", "qbst.exe", "back.chl"),
+                self.assertEqual(self.chl("extract", "--force", "--as-is", "qbst.exe", "back.chl"),
                                  (0, b"", b""))
                 self.assertEqual(self.get("back.chl"), chl)
 
     def test_quibpatch_after_extract_leaves_the_executable_unchanged(self):
         exe = random_bytes(EXE_SIZE, 3)
         self.put("qbst.exe", exe)
-        self.assertEqual(self.chl("extract", "qbst.exe", "held.chl"), (0, b"", b""))
+        self.assertEqual(self.chl("extract", "--as-is", "qbst.exe", "held.chl"), (0, b"", b""))
         self.assertEqual(len(self.get("held.chl")), CHL_SIZE)
         self.assertEqual(self.run_program(QUIBPATCH, "held.chl")[0], 0)
         self.assertEqual(self.get("qbst.exe"), exe)
@@ -76,8 +76,8 @@ class QuibchlTest(FolderCase):
                 self.put("camp.chl", chl)
                 status, out, err = self.chl("export", "camp.chl")
                 self.assertEqual((status, err), (0, b""))
-                self.assertTrue(out.isascii())
-                self.assertEqual(json.loads(out)["Format"], "quibstrike challenge 2")
+                out.decode("utf-8")  # the texts' characters as the screens draw them
+                self.assertEqual(json.loads(out)["Format"], "quibstrike challenge 3")
                 self.put("camp.json", out)
                 self.assertEqual(self.chl("import", "--force", "camp.json", "back.chl"),
                                  (0, b"", b""))
@@ -147,6 +147,37 @@ class QuibchlTest(FolderCase):
                          (45, -1), (47, 0), (48, 1), (38, 25)):
             set_slot(expected, 3, k, value)
         self.assert_file("new.chl", expected)
+
+    def test_texts_are_written_and_read_as_the_screens_show_them(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        document = json.loads(self.chl("export", "camp.chl")[1])
+        document["Missions"][0]["Password"] = "GR\u00d6SSE"  # as the game shows byte 0x99
+        self.put("camp.json", json.dumps(document, ensure_ascii=False).encode("utf-8"))
+        self.assertEqual(self.chl("import", "camp.json", "new.chl"), (0, b"", b""))
+        expected = default_campaign()
+        expected[password(1):password(1) + 9] = b"GR\x99SSE  \0"
+        self.assert_file("new.chl", expected)
+        status, out, err = self.chl("export", "new.chl")
+        self.assertEqual((status, err), (0, b""))
+        self.assertIn('"Password": "GR\u00d6SSE"'.encode("utf-8"), out)
+        # A file of the form before reads as it did: there the character was the byte's code.
+        document["Format"] = "quibstrike challenge 2"
+        self.put("old.json", json.dumps(document).encode())
+        self.assertEqual(self.chl("import", "old.json", "old.chl"), (0, b"", b""))
+        expected[password(1):password(1) + 9] = b"GR\xd6SSE  \0"
+        self.assert_file("old.chl", expected)
+
+    def test_a_json_file_in_utf16_is_said_to_be_one(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        text = self.chl("export", "camp.chl")[1].decode("utf-8")
+        for encoding, said in (("utf-16", b"little-endian, with a byte order mark"),
+                               ("utf-16-be", b"big-endian"), ("utf-16-le", b"little-endian")):
+            with self.subTest(encoding):
+                self.put("camp.json", text.encode(encoding))
+                self.assertEqual(self.chl("import", "camp.json", "new.chl"),
+                                 (1, b"", b"quibchl: 'camp.json': not JSON in UTF-8: the text is "
+                                          b"UTF-16 (" + said + b"); save it as UTF-8\n"))
+                self.assertFalse(os.path.exists(self.path("new.chl")))
 
     def test_the_older_form_still_imports(self):
         image = bytearray(random_bytes(CHL_SIZE, 8))
@@ -236,6 +267,71 @@ class QuibchlTest(FolderCase):
         self.assertTrue(err.startswith(b"quibchl: ") and b"locked.chl" in err, err)
         self.assert_file("locked.chl", default_campaign())
         self.assertEqual(self.listdir(), ["camp.chl", "locked.chl"])
+
+    def test_copy_checks_what_it_copies_as_set_does_and_leaves_the_last_byte(self):
+        campaign = default_campaign()
+        set_slot(campaign, 3, 12, 90)   # Move Time past 70
+        set_slot(campaign, 3, 31, 40)   # Bazooka past 25
+        campaign[password(3):password(3) + 9] = b"a#b     X"  # as set --force stores it
+        self.put("camp.chl", campaign)
+        status, out, err = self.chl("copy", "camp.chl", "--from", "3", "--to", "4",
+                                    "options", "weapons", "password")
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err, b"quibchl: mission 3, Move Time: 90 is not a value the editor sets "
+                              b"(20..70 in steps of 10); --force copies it anyway\n"
+                              b"quibchl: mission 3, Bazooka: 40 is not a value the editor sets "
+                              b"(-1..25); --force copies it anyway\n"
+                              b"quibchl: mission 3, Password: the editor never stores \"a\" "
+                              b"(character 1); --force copies it as it is\n")
+        self.assert_file("camp.chl", campaign)
+        status, out, err = self.chl("copy", "camp.chl", "--force", "--from", "3", "--to", "4",
+                                    "options", "weapons", "password")
+        self.assertEqual((status, err), (0, b""))
+        expected = bytearray(campaign)
+        options = (49, 16, 17, 13, 14, 18, 19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 46, 12, 15)
+        weapons = [k for k in range(31, 49) if k not in (42, 46)]
+        for k in (*options, *weapons):
+            set_slot(expected, 4, k, get_slot(campaign, 3, k))
+        # The 8 characters the editor edits; the ninth byte, the NUL, stays.
+        expected[password(4):password(4) + 8] = b"a#b     "
+        self.assert_file("camp.chl", expected)
+
+    def test_a_longer_file_is_read_as_the_editor_reads_it(self):
+        campaign = bytes(default_campaign())
+        note = (b"quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are "
+                b"ignored, as quibtask ignores them\n")
+        self.put("long.chl", campaign + b"z" * 95)
+        for args in (["show", "long.chl"], ["export", "long.chl"], ["diff", "long.chl", "long.chl"]):
+            with self.subTest(args):
+                status, out, err = self.chl(*args)
+                self.assertEqual((status, err), (0, note * (2 if args[0] == "diff" else 1)))
+        status, out, err = self.chl("set", "long.chl", "--mission", "1", "Points=9750")
+        self.assertEqual((status, err), (0, note))
+        expected = bytearray(campaign)
+        set_slot(expected, 1, 49, 9750)
+        self.assert_file("long.chl", expected)  # 15105 bytes, as the editor saves
+
+    def test_check_holds_values_to_the_rule_set_uses(self):
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        self.assertEqual(self.chl("set", "camp.chl", "--mission", "2", "--force", "Points=600",
+                                  " Move Time =20")[0], 0)
+        self.assertEqual(get_slot(self.get("camp.chl"), 2, 12), 20)
+        self.assertEqual(self.chl("check", "camp.chl"),
+                         (2, b"mission 2: Points................1 : 600 is not a value the "
+                             b"editor sets (500..10000 in steps of 250)\n1 problem\n", b""))
+
+    def test_extract_wants_an_executable_that_looks_like_the_game(self):
+        self.put("qbst.exe", random_bytes(EXE_SIZE, 21))
+        status, out, err = self.chl("extract", "qbst.exe", "held.chl")
+        self.assertEqual((status, out), (1, b""))
+        self.assertTrue(err.startswith(b"quibchl: 'qbst.exe' does not look like the game: "), err)
+        self.assertTrue(err.endswith(b"nothing written (--as-is extracts the campaign it holds "
+                                     b"as it stands)\n"), err)
+        self.assertEqual(self.listdir(), ["qbst.exe"])
+        self.assertEqual(self.chl("extract", "--as-is", "qbst.exe", "held.chl"), (0, b"", b""))
+        self.assertEqual(len(self.get("held.chl")), CHL_SIZE)
+        status, out, err = self.chl("extract", "--help")
+        self.assertIn(b"--as-is", out)
 
     def test_a_dash_is_standard_input_or_output(self):
         def run(*args, data=b""):

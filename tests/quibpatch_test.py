@@ -61,26 +61,26 @@ class QuibpatchTest(FolderCase):
             # One argument is one word, blanks inside and all.
             ("a name with a blank, not there", ["camp.chl x"], CHL_SIZE, EXE_SIZE,
              b"file camp.chl x not found\r\n",
-             "camp.chl x: no such file; a challenge file (15105 bytes, as quibtask saves it) "
+             "'camp.chl x': no such file; a challenge file (15105 bytes, as quibtask saves it) "
              "was expected"),
             ("an empty argument", [""], CHL_SIZE, EXE_SIZE, USAGE, none),
             ("missing challenge file", ["Other.CHL"], CHL_SIZE, EXE_SIZE,
              b"file Other.CHL not found\r\n",
-             "Other.CHL: no such file; a challenge file (15105 bytes, as quibtask saves it) "
+             "'Other.CHL': no such file; a challenge file (15105 bytes, as quibtask saves it) "
              "was expected"),
             ("challenge file of 15104 bytes", ["camp.chl"], CHL_SIZE - 1, EXE_SIZE,
-             b"Invalid .chl file\r\n", "camp.chl holds 15104 bytes; a challenge file holds 15105"),
+             b"Invalid .chl file\r\n", "'camp.chl' holds 15104 bytes; a challenge file holds 15105"),
             ("challenge file of 15106 bytes", ["camp.chl"], CHL_SIZE + 1, EXE_SIZE,
-             b"Invalid .chl file\r\n", "camp.chl holds 15106 bytes; a challenge file holds 15105"),
+             b"Invalid .chl file\r\n", "'camp.chl' holds 15106 bytes; a challenge file holds 15105"),
             ("empty challenge file", ["camp.chl"], 0, EXE_SIZE, b"Invalid .chl file\r\n",
-             "camp.chl holds 0 bytes; a challenge file holds 15105"),
+             "'camp.chl' holds 0 bytes; a challenge file holds 15105"),
             ("no qbst.exe", ["camp.chl"], CHL_SIZE, None, b"qbst.exe not found\r\n",
              "no qbst.exe in the current folder; quibpatch runs in the game's folder"),
             ("qbst.exe of 491804 bytes", ["camp.chl"], CHL_SIZE, EXE_SIZE - 1,
-             b"Invalid qbst.exe\r\n", "qbst.exe holds 491804 bytes; the game's qbst.exe holds "
+             b"Invalid qbst.exe\r\n", "'qbst.exe' holds 491804 bytes; the game's qbst.exe holds "
              "491805"),
             ("qbst.exe of 491806 bytes", ["camp.chl"], CHL_SIZE, EXE_SIZE + 1,
-             b"Invalid qbst.exe\r\n", "qbst.exe holds 491806 bytes; the game's qbst.exe holds "
+             b"Invalid qbst.exe\r\n", "'qbst.exe' holds 491806 bytes; the game's qbst.exe holds "
              "491805"),
         ]
         for what, args, chl_size, exe_size, line, why in cases:
@@ -141,7 +141,7 @@ class QuibpatchTest(FolderCase):
         # Windows itself opens qbst.exe as QBST.EXE: there is nothing to say.
         self.assertEqual(self.run_patch("camp.chl"),
                          (0, BANNER + CLOSING,
-                          reason(note("no qbst.exe in the current folder; using QBST.EXE"), b"")))
+                          reason(note("no qbst.exe in the current folder; using 'QBST.EXE'"), b"")))
         self.assert_file("QBST.EXE", patched(exe, chl))
         if WINDOWS:
             return  # names that differ only in case cannot stand side by side there
@@ -149,7 +149,7 @@ class QuibpatchTest(FolderCase):
         self.assertEqual(self.run_patch("camp.chl"),
                          (1, b"qbst.exe not found\r\n",
                           note("no qbst.exe in the current folder, and 2 names match it without "
-                               "regard to case: QBST.EXE, Qbst.exe; rename the one to use to "
+                               "regard to case: 'QBST.EXE', 'Qbst.exe'; rename the one to use to "
                                "qbst.exe")))
         self.assertEqual(self.get("Qbst.exe"), exe)
         # qbst.exe itself wins over any other spelling.

@@ -121,8 +121,10 @@ bool CheckWord(const std::string& word, bool force, Change* change, std::string*
     *error = Excerpt(word) + " is not NAME=VALUE";
     return false;
   }
+  // Blanks around the name are no part of it, on either side.
   std::string_view name = std::string_view(word).substr(0, equals);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   const std::string value = word.substr(equals + 1);
   if (const NamedText* text = FindNamedText(name)) {
     return CheckText(*text, value, force, change, error);
@@ -188,6 +190,18 @@ bool ParseMissionList(std::string_view text, std::vector<int>* missions, std::st
   }
   missions->assign(chosen.begin(), chosen.end());
   return true;
+}
+
+std::string MissionsText(const std::vector<int>& missions) {
+  std::string text;
+  for (std::size_t i = 0; i < missions.size();) {
+    std::size_t j = i;
+    while (j + 1 < missions.size() && missions[j + 1] == missions[j] + 1) ++j;
+    text += (text.empty() ? "" : ",") + std::to_string(missions[i]);
+    if (j > i) text += "-" + std::to_string(missions[j]);
+    i = j + 1;
+  }
+  return (missions.size() == 1 ? "mission " : "missions ") + text;
 }
 
 bool NamesMissionField(const std::vector<std::string>& words) {
@@ -289,34 +303,91 @@ std::optional<CopyPart> ParseCopyPart(std::string_view name) {
   return std::nullopt;
 }
 
-void CopyParts(ChallengeSet& set, int from, const std::vector<int>& to,
-               const std::vector<CopyPart>& parts) {
+namespace {
+
+// The text fields a part copies: lines 2 to 9, the password, the landscape or the team's six.
+std::vector<const NamedText*> CopiedTexts(CopyPart part) {
+  std::vector<const NamedText*> texts;
+  for (const NamedText& text : TextNames()) {
+    const std::string_view name = text.name;
+    const bool copied =
+        part == CopyPart::kTexts       ? text.block == TextBlock::MissionText &&
+                                             name.starts_with("Lines ") && name != "Lines 1"
+        : part == CopyPart::kPassword  ? name == "Password"
+        : part == CopyPart::kLandscape ? name == "Landscape"
+        : part == CopyPart::kTeam      ? text.block == TextBlock::CpuTeam
+                                       : false;
+    if (copied) texts.push_back(&text);
+  }
+  return texts;
+}
+
+std::span<const NamedSlot> CopiedSlots(CopyPart part) {
+  if (part == CopyPart::kOptions) return GeneralOptionSlots();
+  if (part == CopyPart::kWeapons) return WeaponSlots();
+  return {};
+}
+
+ConstBytes EditedBytes(const ChallengeSet& set, int mission, const NamedText& text) {
+  return FieldBytes(TextBlockBytes(set, text.block, mission), *text.field)
+      .first(text.field->editable);
+}
+
+// Why the editor could not have written what part holds in mission from; empty when it could.
+std::vector<std::string> CopyErrors(const ChallengeSet& set, int from, CopyPart part) {
+  std::vector<std::string> errors;
+  const std::string where = "mission " + std::to_string(from) + ", ";
+  for (const NamedText* text : CopiedTexts(part)) {
+    const ConstBytes bytes = EditedBytes(set, from, *text);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::uint8_t c = bytes[i];
+      if (IsStoredChar(c)) continue;
+      errors.push_back(where + text->name + ": the editor never stores " +
+                       Excerpt(std::string(1, static_cast<char>(c))) + " (character " +
+                       std::to_string(i + 1) + "); --force copies it as it is");
+      break;
+    }
+  }
+  for (const NamedSlot& named : CopiedSlots(part)) {
+    const std::int32_t value = Slot(set, from, named.slot);
+    if (!EditorCanSet(named, value)) {
+      errors.push_back(where + named.name + ": " + std::to_string(value) +
+                       " is not a value the editor sets (" + EditorValues(named) +
+                       "); --force copies it anyway");
+    }
+  }
+  return errors;
+}
+
+}  // namespace
+
+std::vector<std::string> CopyParts(ChallengeSet& set, int from, const std::vector<int>& to,
+                                   const std::vector<CopyPart>& parts, bool force) {
+  std::vector<std::string> errors;
+  if (!force) {
+    for (CopyPart part : parts) {
+      for (std::string& error : CopyErrors(set, from, part)) errors.push_back(std::move(error));
+    }
+    if (!errors.empty()) return errors;
+  }
   const ChallengeSet source = set;
   const auto copy = [](ConstBytes bytes, Bytes onto) { std::copy(bytes.begin(), bytes.end(), onto.begin()); };
   for (int m : to) {
     for (CopyPart part : parts) {
-      switch (part) {
-        case CopyPart::kTexts:
-          for (int n = 2; n <= static_cast<int>(kMissionLines); ++n) {
-            copy(MissionLine(source, from, n), MissionLine(set, m, n));
-          }
-          break;
-        case CopyPart::kPassword: copy(Password(source, from), Password(set, m)); break;
-        case CopyPart::kLandscape: copy(Landscape(source, from), Landscape(set, m)); break;
-        case CopyPart::kTeam: copy(CpuTeam(source, from), CpuTeam(set, m)); break;
-        case CopyPart::kOptions:
-          for (const OptionLine& line : kOptionLines) {
-            SetSlot(set, m, line.slot, Slot(source, from, line.slot));
-          }
-          break;
-        case CopyPart::kWeapons:
-          for (const WeaponLine& line : kWeaponLines) {
-            SetSlot(set, m, line.slot, Slot(source, from, line.slot));
-          }
-          break;
+      if (part == CopyPart::kTeam) {
+        copy(CpuTeam(source, from), CpuTeam(set, m));
+        continue;
+      }
+      for (const NamedText* text : CopiedTexts(part)) {
+        copy(EditedBytes(source, from, *text),
+             FieldBytes(TextBlockBytes(set, text->block, m), *text->field));
+      }
+      for (const NamedSlot& named : CopiedSlots(part)) {
+        SetSlot(set, m, named.slot, Slot(source, from, named.slot));
       }
     }
   }
+  return errors;
 }
 
 }  // namespace quib

@@ -17,6 +17,11 @@ namespace quib {
 // set, for anything else or a mission outside 1..25.
 bool ParseMissionList(std::string_view text, std::vector<int>* missions, std::string* error);
 
+// missions (increasing, each once, at least one) after "mission" or "missions", in the form
+// ParseMissionList takes with runs shortened: "mission 3", "missions 1-25", "missions
+// 1-3,5,7-25". The one form every line that lists missions uses.
+std::string MissionsText(const std::vector<int>& missions);
+
 // Applies each NAME=VALUE of words to each of missions (a congratulations line, which belongs
 // to no mission, once). NAME is a text field, an option or a weapon as field_names.h names
 // them, or "Slot N" for a slot no screen shows; VALUE is a text, or a number or the screen's
@@ -42,15 +47,20 @@ bool NamesMissionField(const std::vector<std::string>& words);
 std::string SetNamesHelp();
 
 // What quibchl copy copies. Texts are the mission's lines 2 to 9 (never line 1, the header
-// "MISSION N..."); team is the whole computer team; options the nineteen general options and
-// weapons the sixteen ammunition slots (never a slot no screen shows).
+// "MISSION N..."), password and landscape their fields: of each the characters the editor edits,
+// never the last byte (the NUL). Team is the whole computer team; options the nineteen general
+// options and weapons the sixteen ammunition slots (never a slot no screen shows).
 enum class CopyPart { kTexts, kPassword, kLandscape, kTeam, kOptions, kWeapons };
 std::optional<CopyPart> ParseCopyPart(std::string_view name);  // any case
 inline constexpr char kCopyPartNames[] = "texts, password, landscape, team, options, weapons";
 
-// Copies parts of mission from onto each mission of to, field by field.
-void CopyParts(ChallengeSet& set, int from, const std::vector<int>& to,
-               const std::vector<CopyPart>& parts);
+// Copies parts of mission from onto each mission of to, field by field. Unless force, what is
+// copied must be what the editor could have written there, as SetFields holds a value to it:
+// option and weapon values it sets (EditorCanSet), and in the characters it edits of each text
+// only what it stores from typing. Returns one line per field that is not ("mission 3,
+// Move Time: ..."); set is changed only when there is none.
+std::vector<std::string> CopyParts(ChallengeSet& set, int from, const std::vector<int>& to,
+                                   const std::vector<CopyPart>& parts, bool force);
 
 }  // namespace quib
 

@@ -181,6 +181,39 @@ TEST(SetFieldsTest, EveryErrorIsReportedAndNothingIsSet) {
   EXPECT_EQ(set, DefaultSet());
 }
 
+TEST(MissionsTextTest, WritesTheFormTheListsAreGivenIn) {
+  const struct {
+    std::vector<int> missions;
+    const char* text;
+  } cases[] = {
+      {{3}, "mission 3"},
+      {{3, 4}, "missions 3-4"},
+      {{2, 5, 9}, "missions 2,5,9"},
+      {{1, 2, 3, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
+       "missions 1-3,5,7-25"},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
+       "missions 1-25"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MissionsText(c.missions), c.text);
+    const std::string list = std::string(c.text).substr(std::string(c.text).find(' ') + 1);
+    std::vector<int> parsed;
+    std::string error;
+    ASSERT_TRUE(ParseMissionList(list, &parsed, &error)) << list;
+    EXPECT_EQ(parsed, c.missions) << list;
+  }
+}
+
+TEST(SetFieldsTest, BlanksAroundANameAreNoPartOfIt) {
+  ChallengeSet expected = DefaultSet();
+  SetSlot(expected, 2, 12, 20);
+  for (const char* word : {"Move Time=20", "Move Time =20", " Move Time=20", "  Move Time  =20"}) {
+    ChallengeSet set = DefaultSet();
+    EXPECT_EQ(SetFields(set, {2}, {word}, false), Errors{}) << word;
+    EXPECT_EQ(set, expected) << word;
+  }
+}
+
 TEST(SetFieldsTest, TellsMissionFieldsFromTheCampaignsOwn) {
   EXPECT_FALSE(NamesMissionField({"Congrats 1=A", "congrats_10=B"}));
   EXPECT_TRUE(NamesMissionField({"Congrats 1=A", "Points=750"}));
@@ -205,13 +238,17 @@ TEST(CopyPartsTest, CopiesEachPartFieldByFieldAndNothingElse) {
     }
     return offsets;
   };
+  std::vector<std::size_t> lines_but_last;
+  for (std::size_t line = 1; line < 9; ++line) {
+    for (std::size_t i : Range(text7 + line * 31, 30)) lines_but_last.push_back(i);
+  }
   const struct {
     CopyPart part;
     std::vector<std::size_t> changed;
   } cases[] = {
-      {CopyPart::kTexts, Range(text7 + 31, 8 * 31)},  // lines 2..9, never the header
-      {CopyPart::kPassword, Range(text7 + 288, 9)},
-      {CopyPart::kLandscape, Range(text7 + 279, 9)},
+      {CopyPart::kTexts, lines_but_last},  // lines 2..9, never the header
+      {CopyPart::kPassword, Range(text7 + 288, 8)},  // never the last byte, the NUL's place
+      {CopyPart::kLandscape, Range(text7 + 279, 8)},
       {CopyPart::kTeam, Range(team7, 98)},
       {CopyPart::kOptions, slots({49, 16, 17, 13, 14, 18, 19, 20, 21, 22, 23, 24, 26, 27, 28, 29,
                                   46, 12, 15})},
@@ -220,14 +257,66 @@ TEST(CopyPartsTest, CopiesEachPartFieldByFieldAndNothingElse) {
   };
   for (const auto& c : cases) {
     ChallengeSet set = source;
-    CopyParts(set, 5, {8}, {c.part});
+    EXPECT_EQ(CopyParts(set, 5, {8}, {c.part}, true), Errors{});
     EXPECT_EQ(Differences(source, set), c.changed) << static_cast<int>(c.part);
   }
   ChallengeSet set = source;
-  CopyParts(set, 5, {5, 6, 25}, {CopyPart::kTeam, CopyPart::kPassword});
-  EXPECT_EQ(Differences(source, set).size(), 2u * (98 + 9));
-  EXPECT_EQ(Text(Password(set, 25)), std::string(9, 'x'));
+  EXPECT_EQ(CopyParts(set, 5, {5, 6, 25}, {CopyPart::kTeam, CopyPart::kPassword}, true),
+            Errors{});
+  EXPECT_EQ(Differences(source, set).size(), 2u * (98 + 8));
+  EXPECT_EQ(Text(Password(set, 25)), std::string(8, 'x') + '\0');
   EXPECT_EQ(Text(CpuTeam(set, 6)), std::string(98, 'y'));
+}
+
+TEST(CopyPartsTest, CopiesOnlyWhatTheEditorCouldHaveWrittenUnlessForced) {
+  ChallengeSet source = DefaultSet();
+  SetSlot(source, 3, 12, 90);   // Move Time: past 70
+  SetSlot(source, 3, 49, 600);  // Points: off the steps of 250
+  SetSlot(source, 3, 31, 40);   // Bazooka: past 25
+  std::copy_n("a#b", 3, Password(source, 3).begin());
+  std::copy_n("q", 1, MissionLine(source, 3, 4).begin());  // a small letter: never stored
+  TeamFieldBytes(source, 3, TeamField::Captain)[0] = 0x99;
+  TeamFieldBytes(source, 3, TeamField::TeamName)[12] = '#';  // past what the editor edits
+  Landscape(source, 3)[8] = 'X';  // the last byte is never copied, so never checked
+  const struct {
+    std::vector<CopyPart> parts;
+    Errors errors;
+  } cases[] = {
+      {{CopyPart::kOptions, CopyPart::kWeapons, CopyPart::kPassword},
+       {"mission 3, Points: 600 is not a value the editor sets (500..10000 in steps of 250); "
+        "--force copies it anyway",
+        "mission 3, Move Time: 90 is not a value the editor sets (20..70 in steps of 10); "
+        "--force copies it anyway",
+        "mission 3, Bazooka: 40 is not a value the editor sets (-1..25); --force copies it "
+        "anyway",
+        "mission 3, Password: the editor never stores \"a\" (character 1); --force copies it "
+        "as it is"}},
+      {{CopyPart::kTexts},
+       {"mission 3, Lines 4: the editor never stores \"q\" (character 1); --force copies it "
+        "as it is"}},
+      {{CopyPart::kTeam},
+       {"mission 3, Captain: the editor never stores \"\\x99\" (character 1); --force copies "
+        "it as it is"}},
+      {{CopyPart::kLandscape}, {}},
+  };
+  for (const auto& c : cases) {
+    ChallengeSet set = source;
+    EXPECT_EQ(CopyParts(set, 3, {4, 5}, c.parts, false), c.errors);
+    ChallengeSet forced = source;
+    EXPECT_EQ(CopyParts(forced, 3, {4, 5}, c.parts, true), Errors{});
+    if (c.errors.empty()) {
+      EXPECT_EQ(set, forced);
+    } else {
+      EXPECT_EQ(set, source) << "nothing is copied";
+    }
+  }
+  ChallengeSet set = source;
+  EXPECT_EQ(CopyParts(set, 3, {4}, {CopyPart::kOptions, CopyPart::kWeapons,
+                                    CopyPart::kPassword}, true),
+            Errors{});
+  EXPECT_EQ(Slot(set, 4, 12), 90);
+  EXPECT_EQ(Slot(set, 4, 31), 40);
+  EXPECT_EQ(Text(Password(set, 4)).substr(0, 3), "a#b");
 }
 
 TEST(CopyPartsTest, PartsAreNamedInAnyCase) {

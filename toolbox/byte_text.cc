@@ -1,6 +1,10 @@
 #include "toolbox/byte_text.h"
 
 #include <cstdio>
+#include <optional>
+
+#include "base/utf8.h"
+#include "challenge/cp437.h"
 
 #include "base/escaped_text.h"
 
@@ -8,53 +12,70 @@ namespace quib {
 
 std::string BytesAsText(ConstBytes bytes) {
   std::string text;
-  for (std::uint8_t b : bytes) {
-    if (b < 0x80) {
-      text.push_back(static_cast<char>(b));
-    } else {
-      text.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
+  for (std::uint8_t b : bytes) text += EncodeUtf8(b);
   return text;
 }
 
-bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error) {
+namespace {
+
+// Reads text one character at a time into bytes, each through byte_of (none: no byte stands for
+// it, and no_byte says why); false with *error set at the first character that fails.
+template <typename ByteOf>
+bool DecodeText(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error,
+                ByteOf byte_of, const char* no_byte) {
   bytes->clear();
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                                         : lead >= 0xE0 && lead < 0xF0 ? 3
-                                         : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = i + k < text.size() ? static_cast<std::uint8_t>(text[i + k]) : 0;
-      if ((next & 0xC0) != 0x80) {
-        length = 0;
-        break;
-      }
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and codes past U+10FFFF are no UTF-8 either.
-    if (length == 0 || (length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
-        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(text, i, &code);
+    if (length == 0) {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(lead));
+      std::snprintf(hex, sizeof hex, "0x%02X",
+                    static_cast<unsigned>(static_cast<std::uint8_t>(text[i])));
       *error = "the byte " + std::string(hex) + " at position " +
                std::to_string(bytes->size() + 1) + " is no UTF-8";
       return false;
     }
-    if (code > 0xFF) {
+    const std::optional<std::uint8_t> byte = byte_of(code);
+    if (!byte) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
       *error = "character " + std::string(hex) + " at position " +
-               std::to_string(bytes->size() + 1) + " stands for no byte (only U+0000 to U+00FF do)";
+               std::to_string(bytes->size() + 1) + " " + no_byte;
       return false;
     }
-    bytes->push_back(static_cast<std::uint8_t>(code));
+    bytes->push_back(*byte);
     i += length;
   }
   return true;
+}
+
+}  // namespace
+
+bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error) {
+  return DecodeText(
+      text, bytes, error,
+      [](char32_t code) -> std::optional<std::uint8_t> {
+        if (code > 0xFF) return std::nullopt;
+        return static_cast<std::uint8_t>(code);
+      },
+      "stands for no byte (only U+0000 to U+00FF do)");
+}
+
+std::string BytesAsScreenText(ConstBytes bytes) {
+  std::string text;
+  for (std::uint8_t b : bytes) text += b == 0 ? std::string(1, '\0') : EncodeUtf8(Cp437Glyph(b));
+  return text;
+}
+
+bool ScreenTextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes,
+                       std::string* error) {
+  return DecodeText(
+      text, bytes, error,
+      [](char32_t code) -> std::optional<std::uint8_t> {
+        if (code < 0x20 || code == 0x7F) return static_cast<std::uint8_t>(code);
+        return Cp437Byte(code);
+      },
+      "is drawn by no byte of code page 437, the screens' characters");
 }
 
 std::string Excerpt(std::string_view text, std::size_t limit, Quotes quotes) {

@@ -20,6 +20,17 @@ std::string BytesAsText(ConstBytes bytes);
 // no UTF-8 or a character above U+00FF; *error names the character and its place from 1.
 bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error);
 
+// The same as the screens show the bytes (code page 437, challenge/cp437.h), as the JSON form
+// holds texts since "quibstrike challenge 3": byte b becomes the character of its glyph in
+// UTF-8 (0x99 is U+00D6, Ö), but 0x00 becomes U+0000 (its glyph is a blank, as the space's).
+std::string BytesAsScreenText(ConstBytes bytes);
+
+// The inverse of BytesAsScreenText for well-formed UTF-8: each character the byte of its glyph,
+// a control character (U+0000..U+001F, U+007F, as a JSON escape writes them) the byte of its
+// code. False, with *error set, for bytes that are no UTF-8 or a character no byte draws.
+bool ScreenTextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes,
+                       std::string* error);
+
 // text in double quotes for a message: printable ASCII as itself (" and \ escaped by a
 // backslash), every other byte as \xNN; past its first `limit` bytes cut off and "..." added.
 // Unquoted, the same without the quotes and with " and \ as themselves.

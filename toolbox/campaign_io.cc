@@ -37,16 +37,29 @@ Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::u
   return Status::Ok();
 }
 
-Status ReadChallengeFile(FileSystem& fs, const std::string& path, ChallengeSet* set) {
-  std::vector<std::uint8_t> data;
-  if (Status s = ReadWholeFile(fs, path, &data); !s.ok()) return s;
-  if (data.size() != kChallengeSetSize) {
-    return Status::Refusal(Quoted(path) + " is not a challenge file: it holds " +
+Status CampaignFromBytes(const std::string& shown, ConstBytes data, CampaignSize sizes,
+                         ChallengeSet* set, std::string* note) {
+  const bool taken = sizes == CampaignSize::kExact ? data.size() == kChallengeSetSize
+                                                   : EditorLoadsSize(data.size());
+  if (!taken) {
+    return Status::Refusal(shown + " is not a challenge file: it holds " +
                            std::to_string(data.size()) + " bytes, not " +
                            std::to_string(kChallengeSetSize));
   }
-  std::copy(data.begin(), data.end(), set->bytes.begin());
+  if (data.size() != kChallengeSetSize) {
+    *note = shown + " holds " + std::to_string(data.size()) + " bytes: the " +
+            std::to_string(data.size() - kChallengeSetSize) + " past its first " +
+            std::to_string(kChallengeSetSize) + " are ignored, as quibtask ignores them";
+  }
+  std::copy_n(data.begin(), kChallengeSetSize, set->bytes.begin());
   return Status::Ok();
+}
+
+Status ReadChallengeFile(FileSystem& fs, const std::string& path, ChallengeSet* set,
+                         CampaignSize sizes, std::string* note) {
+  std::vector<std::uint8_t> data;
+  if (Status s = ReadWholeFile(fs, path, &data); !s.ok()) return s;
+  return CampaignFromBytes(Quoted(path), data, sizes, set, note);
 }
 
 Status ReadGameExecutable(FileSystem& fs, const std::string& path,

@@ -21,8 +21,19 @@ namespace quib {
 // the operation.
 Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::uint8_t>* data);
 
-// Reads a challenge file of exactly 15105 bytes; any other size is a refusal.
-Status ReadChallengeFile(FileSystem& fs, const std::string& path, ChallengeSet* set);
+// Which sizes a command takes for a campaign: exactly 15105 bytes (as the builder), or as the
+// editor opens a file: 15105 to 30209 bytes, of which the first 15105 are the campaign.
+enum class CampaignSize { kExact, kAsTheEditor };
+
+// The campaign in data, the bytes of the file shown (as a message names it: "'camp.chl'").
+// A size that is not taken is a refusal ("... is not a challenge file: it holds N bytes, not
+// 15105"); with kAsTheEditor, a longer file sets *note to the line that says what was ignored.
+Status CampaignFromBytes(const std::string& shown, ConstBytes data, CampaignSize sizes,
+                         ChallengeSet* set, std::string* note);
+
+// Reads a challenge file by CampaignFromBytes (note may be null for kExact).
+Status ReadChallengeFile(FileSystem& fs, const std::string& path, ChallengeSet* set,
+                         CampaignSize sizes = CampaignSize::kExact, std::string* note = nullptr);
 
 // Reads a game executable of exactly kGameExecutableSize (491805) bytes; any other size is a
 // refusal.

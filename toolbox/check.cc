@@ -2,15 +2,11 @@
 
 #include "base/escaped_text.h"
 #include "challenge/default_set.h"
-#include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
+#include "toolbox/field_names.h"
 
 namespace quib {
 namespace {
-
-std::string Range(std::int32_t minimum, std::int32_t maximum) {
-  return std::to_string(minimum) + ".." + std::to_string(maximum);
-}
 
 // A character as a problem line names it: itself when printable, \xNN otherwise.
 std::string CharName(std::uint8_t b) {
@@ -80,18 +76,15 @@ std::vector<std::string> CheckCampaign(const ChallengeSet& set) {
     const std::string where = "mission " + std::to_string(m);
     CheckTexts(set, kMissionTextScreen, m, where, &problems);
     CheckTexts(set, kCpuTeamScreen, m, where, &problems);
-    for (const OptionLine& line : kOptionLines) {
-      const std::int32_t value = Slot(set, m, line.slot);
-      if (value < line.minimum || value > line.maximum) {
-        problems.push_back(where + ": " + std::string(line.label) + std::to_string(value) +
-                           " is outside " + Range(line.minimum, line.maximum));
-      }
-    }
-    for (const WeaponLine& line : kWeaponLines) {
-      const std::int32_t value = Slot(set, m, line.slot);
-      if (value < kAmmoMinimum || value > kAmmoMaximum) {
-        problems.push_back(where + ": " + std::string(line.label) + std::to_string(value) +
-                           " is outside " + Range(kAmmoMinimum, kAmmoMaximum));
+    for (auto slots : {GeneralOptionSlots(), WeaponSlots()}) {
+      for (const NamedSlot& named : slots) {
+        const std::int32_t value = Slot(set, m, named.slot);
+        if (EditorCanSet(named, value)) continue;
+        const std::string label(named.option ? named.option->label : named.weapon->label);
+        problems.push_back(where + ": " + label + std::to_string(value) +
+                           (EditorInRange(named, value)
+                                ? " is not a value the editor sets (" + EditorValues(named) + ")"
+                                : " is outside " + EditorRange(named)));
       }
     }
     CheckHiddenSlots(set, m, where, &problems);

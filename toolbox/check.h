@@ -1,5 +1,5 @@
 // check: what in a campaign the editor would not have written: terminators that are not NUL,
-// references off their chain, values outside the editor's ranges, characters it cannot type.
+// references off their chain, values the editor does not set, characters it cannot type.
 #ifndef QUIB_TOOLBOX_CHECK_H_
 #define QUIB_TOOLBOX_CHECK_H_
 
@@ -12,6 +12,8 @@ namespace quib {
 
 // One line per problem, by mission and the editor's label, in listing order, e.g.
 //   mission 3: Points................1 : 20000 is outside 500..10000
+//   mission 3: Points................1 : 600 is not a value the editor sets (500..10000 in steps of 250)
+// A value counts as the editor's when field_names.h's EditorCanSet takes it, as for set and copy.
 // Empty for a campaign the editor could have written.
 std::vector<std::string> CheckCampaign(const ChallengeSet& set);
 

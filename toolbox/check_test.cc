@@ -34,6 +34,9 @@ TEST(CheckTest, ReportsWhatTheEditorWouldNotHaveWritten) {
   SetSlot(set, 6, 38, -1);  // the edges of their ranges are no problem
   SetSlot(set, 6, 12, 70);
   SetSlot(set, 6, 46, 25);
+  SetSlot(set, 7, 49, 600);  // inside the range, off the steps of 250 from either end
+  SetSlot(set, 7, 12, 65);
+  SetSlot(set, 7, 16, 745);  // on the steps of 5: no problem
   CongratsLine(set, 10)[0] = 0x00;
   CongratsLine(set, 10)[32] = 0x01;
   EXPECT_EQ(CheckCampaign(set),
@@ -44,6 +47,10 @@ TEST(CheckTest, ReportsWhatTheEditorWouldNotHaveWritten) {
                 "mission 4: Bazooka......... 1 : 26 is outside -1..25",
                 "mission 4: Slot 11 : 0, but the text reference of Landscape is 9306",
                 "mission 5: Slot 1 : 4, not the mission's number 5",
+                "mission 7: Points................1 : 600 is not a value the editor sets "
+                "(500..10000 in steps of 250)",
+                "mission 7: Move Time.............I : 65 is not a value the editor sets "
+                "(20..70 in steps of 10)",
                 "congratulations: Text.............. 0 : the last byte is \\x01, not NUL",
                 "congratulations: Text.............. 0 : characters the editor cannot type: "
                 "\\x00 (1)",

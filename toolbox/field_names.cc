@@ -99,15 +99,23 @@ std::string ValueNameList(const NamedSlot& slot) {
   return list;
 }
 
+bool EditorInRange(const NamedSlot& slot, std::int32_t value) {
+  return value >= Minimum(slot) && value <= Maximum(slot);
+}
+
 bool EditorCanSet(const NamedSlot& slot, std::int32_t value) {
+  if (!EditorInRange(slot, value)) return false;
   const std::int64_t low = Minimum(slot);
   const std::int64_t high = Maximum(slot);
-  if (value < low || value > high) return false;
   return (value - low) % Step(slot) == 0 || (high - value) % Step(slot) == 0;
 }
 
+std::string EditorRange(const NamedSlot& slot) {
+  return std::to_string(Minimum(slot)) + ".." + std::to_string(Maximum(slot));
+}
+
 std::string EditorValues(const NamedSlot& slot) {
-  std::string text = std::to_string(Minimum(slot)) + ".." + std::to_string(Maximum(slot));
+  std::string text = EditorRange(slot);
   if (Step(slot) > 1) text += " in steps of " + std::to_string(Step(slot));
   return text;
 }

@@ -55,8 +55,13 @@ std::string ValueNameList(const NamedSlot& slot);
 // as it wraps from one end to the other).
 bool EditorCanSet(const NamedSlot& slot, std::int32_t value);
 
-// The values EditorCanSet takes, for a message: "500..10000 in steps of 250", "-1..25".
+// Whether value lies inside the line's range, on its steps or not.
+bool EditorInRange(const NamedSlot& slot, std::int32_t value);
+
+// The values EditorCanSet takes, for a message: "500..10000 in steps of 250", "-1..25";
+// EditorRange without the steps: "500..10000".
 std::string EditorValues(const NamedSlot& slot);
+std::string EditorRange(const NamedSlot& slot);
 
 // A text field under its name: a mission's "Lines 1".."Lines 9", "Password", "Landscape",
 // "TeamName", "Captain", "Member2".."Member4", "SampleBank" (the field tables' own names), and

@@ -8,6 +8,7 @@
 #include "base/replace_file.h"
 #include "challenge/challenge_set.h"
 #include "install/install.h"
+#include "toolbox/bulk_edit.h"
 #include "toolbox/campaign_io.h"
 #include "toolbox/installed_campaign.h"
 
@@ -66,38 +67,9 @@ Status ReadGame(FileSystem& fs, const std::string& path, bool dry_run, std::stri
   return Status::Ok();
 }
 
-// How many of the places where a campaign keeps a NUL hold something else.
-int MissingTerminators(const ChallengeSet& set) {
-  int missing = 0;
-  for (int m = 1; m <= kMissions; ++m) {
-    for (int line = 1; line <= static_cast<int>(kMissionLines); ++line) {
-      missing += MissionLine(set, m, line).back() != 0;
-    }
-    missing += Landscape(set, m).back() != 0;
-    missing += Password(set, m).back() != 0;
-  }
-  for (int line = 1; line <= static_cast<int>(kCongratsLines); ++line) {
-    missing += CongratsLine(set, line).back() != 0;
-  }
-  return missing;
-}
-
-// "1-3, 7": the missions in increasing order, runs shortened.
-std::string MissionNumbers(const std::vector<int>& missions) {
-  std::string text;
-  for (std::size_t i = 0; i < missions.size();) {
-    std::size_t j = i;
-    while (j + 1 < missions.size() && missions[j + 1] == missions[j] + 1) ++j;
-    text += (text.empty() ? "" : ", ") + std::to_string(missions[i]);
-    if (j > i) text += "-" + std::to_string(missions[j]);
-    i = j + 1;
-  }
-  return text;
-}
-
 std::string Missions(const std::vector<int>& missions) {
   if (missions.empty()) return "none";
-  return (missions.size() == 1 ? "mission " : "missions ") + MissionNumbers(missions);
+  return MissionsText(missions);
 }
 
 // What going from one campaign to the other changes, part by part.
@@ -130,7 +102,7 @@ std::string ChangeList(const Changes& changes) {
          (changes.congrats ? "changes" : "unchanged") + "\n";
 }
 
-// "missions 1-3, 7 and the congratulations screen"
+// "missions 1-3,7 and the congratulations screen"
 std::string WhatChanged(const Changes& changes) {
   std::string text = changes.any.empty() ? "" : Missions(changes.any);
   if (changes.congrats) {
@@ -165,7 +137,12 @@ bool EntryExists(FileSystem& fs, const std::string& path) {
 Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
                       std::string* err) {
   ChallengeSet set;
-  if (Status s = ReadChallengeFile(fs, request.campaign, &set); !s.ok()) return s;
+  std::string note;
+  if (Status s = ReadChallengeFile(fs, request.campaign, &set, CampaignSize::kAsTheEditor, &note);
+      !s.ok()) {
+    return s;
+  }
+  if (!note.empty()) *err += "quibchl: " + note + "\n";
   std::string path;
   if (Status s = LocateGame(fs, request.game, &path); !s.ok()) return s;
   OpenGame game;
@@ -173,11 +150,10 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
   if (Status s = ReadGame(fs, path, request.dry_run, err, &game, &exe); !s.ok()) return s;
 
   const ChallengeSet held = ExtractCampaign(exe);
-  if (const int missing = MissingTerminators(held); missing > 0 && !request.force) {
-    return Status::Refusal(Quoted(path) + " does not look like the game: " +
-                           std::to_string(missing) + " of the " +
-                           std::to_string(kTerminatorPlaces) + " places where a campaign keeps " +
-                           "a NUL hold something else; nothing written (--force installs anyway)");
+  if (!request.force) {
+    if (Status s = LooksLikeTheGame(Quoted(path), exe, "--force installs anyway"); !s.ok()) {
+      return s;
+    }
   }
   if (held == set) {
     *out += Quoted(path) + " already holds " + Quoted(request.campaign) + "; nothing written\n";

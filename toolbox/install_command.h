@@ -19,10 +19,6 @@ namespace quib {
 
 inline constexpr char kBackupSuffix[] = ".original";
 
-// The places where the format keeps a NUL terminator: 9 lines, the landscape and the password
-// of each of the 25 missions, and the 10 congratulations lines.
-inline constexpr int kTerminatorPlaces = 25 * 11 + 10;
-
 // What install and restore are given: the game executable ("" for qbst.exe in the current
 // folder, found without regard to case), --force (install into an executable that does not
 // look like the game), --dry-run (say what would change, write nothing).

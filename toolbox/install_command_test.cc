@@ -80,7 +80,7 @@ TEST_F(InstallCommandTest, InstallKeepsTheBackupOnceAndRestorePutsTheGameBack) {
   ASSERT_EQ(Run({"install", "camp.chl"}), 0) << err_;
   EXPECT_EQ(out_,
             "kept the game as it was in 'qbst.exe.original'\n"
-            "installed 'camp.chl' into 'qbst.exe': missions 2, 5, 9 and the congratulations "
+            "installed 'camp.chl' into 'qbst.exe': missions 2,5,9 and the congratulations "
             "screen changed\n");
   EXPECT_EQ(err_, "");
   EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
@@ -99,7 +99,7 @@ TEST_F(InstallCommandTest, InstallKeepsTheBackupOnceAndRestorePutsTheGameBack) {
   for (int m = 1; m <= 3; ++m) SetSlot(other, m, 30, 1);
   fs_.AddFile("other.chl", BytesOf(other));
   ASSERT_EQ(Run({"install", "other.chl"}), 0) << err_;
-  EXPECT_EQ(out_, "installed 'other.chl' into 'qbst.exe': missions 1-3, 5, 9 and the "
+  EXPECT_EQ(out_, "installed 'other.chl' into 'qbst.exe': missions 1-3,5,9 and the "
                   "congratulations screen changed\n");
   EXPECT_EQ(fs_.Contents("qbst.exe.original"), game_);
 
@@ -121,7 +121,7 @@ TEST_F(InstallCommandTest, ADryRunSaysWhatWouldChangeAndWritesNothing) {
   ASSERT_EQ(Run({"install", "--dry-run", "camp.chl"}), 0) << err_;
   EXPECT_EQ(out_,
             "would install 'camp.chl' into 'qbst.exe':\n"
-            "  texts: mission 2\n  team: mission 5\n  options: missions 5, 9\n"
+            "  texts: mission 2\n  team: mission 5\n  options: missions 5,9\n"
             "  congratulations screen: changes\n"
             "would keep the game as it is now in 'qbst.exe.original'\n"
             "nothing written (--dry-run)\n");
@@ -157,6 +157,18 @@ TEST_F(InstallCommandTest, TheDefaultGameIsFoundWithoutRegardToCase) {
   EXPECT_EQ(Run({"restore"}), 1);
   EXPECT_EQ(err_, "quibchl: no qbst.exe in the current folder, and 2 names match it without "
                   "regard to case: QBST.EXE, Qbst.Exe; name the game executable\n");
+}
+
+// A campaign file is read as the editor opens it: its first 15105 bytes are the campaign.
+TEST_F(InstallCommandTest, ALongerCampaignFileInstallsItsFirst15105Bytes) {
+  ByteVector longer = campaign_;
+  longer.resize(campaign_.size() + 95, 'z');
+  fs_.AddFile("long.chl", longer);
+  ASSERT_EQ(Run({"install", "long.chl"}), 0) << err_;
+  EXPECT_EQ(err_, "quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are "
+                  "ignored, as quibtask ignores them\n");
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
+  EXPECT_EQ(fs_.Contents("long.chl"), longer);
 }
 
 TEST_F(InstallCommandTest, BadInputLeavesEveryFileAsItWas) {

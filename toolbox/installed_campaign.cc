@@ -17,7 +17,32 @@ int MissionOf(std::size_t offset) {
   return 0;
 }
 
+// How many of the places where a campaign keeps a NUL hold something else.
+int MissingTerminators(const ChallengeSet& set) {
+  int missing = 0;
+  for (int m = 1; m <= kMissions; ++m) {
+    for (int line = 1; line <= static_cast<int>(kMissionLines); ++line) {
+      missing += MissionLine(set, m, line).back() != 0;
+    }
+    missing += Landscape(set, m).back() != 0;
+    missing += Password(set, m).back() != 0;
+  }
+  for (int line = 1; line <= static_cast<int>(kCongratsLines); ++line) {
+    missing += CongratsLine(set, line).back() != 0;
+  }
+  return missing;
+}
+
 }  // namespace
+
+Status LooksLikeTheGame(const std::string& shown, ConstBytes exe, const std::string& anyway) {
+  const int missing = MissingTerminators(ExtractCampaign(exe));
+  if (missing == 0) return Status::Ok();
+  return Status::Refusal(shown + " does not look like the game: " + std::to_string(missing) +
+                         " of the " + std::to_string(kTerminatorPlaces) +
+                         " places where a campaign keeps a NUL hold something else; nothing "
+                         "written (" + anyway + ")");
+}
 
 ChallengeSet ExtractCampaign(ConstBytes exe) {
   ChallengeSet set;

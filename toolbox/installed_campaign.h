@@ -6,12 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "challenge/challenge_set.h"
 
 namespace quib {
 
 // The challenge image whose patch would leave exe as it is; exe is kGameExecutableSize bytes.
 ChallengeSet ExtractCampaign(ConstBytes exe);
+
+// The places where the format keeps a NUL terminator: 9 lines, the landscape and the password
+// of each of the 25 missions, and the 10 congratulations lines.
+inline constexpr int kTerminatorPlaces = 25 * 11 + 10;
+
+// Whether exe looks like the game: a NUL in each of the kTerminatorPlaces places of the
+// campaign it holds. Else a refusal naming the executable (shown as a message names it) and
+// how many places hold something else, "; nothing written (" + anyway + ")".
+Status LooksLikeTheGame(const std::string& shown, ConstBytes exe, const std::string& anyway);
 
 // One region of the executable that the patch map fills.
 struct InstalledRegion {

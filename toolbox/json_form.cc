@@ -42,12 +42,12 @@ std::string Count(std::size_t n, const std::string& thing) {
 OrderedJson ExportText(ConstBytes bytes, bool terminated) {
   if (terminated && bytes.back() != 0) {
     OrderedJson whole;
-    whole[kBytesKey] = BytesAsText(bytes);
+    whole[kBytesKey] = BytesAsScreenText(bytes);
     return whole;
   }
   ConstBytes text = terminated ? bytes.first(bytes.size() - 1) : bytes;
   while (!text.empty() && text.back() == ' ') text = text.first(text.size() - 1);
-  return BytesAsText(text);
+  return BytesAsScreenText(text);
 }
 
 OrderedJson ExportSlot(const NamedSlot& named, std::int32_t value) {
@@ -87,7 +87,10 @@ const Json* Member(const Json& object, const char* key) {
 // Reads one form into a campaign, collecting every error under the place it was found.
 class Reader {
  public:
-  Reader(ErrorList& errors, bool full_form) : errors_(errors), full_form_(full_form) {}
+  // full_form: the first form's keys; latin1: its texts and the second form's, byte b as
+  // U+00bb (else as the screens draw it).
+  Reader(ErrorList& errors, bool full_form, bool latin1)
+      : errors_(errors), full_form_(full_form), latin1_(latin1) {}
 
   void Error(const std::string& where, const std::string& what) {
     errors_.Add(where + ": " + what);
@@ -320,7 +323,9 @@ class Reader {
       return false;
     }
     std::string problem;
-    if (!TextAsBytes(value.get_ref<const std::string&>(), bytes, &problem)) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (!(latin1_ ? TextAsBytes(text, bytes, &problem)
+                  : ScreenTextAsBytes(text, bytes, &problem))) {
       Error(where, problem);
       return false;
     }
@@ -341,6 +346,7 @@ class Reader {
 
   ErrorList& errors_;
   bool full_form_;
+  bool latin1_;
 };
 
 // Thrown from the parse to stop it at the first array or object nested too deep.
@@ -417,6 +423,17 @@ std::string ParserMessage(const std::string& what) {
   return Excerpt(text, 200, Quotes::kNone);
 }
 
+// "little-endian, with a byte order mark" and the like when text is UTF-16; empty otherwise.
+std::string_view Utf16Order(std::string_view text) {
+  if (text.size() < 2) return {};
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  if (byte(0) == 0xFF && byte(1) == 0xFE) return "little-endian, with a byte order mark";
+  if (byte(0) == 0xFE && byte(1) == 0xFF) return "big-endian, with a byte order mark";
+  if (byte(0) != 0 && byte(1) == 0) return "little-endian";
+  if (byte(0) == 0 && byte(1) != 0) return "big-endian";
+  return {};
+}
+
 // Line and column (from 1) of offset in text.
 std::string PlaceOf(std::string_view text, std::size_t offset) {
   const std::size_t line = 1 + std::count(text.begin(), text.begin() + offset, '\n');
@@ -466,10 +483,28 @@ std::string CampaignToJson(const ChallengeSet& set) {
   root["Format"] = kJsonFormat;
   root["Missions"] = missions;
   root["Congrats"] = congrats;
-  return root.dump(2, ' ', /*ensure_ascii=*/true) + "\n";
+  // Every text's character as itself, but U+00A0 (byte 0xFF, a blank as the space is) as its
+  // escape: outside the texts the document is ASCII, so no other U+00A0 is touched.
+  std::string document = root.dump(2, ' ', /*ensure_ascii=*/false) + "\n";
+  std::string out;
+  for (std::size_t at = 0; at < document.size(); ++at) {
+    if (document.compare(at, 2, "\xC2\xA0") == 0) {
+      out += "\\u00a0";
+      ++at;
+    } else {
+      out += document[at];
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* set) {
+  // A file saved as UTF-16 (as some Windows editors do): its ASCII has a NUL byte beside each
+  // character, the first among the first two bytes unless a byte order mark comes first.
+  if (const std::string_view order = Utf16Order(text); !order.empty()) {
+    return {"not JSON in UTF-8: the text is UTF-16 (" + std::string(order) +
+            "); save it as UTF-8"};
+  }
   // The parser takes a NUL byte for the end of the text, so what follows one would be ignored.
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
     return {"not JSON: parse error at " + PlaceOf(text, nul) +
@@ -486,7 +521,7 @@ std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* s
   } catch (const Json::exception& e) {  // a syntax error, or a number too large for a double
     return {"not JSON: " + ParserMessage(e.what())};
   }
-  Reader top(errors, false);
+  Reader top(errors, false, false);
   if (!top.Keys(root, "the campaign", {"Format", "Missions", "Congrats"})) return errors.Lines();
   const Json* format = Member(root, "Format");
   if (format == nullptr) return errors.Lines();
@@ -494,12 +529,13 @@ std::vector<std::string> CampaignFromJson(std::string_view text, ChallengeSet* s
     top.Error("Format", std::string("expected a text, got ") + format->type_name());
     return errors.Lines();
   }
-  if (*format != kJsonFormat && *format != kJsonFullFormat) {
+  if (*format != kJsonFormat && *format != kJsonLatin1Format && *format != kJsonFullFormat) {
     top.Error("Format", Excerpt(format->get_ref<const std::string&>()) + " is not \"" +
-                            kJsonFormat + "\" (nor the older \"" + kJsonFullFormat + "\")");
+                            kJsonFormat + "\" (nor the older \"" + kJsonLatin1Format +
+                            "\" or \"" + kJsonFullFormat + "\")");
     return errors.Lines();
   }
-  Reader reader(errors, *format == kJsonFullFormat);
+  Reader reader(errors, *format == kJsonFullFormat, *format != kJsonFormat);
   if (const Json* missions = Member(root, "Missions")) {
     if (!missions->is_array()) {
       reader.Error("Missions", std::string("expected an array of 25 missions, got ") +

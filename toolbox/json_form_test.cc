@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.h"
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
 
@@ -107,12 +108,13 @@ TEST(JsonFormTest, ExportWritesTextsUnpaddedAndValuesByTheScreensWords) {
   SetSlot(set, 1, 31, -1);          // Bazooka On
   SetSlot(set, 1, 35, 0);           // Homing Missile Off
   const Json json = Exported(set);
-  EXPECT_EQ(json["Format"], "quibstrike challenge 2");
+  EXPECT_EQ(json["Format"], "quibstrike challenge 3");
   const Json& m1 = json["Missions"][0];
   EXPECT_EQ(m1["Lines"][0], "MISSION 1...");
   EXPECT_EQ(m1["Lines"][8], "");
   EXPECT_EQ(m1["Landscape"], "");
-  EXPECT_EQ(m1["Password"], "A\\\"\x01\x7F\xC3\xA9");
+  // As the screens draw them: 0x01 is U+263A, 0x7F U+2302, 0xE9 U+0398.
+  EXPECT_EQ(m1["Password"], "A\\\"\xE2\x98\xBA\xE2\x8C\x82\xCE\x98");
   EXPECT_EQ(m1["SampleBank"], "ENGLISH");
   EXPECT_EQ(m1["TeamName"], "TEAMNAME");
   EXPECT_EQ(m1["Options"]["Points"], 750);
@@ -137,8 +139,124 @@ TEST(JsonFormTest, ExportWritesTextsUnpaddedAndValuesByTheScreensWords) {
   EXPECT_EQ(json["Congrats"][0], " C O N G R A T U L A T I O N S");
   EXPECT_EQ(m1.size(), 13u);
   const std::string text = CampaignToJson(set);
-  EXPECT_NE(text.find(R"("Password": "A\\\"\u0001\u007f\u00e9",)"), std::string::npos);
-  for (char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "only ASCII is written";
+  EXPECT_NE(text.find("\"Password\": \"A\\\\\\\"\xE2\x98\xBA\xE2\x8C\x82\xCE\x98\","),
+            std::string::npos);
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(text, at, &code);
+    ASSERT_NE(length, 0u) << "UTF-8 throughout, at " << at;
+    at += length;
+  }
+}
+
+// The form before this one ("quibstrike challenge 2"), written out here: its keys are this
+// form's, its texts one character per byte (byte b is U+00bb), padding and NUL left off where
+// they give the field back, else the field whole under "Bytes".
+Json Latin1Form(const ChallengeSet& set) {
+  Json json = Exported(set);
+  json["Format"] = "quibstrike challenge 2";
+  const auto text = [](ConstBytes bytes, bool terminated) -> Json {
+    if (terminated && bytes.back() != 0) return Json{{"Bytes", Utf8(bytes)}};
+    ConstBytes shown = terminated ? bytes.first(bytes.size() - 1) : bytes;
+    while (!shown.empty() && shown.back() == ' ') shown = shown.first(shown.size() - 1);
+    return Utf8(shown);
+  };
+  for (int m = 1; m <= kMissions; ++m) {
+    Json& mission = json["Missions"][m - 1];
+    for (int n = 1; n <= 9; ++n) mission["Lines"][n - 1] = text(MissionLine(set, m, n), true);
+    mission["Landscape"] = text(Landscape(set, m), true);
+    mission["Password"] = text(Password(set, m), true);
+    const char* team[] = {"SampleBank", "TeamName", "Captain", "Member2", "Member3", "Member4"};
+    for (int f = 0; f < 6; ++f) {
+      mission[team[f]] = text(TeamFieldBytes(set, m, static_cast<TeamField>(f)), false);
+    }
+  }
+  for (int n = 1; n <= 10; ++n) json["Congrats"][n - 1] = text(CongratsLine(set, n), true);
+  return json;
+}
+
+TEST(JsonFormTest, TextsAreTheScreensCharactersAndTheEarlierFormsReadAsBefore) {
+  // "GRÖSSE": the screens and the game show byte 0x99 as Ö; Latin-1's 0xD6 would be ╓.
+  const struct {
+    const char* format;
+    std::string password;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"quibstrike challenge 3", "GR\xC3\x96SSE", {'G', 'R', 0x99, 'S', 'S', 'E'}},
+      {"quibstrike challenge 3", "\xE2\x95\x93\xE2\x96\x91", {0xD6, 0xB0}},  // ╓░
+      {"quibstrike challenge 3", "\xE2\x98\xBA\\", {0x01, '\\'}},          // ☺ and a backslash
+      {"quibstrike challenge 3", std::string("\0\n\x7F", 3), {0x00, 0x0A, 0x7F}},  // escapes
+      {"quibstrike challenge 3", "a\xC2\xA0", {'a', 0xFF}},                    // the blank 0xFF
+      {"quibstrike challenge 2", "GR\xC3\x96SSE", {'G', 'R', 0xD6, 'S', 'S', 'E'}},
+      {"quibstrike challenge 2", "\xC3\xA9\x01", {0xE9, 0x01}},
+  };
+  for (const auto& c : cases) {
+    Json json = Exported(DefaultSet());
+    json["Format"] = c.format;
+    json["Missions"][2]["Password"] = c.password;
+    ChallengeSet set;
+    ASSERT_EQ(CampaignFromJson(json.dump(), &set), Errors{}) << c.format << " " << c.password;
+    std::vector<std::uint8_t> expected = c.bytes;
+    expected.resize(8, ' ');
+    expected.push_back(0);
+    const ConstBytes password = Password(set, 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(password.begin(), password.end()), expected)
+        << c.format << " " << c.password;
+  }
+  // What export writes of them: each glyph itself, the blanks 0x00 and 0xFF as escapes.
+  ChallengeSet set = DefaultSet();
+  const std::uint8_t password[] = {'G', 'R', 0x99, 0xB0, 0x00, 0xFF, 0x01, ' ', 0x00};
+  std::copy(std::begin(password), std::end(password), Password(set, 3).begin());
+  EXPECT_NE(CampaignToJson(set).find("\"Password\": \"GR\xC3\x96\xE2\x96\x91\\u0000\\u00a0"
+                                     "\xE2\x98\xBA\","),
+            std::string::npos);
+
+  // A whole campaign in the form before: byte for byte as it was read then.
+  for (const ChallengeSet& whole : {DefaultSet(), RandomSet(41), RandomSet(42)}) {
+    ChallengeSet back;
+    EXPECT_EQ(CampaignFromJson(Latin1Form(whole).dump(2), &back), Errors{});
+    EXPECT_EQ(back, whole);
+  }
+  // A character above U+00FF is a byte of no earlier form.
+  Json json = Exported(DefaultSet());
+  json["Format"] = "quibstrike challenge 2";
+  json["Missions"][0]["Password"] = "\xE2\x96\x91";
+  ChallengeSet back;
+  EXPECT_EQ(CampaignFromJson(json.dump(), &back),
+            Errors{"mission 1, Password: character U+2591 at position 1 stands for no byte (only "
+                   "U+0000 to U+00FF do)"});
+}
+
+// A file saved as UTF-16 is said to be one, not reported as a NUL byte at some column.
+TEST(JsonFormTest, AFileInUtf16IsSaidToBeOne) {
+  const std::string document = CampaignToJson(DefaultSet());
+  const auto utf16 = [&](bool big_endian, bool mark) {
+    std::string out;
+    const auto unit = [&](char16_t u) {
+      const char high = static_cast<char>(u >> 8);
+      const char low = static_cast<char>(u & 0xFF);
+      out += big_endian ? std::string{high, low} : std::string{low, high};
+    };
+    if (mark) unit(0xFEFF);
+    for (char c : document.substr(0, 200)) unit(static_cast<unsigned char>(c));
+    return out;
+  };
+  const struct {
+    bool big_endian;
+    bool mark;
+    const char* error;
+  } cases[] = {
+      {false, true, "not JSON in UTF-8: the text is UTF-16 (little-endian, with a byte order mark); "
+                    "save it as UTF-8"},
+      {true, true, "not JSON in UTF-8: the text is UTF-16 (big-endian, with a byte order mark); "
+                   "save it as UTF-8"},
+      {false, false, "not JSON in UTF-8: the text is UTF-16 (little-endian); save it as UTF-8"},
+      {true, false, "not JSON in UTF-8: the text is UTF-16 (big-endian); save it as UTF-8"},
+  };
+  for (const auto& c : cases) {
+    ChallengeSet set;
+    EXPECT_EQ(CampaignFromJson(utf16(c.big_endian, c.mark), &set), Errors{c.error});
+  }
 }
 
 TEST(JsonFormTest, ReadsTheOlderFormWithEveryTextWhole) {
@@ -218,9 +336,9 @@ TEST(JsonFormTest, NamesTheMissionAndFieldOfEveryError) {
        },
        {"the campaign: unknown key \"Congrat\"", "the campaign: the key \"Congrats\" is missing",
         "mission 1, Password: expected a text, got number"}},
-      {"another format", [](Json& j) { j["Format"] = "quibstrike challenge 3"; },
-       {"Format: \"quibstrike challenge 3\" is not \"quibstrike challenge 2\" (nor the older "
-        "\"quibstrike challenge 1\")"}},
+      {"another format", [](Json& j) { j["Format"] = "quibstrike challenge 4"; },
+       {"Format: \"quibstrike challenge 4\" is not \"quibstrike challenge 3\" (nor the older "
+        "\"quibstrike challenge 2\" or \"quibstrike challenge 1\")"}},
       {"a format that is no text", [](Json& j) { j["Format"] = Json::array({1, 2}); },
        {"Format: expected a text, got array"}},
       {"a mission too few", [](Json& j) { j["Missions"].erase(24); },
@@ -255,8 +373,8 @@ TEST(JsonFormTest, NamesTheMissionAndFieldOfEveryError) {
        {"mission 3, Landscape: unknown key \"B\""}},
       {"a character that is no byte",
        [](Json& j) { j["Missions"][2]["Password"] = "QUIBS 0\xE2\x82\xAC"; },
-       {"mission 3, Password: character U+20AC at position 8 stands for no byte "
-        "(only U+0000 to U+00FF do)"}},
+       {"mission 3, Password: character U+20AC at position 8 is drawn by no byte of code page "
+        "437, the screens' characters"}},
       {"a team name given as a number", [](Json& j) { j["Missions"][0]["TeamName"] = 7; },
        {"mission 1, TeamName: expected a text, got number"}},
       {"eight mission lines", [](Json& j) { j["Missions"][6]["Lines"].erase(8); },
@@ -405,8 +523,8 @@ TEST(JsonFormTest, AMessageQuotesOnlyAShortExcerptOfTheInput) {
   Errors errors = CampaignFromJson(json.dump(), &set);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Format: \"quibstrike \\x1B[2J" + std::string(25, 'k') +
-                           "\"... is not \"quibstrike challenge 2\" (nor the older \"quibstrike "
-                           "challenge 1\")");
+                           "\"... is not \"quibstrike challenge 3\" (nor the older \"quibstrike "
+                           "challenge 2\" or \"quibstrike challenge 1\")");
   json["Format"] = "quibstrike challenge 2";
   errors = CampaignFromJson(json.dump(), &set);
   EXPECT_EQ(errors, Errors{"mission 1: unknown key \"" + std::string(40, 'k') + "\"..."});

@@ -27,7 +27,7 @@ constexpr char kProgram[] = "quibchl";
 
 // The options a command may take.
 enum Option : unsigned {
-  kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32
+  kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32, kAsIs = 64
 };
 
 // A parsed command line: the file names (and for set and copy, what follows the file) in order
@@ -40,6 +40,7 @@ struct Arguments {
   int from = 0;  // 0: not given
   std::vector<int> to;
   bool dry_run = false;
+  bool as_is = false;
 };
 
 struct Context {
@@ -78,16 +79,19 @@ Status ReadInput(Context& context, const std::string& name, std::vector<std::uin
   return Status::Ok();
 }
 
-Status ReadCampaign(Context& context, const std::string& name, ChallengeSet* set) {
-  if (name != kStandardStream) return ReadChallengeFile(context.fs, name, set);
-  std::vector<std::uint8_t> data;
-  if (Status s = ReadInput(context, name, &data); !s.ok()) return s;
-  if (data.size() != kChallengeSetSize) {
-    return Status::Refusal("standard input is not a challenge file: it holds " +
-                           std::to_string(data.size()) + " bytes, not " +
-                           std::to_string(kChallengeSetSize));
+// Reads a campaign as the editor opens it; a line on standard error says what a longer file
+// held past the campaign. *data, when given, gets every byte read.
+Status ReadCampaign(Context& context, const std::string& name, ChallengeSet* set,
+                    std::vector<std::uint8_t>* data = nullptr) {
+  std::vector<std::uint8_t> bytes;
+  if (Status s = ReadInput(context, name, &bytes); !s.ok()) return s;
+  std::string note;
+  if (Status s = CampaignFromBytes(Shown(name), bytes, CampaignSize::kAsTheEditor, set, &note);
+      !s.ok()) {
+    return s;
   }
-  std::copy(data.begin(), data.end(), set->bytes.begin());
+  if (!note.empty()) context.err += std::string(kProgram) + ": " + note + "\n";
+  if (data != nullptr) *data = std::move(bytes);
   return Status::Ok();
 }
 
@@ -163,6 +167,13 @@ Status Import(Context& context, const Arguments& args) {
 Status Extract(Context& context, const Arguments& args) {
   std::vector<std::uint8_t> exe;
   if (Status s = ReadGame(context, args.files[0], &exe); !s.ok()) return s;
+  if (!args.as_is) {
+    if (Status s = LooksLikeTheGame(Shown(args.files[0]), exe,
+                                    "--as-is extracts the campaign it holds as it stands");
+        !s.ok()) {
+      return s;
+    }
+  }
   const ChallengeSet set = ExtractCampaign(exe);
   return WriteOutput(context, args.files[1], set.bytes, args.force,
                      std::span(args.files).first(1));
@@ -185,31 +196,17 @@ Status Diff(Context& context, const Arguments& args) {
   return lines.empty() ? Status::Ok() : Status::Differences();
 }
 
-std::string MissionList(const std::vector<int>& missions) {
-  std::string text = missions.size() == 1 ? "mission " : "missions ";
-  for (std::size_t i = 0; i < missions.size(); ++i) {
-    text += (i == 0 ? "" : ", ") + std::to_string(missions[i]);
-  }
-  return text;
-}
-
 Status Check(Context& context, const Arguments& args) {
   const std::string& name = args.files[0];
   std::vector<std::uint8_t> data;
-  if (Status s = ReadInput(context, name, &data); !s.ok()) return s;
+  ChallengeSet set;
+  if (Status s = ReadCampaign(context, name, &set, &data); !s.ok()) return s;
   std::vector<std::string> problems;
   if (data.size() != kChallengeSetSize) {
-    if (!EditorLoadsSize(data.size())) {
-      return Status::Refusal(Shown(name) + " is not a challenge file: it holds " +
-                             std::to_string(data.size()) + " bytes, not " +
-                             std::to_string(kChallengeSetSize));
-    }
     problems.push_back(Shown(name) + " holds " + std::to_string(data.size()) +
                        " bytes: quibtask reads its first " + std::to_string(kChallengeSetSize) +
                        ", quibpatch refuses it");
   }
-  ChallengeSet set;
-  std::copy_n(data.begin(), kChallengeSetSize, set.bytes.begin());
   for (std::string& problem : CheckCampaign(set)) problems.push_back(std::move(problem));
   for (const std::string& problem : problems) context.out += problem + "\n";
 
@@ -219,7 +216,7 @@ Status Check(Context& context, const Arguments& args) {
     std::vector<std::uint8_t> exe;
     if (Status s = ReadGame(context, exe_name, &exe); !s.ok()) return s;
     for (const InstalledRegion& region : CompareInstalled(set, exe)) {
-      std::string line = exe_name + ": " + region.name + " at " + std::to_string(region.first) +
+      std::string line = Shown(exe_name) + ": " + region.name + " at " + std::to_string(region.first) +
                          ".." + std::to_string(region.last) + ": ";
       if (region.differing_bytes == 0) {
         line += "the same as " + Shown(name);
@@ -227,7 +224,7 @@ Status Check(Context& context, const Arguments& args) {
         ++count;
         line += std::to_string(region.differing_bytes) +
                 (region.differing_bytes == 1 ? " byte differs" : " bytes differ");
-        if (!region.missions.empty()) line += ", in " + MissionList(region.missions);
+        if (!region.missions.empty()) line += ", in " + MissionsText(region.missions);
       }
       context.out += line + "\n";
     }
@@ -299,7 +296,10 @@ Status Copy(Context& context, const Arguments& args) {
   ChallengeSet set;
   if (Status s = ReadCampaign(context, name, &set); !s.ok()) return s;
   const ChallengeSet before = set;
-  CopyParts(set, args.from, args.to, parts);
+  if (std::vector<std::string> errors = CopyParts(set, args.from, args.to, parts, args.force);
+      !errors.empty()) {
+    return Status::Refusal(ErrorLines(errors));
+  }
   return WriteEdited(context, name, before, set);
 }
 
@@ -321,14 +321,18 @@ constexpr Command kCommands[] = {
      "\n"
      "  --force   replace FILE if it exists\n",
      kForce, 1, 1, New},
-    {"extract", "extract [--force] GAME.EXE FILE",
+    {"extract", "extract [--force] [--as-is] GAME.EXE FILE",
      "write the campaign held in a game executable to FILE",
      "Reads the campaign that the game executable GAME.EXE (491805 bytes) holds\n"
      "and writes it to the challenge file FILE: the exact inverse of quibpatch,\n"
-     "so that quibpatch FILE changes no byte of that executable.\n"
+     "so that quibpatch FILE changes no byte of that executable. The executable\n"
+     "must look like the game, as for install: a NUL in each of the 285 places\n"
+     "where a campaign keeps one.\n"
      "\n"
-     "  --force   replace FILE if it exists\n",
-     kForce, 2, 2, Extract},
+     "  --force   replace FILE if it exists\n"
+     "  --as-is   take the executable as it stands, whether or not it looks like\n"
+     "            the game\n",
+     kForce | kAsIs, 2, 2, Extract},
     {"show", "show [--mission N] FILE", "list the campaign in FILE under the editor's labels",
      "Lists every mission of the challenge file FILE: its texts, computer team,\n"
      "general options and weapons under the editor's own labels and value texts\n"
@@ -340,14 +344,15 @@ constexpr Command kCommands[] = {
     {"export", "export FILE", "print the campaign in FILE as JSON",
      "Prints the campaign held in the challenge file FILE (- for standard input)\n"
      "as JSON on standard output, in the form a person can edit: texts without\n"
-     "their padding and terminator, options and weapons under the editor's labels,\n"
-     "values by the screens' words (INFINITE, GOOD, On, ...). A field that would\n"
-     "not come back so is written whole, so that import gives every byte back.\n",
+     "their padding and terminator, each byte as the character the screens draw\n"
+     "for it (code page 437, in UTF-8), options and weapons under the editor's\n"
+     "labels, values by the screens' words (INFINITE, GOOD, On, ...). A field that\n"
+     "would not come back so is written whole, so that import gives every byte back.\n",
      kNone, 1, 1, Export},
     {"import", "import [--force] JSON FILE", "write the campaign in JSON to FILE",
-     "Reads a campaign in the JSON form that export prints (or in the older form\n"
-     "with every text whole and all 49 slots by number) and writes it to the\n"
-     "challenge file FILE. Either may be - for standard input or output. A text\n"
+     "Reads a campaign in the JSON form that export prints (or in one of the older\n"
+     "forms, byte for byte as before) and writes it to the challenge file FILE.\n"
+     "Either may be - for standard input or output. A text\n"
      "shorter than its field is padded with spaces and given its NUL. Every\n"
      "field is checked for its type and width first; each error names the\n"
      "mission and the field, and nothing is written.\n"
@@ -370,12 +375,16 @@ constexpr Command kCommands[] = {
      "  --force       any 32-bit value, the slots no screen shows, any characters\n"
      "\n",
      kMission | kAll | kForce, 2, SIZE_MAX, Set},
-    {"copy", "copy FILE --from M --to LIST PART...",
+    {"copy", "copy FILE [--force] --from M --to LIST PART...",
      "copy parts of one mission onto others",
      "Copies the PARTs of mission M onto each mission of LIST (like 2-25 or\n"
      "3,5,7) in the challenge file FILE (- reads standard input and writes\n"
      "standard output), field by field, prints each change and writes FILE\n"
-     "through a safe replace; no other byte changes. PART is one of:\n"
+     "through a safe replace; no other byte changes. Of a text it copies the\n"
+     "characters the editor edits, never the field's last byte. What is copied\n"
+     "is checked as set checks it: values in the editor's ranges and steps,\n"
+     "texts of the characters it stores from typing. On any error nothing is\n"
+     "written. PART is one of:\n"
      "\n"
      "  texts       the mission's lines 2 to 9 (never its header, line 1)\n"
      "  password    the password\n"
@@ -385,8 +394,9 @@ constexpr Command kCommands[] = {
      "  weapons     the sixteen weapons' ammunition\n"
      "\n"
      "  --from M      the mission copied from (1 to 25)\n"
-     "  --to LIST     the missions copied onto\n",
-     kFrom | kTo, 2, SIZE_MAX, Copy},
+     "  --to LIST     the missions copied onto\n"
+     "  --force       copy values and characters the editor would not set\n",
+     kFrom | kTo | kForce, 2, SIZE_MAX, Copy},
     {"diff", "diff A B", "list the fields in which two challenge files differ",
      "Compares the challenge files A and B field by field and prints one line\n"
      "per field that differs, named by mission and the editor's label, with\n"
@@ -401,7 +411,8 @@ constexpr Command kCommands[] = {
      kNone, 1, 2, Check},
     {"install", "install [--force] [--dry-run] CAMPAIGN [GAME.EXE]",
      "install a campaign into the game, keeping a backup first",
-     "Installs the challenge file CAMPAIGN (15105 bytes) into the game executable\n"
+     "Installs the challenge file CAMPAIGN (15105 bytes; of a longer one, up to\n"
+     "30209, the first 15105 as the editor reads them) into the game executable\n"
      "GAME.EXE (491805 bytes; default: qbst.exe in the current folder, found\n"
      "without regard to case). The executable must look like the game: a NUL in\n"
      "each of the 285 places where a campaign keeps one. Before its first change\n"
@@ -504,6 +515,8 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       parsed->force = true;
     } else if (arg == "--dry-run" && (command.options & kDryRun)) {
       parsed->dry_run = true;
+    } else if (arg == "--as-is" && (command.options & kAsIs)) {
+      parsed->as_is = true;
     } else if (arg == "--all" && (command.options & kAll)) {
       parsed->all = true;
     } else if (value_option != nullptr) {

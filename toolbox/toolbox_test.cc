@@ -176,14 +176,50 @@ TEST_F(ToolboxTest, ExtractIsTheInverseOfThePatch) {
     std::ostringstream patch_out;
     ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
     ASSERT_NE(fs.Contents("qbst.exe"), exe);
-    EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "back.chl"}), 0) << err;
+    EXPECT_EQ(Run({"extract", "--force", "--as-is", "qbst.exe", "back.chl"}), 0) << err;
     EXPECT_EQ(fs.Contents("back.chl"), chl) << "extract after the patch gives the file back";
 
     fs.AddFile("qbst.exe", exe);
-    EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 0) << err;
+    EXPECT_EQ(Run({"extract", "--force", "--as-is", "qbst.exe", "held.chl"}), 0) << err;
     ASSERT_TRUE(RunPatch(fs, {"held.chl"}, patch_out).ok());
     EXPECT_EQ(fs.Contents("qbst.exe"), exe) << "the patch after extract changes no byte";
   }
+}
+
+TEST_F(ToolboxTest, ExtractRefusesAnExecutableThatDoesNotLookLikeTheGameUnlessAsIs) {
+  // A game that holds a campaign has a NUL in each of the 285 places; random bytes have few.
+  fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 7));
+  EXPECT_EQ(Run({"extract", "qbst.exe", "held.chl"}), 1);
+  EXPECT_EQ(out, "");
+  const std::string refusal = "quibchl: 'qbst.exe' does not look like the game: ";
+  EXPECT_EQ(err.substr(0, refusal.size()), refusal);
+  EXPECT_NE(err.find(" of the 285 places where a campaign keeps a NUL hold something else; "
+                     "nothing written (--as-is extracts the campaign it holds as it stands)\n"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs.Exists("held.chl"));
+  EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 1) << "--force is not --as-is";
+  EXPECT_FALSE(fs.Exists("held.chl"));
+  EXPECT_EQ(Run({"extract", "--as-is", "qbst.exe", "held.chl"}), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(fs.Exists("held.chl"));
+
+  // One place off is enough to refuse; a game holding a campaign is extracted without a word.
+  AddSet("camp.chl", DefaultSet());
+  std::ostringstream patch_out;
+  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
+  EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(fs.Contents("held.chl"), BytesOf(DefaultSet()));
+  ChallengeSet one_off = DefaultSet();
+  Password(one_off, 25).back() = 'X';
+  AddSet("camp.chl", one_off);
+  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
+  EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 1);
+  EXPECT_EQ(err, "quibchl: 'qbst.exe' does not look like the game: 1 of the 285 places where a "
+                 "campaign keeps a NUL hold something else; nothing written (--as-is extracts "
+                 "the campaign it holds as it stands)\n");
+  EXPECT_EQ(fs.Contents("held.chl"), BytesOf(DefaultSet()));
 }
 
 TEST_F(ToolboxTest, DiffExitsTwoWhenTheFilesDiffer) {
@@ -225,6 +261,55 @@ TEST_F(ToolboxTest, CheckReportsProblemsAndExitsTwo) {
             "quibchl: 'double.chl' is not a challenge file: it holds 30210 bytes, not 15105\n");
 }
 
+TEST_F(ToolboxTest, AFileLongerThanACampaignIsReadAsTheEditorReadsIt) {
+  // The editor opens 15105 to 30209 bytes, takes the first 15105 and saves 15105.
+  ByteVector longer = BytesOf(DefaultSet());
+  longer.resize(kChallengeSetSize + 95, 'z');
+  const std::string note =
+      "quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are ignored, as "
+      "quibtask ignores them\n";
+  AddSet("camp.chl", DefaultSet());
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // after the note
+  } cases[] = {
+      {{"show", "--mission", "1", "long.chl"}, 0, ""},
+      {{"export", "long.chl"}, 0, ""},
+      {{"diff", "long.chl", "camp.chl"}, 0, ""},
+      {{"check", "long.chl"}, 2, ""},
+      {{"copy", "long.chl", "--from", "2", "--to", "2", "options"}, 0, ""},  // nothing changes
+  };
+  for (const auto& c : cases) {
+    fs.AddFile("long.chl", longer);
+    EXPECT_EQ(Run(c.args), c.status) << c.args[0];
+    EXPECT_EQ(err, note + c.err) << c.args[0];
+    EXPECT_EQ(fs.Contents("long.chl"), longer) << c.args[0];
+  }
+  fs.AddFile("long.chl", longer);
+  EXPECT_EQ(Run({"show", "--mission", "1", "long.chl"}), 0);
+  const std::string shown = out;
+  EXPECT_EQ(Run({"show", "--mission", "1", "camp.chl"}), 0);
+  EXPECT_EQ(out, shown);
+
+  // A command that writes the file writes the campaign: 15105 bytes.
+  ChallengeSet expected = DefaultSet();
+  SetSlot(expected, 2, 49, 9750);
+  EXPECT_EQ(Run({"set", "long.chl", "--mission", "2", "Points=9750"}), 0);
+  EXPECT_EQ(err, note);
+  EXPECT_EQ(fs.Contents("long.chl"), BytesOf(expected));
+  fs.AddFile("long.chl", longer);
+  EXPECT_EQ(Run({"copy", "long.chl", "--from", "1", "--to", "2", "options"}), 0);
+  EXPECT_EQ(err, note);
+  EXPECT_EQ(fs.Contents("long.chl").size(), kChallengeSetSize);
+
+  // From standard input as from a file.
+  in.bytes = longer;
+  EXPECT_EQ(Run({"export", "-"}), 0);
+  EXPECT_EQ(err, "quibchl: standard input holds 15200 bytes: the 95 past its first 15105 are "
+                 "ignored, as quibtask ignores them\n");
+}
+
 TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   AddSet("camp.chl", DefaultSet());
   fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 9));
@@ -232,9 +317,9 @@ TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 0);
   EXPECT_EQ(out,
-            "qbst.exe: Congrats at 411861..412190: the same as 'camp.chl'\n"
-            "qbst.exe: Texts at 415688..423112: the same as 'camp.chl'\n"
-            "qbst.exe: mission blocks at 483164..490513: the same as 'camp.chl'\n"
+            "'qbst.exe': Congrats at 411861..412190: the same as 'camp.chl'\n"
+            "'qbst.exe': Texts at 415688..423112: the same as 'camp.chl'\n"
+            "'qbst.exe': mission blocks at 483164..490513: the same as 'camp.chl'\n"
             "no problems\n");
 
   ByteVector exe = fs.Contents("qbst.exe");
@@ -245,9 +330,9 @@ TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   fs.AddFile("qbst.exe", exe);
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 2);
   EXPECT_EQ(out,
-            "qbst.exe: Congrats at 411861..412190: the same as 'camp.chl'\n"
-            "qbst.exe: Texts at 415688..423112: 2 bytes differ, in missions 3, 4\n"
-            "qbst.exe: mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
+            "'qbst.exe': Congrats at 411861..412190: the same as 'camp.chl'\n"
+            "'qbst.exe': Texts at 415688..423112: 2 bytes differ, in missions 3-4\n"
+            "'qbst.exe': mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
             "2 problems\n");
 
   fs.AddFile("qbst.exe", ByteVector(kGameExecutableSize - 1, 0));
@@ -316,7 +401,7 @@ TEST_F(ToolboxTest, SetAndCopyWriteNothingOnAnyError) {
        "weapons)\n"},
       {{"copy", "camp.chl", "--from", "1", "--to"},
        "quibchl: --to needs a list of missions\n"
-       "quibchl: usage: quibchl copy FILE --from M --to LIST PART...\n"
+       "quibchl: usage: quibchl copy FILE [--force] --from M --to LIST PART...\n"
        "quibchl: Try 'quibchl copy --help'.\n"},
       {{"set", "gone.chl", "--all", "Points=750"}, "quibchl: 'gone.chl' not found\n"},
   };

@@ -266,6 +266,17 @@ class FrameTest(FolderCase):
         self.assert_file(CAMP, image)
 
 
+    def test_a_name_is_drawn_as_its_characters(self):
+        # Code page 437 has ö and ß: the name shows as typed, never as its UTF-8 bytes' glyphs
+        # (Gr\u251c\u2562\u251c\u0192e); 家 has no glyph and shows as one '?'.
+        name = "Neue Gr\u00f6\u00dfe \u5bb6.chl"
+        term = self.terminal([QUIBTASK, name], env={"LANG": "C.UTF-8"})
+        screen = term.wait_for(menu_shown)
+        self.assertEqual(screen[21], "    Neue Gr\u00f6\u00dfe ?.chl is a new file: S creates it")
+        term.send_text("s")
+        self.assertEqual(term.wait_exit(), 0)
+        self.assert_file(name, default_campaign())
+
 if __name__ == "__main__":
     QUIBTASK = os.path.abspath(sys.argv.pop(1))
     unittest.main()
