@@ -14,11 +14,11 @@ import signal
 import subprocess
 import sys
 import time
-import unittest
 
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
 from quibtest.system import RUNNER, WINDOWS, posix_only, reason
+from quibtest import suite
 
 QUIBPATCH = None
 
@@ -382,4 +382,4 @@ class QuibpatchTest(FolderCase):
 
 if __name__ == "__main__":
     QUIBPATCH = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], *sys.argv[2:]])
+    suite.main(argv=[sys.argv[0], *sys.argv[2:]])
