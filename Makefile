@@ -18,7 +18,8 @@
 # (--clean-first): nothing of an earlier build is used but the corpus earlier fuzz runs found.
 # WINDOWS_BUILD likewise: make windows configures it once with tests off, test-windows with
 # tests on (they run under Wine, in a prefix inside WINDOWS_BUILD); make test also makes the
-# downloads and tests them (test-dist: lintian, dpkg -i, --version, dpkg -r; the zip).
+# downloads and tests them (test-dist: lintian; dpkg -i, --version, the man pages and docs and
+# dpkg -r in a private root, never on this machine; the zip).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
