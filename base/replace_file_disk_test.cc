@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "base/replace_file.h"
 #include "base/file_system.h"
+#include "base/replace_file.h"
 
 namespace quib {
 namespace {

@@ -1,7 +1,7 @@
 // The install's crash safety on the in-memory file layer: a run stopped at every one of its
 // operations (with writes cut into small pieces too) leaves the game old, new, or with a whole
 // undo record from which the next run puts it back; each state of the record; the lock.
-#include "builder/install.h"
+#include "install/install.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "base/command_line.h"
-#include "builder/install.h"
 #include "challenge/challenge_set.h"
+#include "install/install.h"
 
 namespace quib {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "base/file_system.h"
 #include "base/status.h"
-#include "builder/patch_map.h"
+#include "install/patch_map.h"
 
 namespace quib {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "challenge/challenge_set.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
-#include "editor/console.h"
+#include "challenge/challenge_set.h"
+#include "console/console.h"
 
 namespace quib {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "challenge/challenge_set.h"
-#include "testing/memory_file_system.h"
 #include "challenge/text_fields.h"
 #include "editor/frame.h"
 #include "testing/editor_invariants.h"
+#include "testing/memory_file_system.h"
 
 namespace quib {
 namespace {

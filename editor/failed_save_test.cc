@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "editor/frame.h"
-#include "editor/memory_console.h"
 #include "testing/memory_file_system.h"
+#include "testing/scripted_console.h"
 
 namespace quib {
 namespace {
@@ -39,7 +39,7 @@ class FailedSaveTest : public ::testing::Test {
 
   const ByteVector old = Pattern(kChallengeSetSize, 1);
   MemoryFileSystem fs;
-  MemoryConsole console;
+  ScriptedConsole console;
   Editor editor{console, fs};
   ChallengeSet edited;
 };

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "challenge/default_set.h"
-#include "base/escaped_text.h"
 #include "base/command_line.h"
+#include "base/escaped_text.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "challenge/default_set.h"
 #include "editor/screen_frame.h"
 #include "editor/screens.h"
 

@@ -10,7 +10,7 @@
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
 #include "testing/memory_file_system.h"
-#include "editor/memory_console.h"
+#include "testing/scripted_console.h"
 
 namespace quib {
 namespace {
@@ -61,7 +61,7 @@ class FrameTest : public ::testing::Test {
   void DrawMenuAndWait() { EXPECT_THROW(MainMenu(editor), KeyboardClosed); }
 
   MemoryFileSystem fs;
-  MemoryConsole console;
+  ScriptedConsole console;
   Editor editor{console, fs};
 };
 
@@ -190,7 +190,7 @@ TEST_F(FrameTest, EveryScreenLeavesOnQLowerQAndEscBackToTheMenu) {
     SCOPED_TRACE(std::string("screen ") + static_cast<char>(c.screen.key) + ", " +
                  std::to_string(c.keys.size()) + " keys ending in " +
                  std::to_string(c.keys.back()));
-    console = MemoryConsole();
+    console = ScriptedConsole();
     Load();
     const ChallengeSet before = editor.challenge_set;
     console.Key(c.screen.key);

@@ -7,7 +7,7 @@
 
 #include "challenge/challenge_set.h"
 #include "challenge/text_fields.h"  // IsAllowedChar, the filter of typed keys
-#include "editor/console.h"
+#include "console/console.h"
 
 namespace quib {
 

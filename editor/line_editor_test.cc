@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/memory_console.h"
+#include "testing/scripted_console.h"
 
 namespace quib {
 namespace {
@@ -25,7 +25,7 @@ ConstBytes AsBytes(std::string_view text) {
 }
 
 // Draws the label end and the field as a screen would, then runs EditLine on the keys.
-std::string Edit(MemoryConsole& console, int max_length, std::string_view field,
+std::string Edit(ScriptedConsole& console, int max_length, std::string_view field,
                  std::string_view keys) {
   console.MoveTo(kBase, kRow);
   console.WriteChar(':');
@@ -38,7 +38,7 @@ std::string Edit(MemoryConsole& console, int max_length, std::string_view field,
 }
 
 // The screen cells of columns [first, first + count) on the field's row.
-std::string Cells(const MemoryConsole& console, int first, int count) {
+std::string Cells(const ScriptedConsole& console, int first, int count) {
   std::string cells;
   for (int column = first; column < first + count; ++column) {
     cells.push_back(static_cast<char>(console.Cell(column, kRow)));
@@ -63,21 +63,21 @@ TEST(EditLineTest, CursorStartsBehindTheLastNonSpace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryConsole console;
+    ScriptedConsole console;
     Edit(console, c.max_length, c.field, "\r");
     EXPECT_EQ(console.ReadPositions(), (Positions{{c.column, kRow}}));
   }
 }
 
 TEST(EditLineTest, EnterAloneReturnsTheFieldUpperCased) {
-  MemoryConsole console;
+  ScriptedConsole console;
   // Small letters come back as capitals; a comma, a brace, control and high bytes as they are.
   EXPECT_EQ(Edit(console, 8, "qu,{\x01\xe9  \0"sv, "\r"), "QU,{\x01\xe9  "sv);
   EXPECT_EQ(console.ReadPositions(), (Positions{{36, kRow}}));
 }
 
 TEST(EditLineTest, TypingAppendsAsTypedAndReturnsCapitals) {
-  MemoryConsole console;
+  ScriptedConsole console;
   EXPECT_EQ(Edit(console, 8, "HI      \0"sv, "yo\r"), "HIYO    ");
   EXPECT_EQ(console.ReadPositions(), (Positions{{32, kRow}, {33, kRow}, {34, kRow}}));
   // The screen keeps the small letters until the caller redraws.
@@ -85,7 +85,7 @@ TEST(EditLineTest, TypingAppendsAsTypedAndReturnsCapitals) {
 }
 
 TEST(EditLineTest, TypingIntoTheLastPositionFillsTheField) {
-  MemoryConsole console;
+  ScriptedConsole console;
   EXPECT_EQ(Edit(console, 8, "ABCDEFG \0"sv, "H I\r"), "ABCDEFGH");
   EXPECT_EQ(console.ReadPositions(),
             (Positions{{37, kRow}, {38, kRow}, {38, kRow}, {38, kRow}}));
@@ -93,27 +93,27 @@ TEST(EditLineTest, TypingIntoTheLastPositionFillsTheField) {
 }
 
 TEST(EditLineTest, FullFieldTakesNothingUntilBackspace) {
-  MemoryConsole console;
+  ScriptedConsole console;
   EXPECT_EQ(Edit(console, 8, "TEAMNAME"sv, "X\bz\r"), "TEAMNAMZ");
   EXPECT_EQ(console.ReadPositions(), (Positions{{38, kRow}, {38, kRow}, {37, kRow}, {38, kRow}}));
   EXPECT_EQ(Cells(console, 30, 8), "TEAMNAMz");
 }
 
 TEST(EditLineTest, BackspaceAtTheFirstPositionDoesNothing) {
-  MemoryConsole console;
+  ScriptedConsole console;
   EXPECT_EQ(Edit(console, 8, "        \0"sv, "\b\r"), "        ");
   EXPECT_EQ(console.ReadPositions(), (Positions{{30, kRow}, {30, kRow}}));
 }
 
 TEST(EditLineTest, BackspaceAtTheSecondPositionBlanksTheFirst) {
-  MemoryConsole console;
+  ScriptedConsole console;
   EXPECT_EQ(Edit(console, 8, "A       \0"sv, "\b\r"), "        ");
   EXPECT_EQ(console.ReadPositions(), (Positions{{31, kRow}, {30, kRow}}));
   EXPECT_EQ(Cells(console, 30, 2), "  ");
 }
 
 TEST(EditLineTest, BackspaceErasesWordsAndTheBlanksBetweenThem) {
-  MemoryConsole console;
+  ScriptedConsole console;
   EXPECT_EQ(Edit(console, 8, "AB  CD  \0"sv, "\b\b\b\b\bx\r"), "AX      ");
   EXPECT_EQ(console.ReadPositions(), (Positions{{36, kRow}, {35, kRow}, {34, kRow}, {33, kRow},
                                                 {32, kRow}, {31, kRow}, {32, kRow}}));
@@ -121,7 +121,7 @@ TEST(EditLineTest, BackspaceErasesWordsAndTheBlanksBetweenThem) {
 }
 
 TEST(EditLineTest, RefusedCodesAndSpecialKeysDoNothing) {
-  MemoryConsole console;
+  ScriptedConsole console;
   // Refused printable, Esc, Tab, delete, high bytes; then Up (0, 'H'), Down (0, 'P') and
   // Delete (0, 'S'), whose scan codes are typable letters and must be consumed with the 0.
   const std::string_view keys = ",#;[`~\x1b\t\x7f\x80\xff\0H\0P\0Sa\r"sv;
@@ -135,7 +135,7 @@ TEST(EditLineTest, RefusedCodesAndSpecialKeysDoNothing) {
 TEST(EditLineTest, EveryCodeTypedIntoAnEmptyField) {
   for (int code = 1; code <= 0xFF; ++code) {
     if (code == '\b' || code == '\r') continue;
-    MemoryConsole console;
+    ScriptedConsole console;
     const std::string keys = {static_cast<char>(code), '\r'};
     std::string expected = "    ";
     if (IsAllowedChar(static_cast<std::uint8_t>(code))) {  // pinned by hand in text_fields_test
@@ -146,7 +146,7 @@ TEST(EditLineTest, EveryCodeTypedIntoAnEmptyField) {
 }
 
 TEST(EditLineTest, BytesBehindMaxLengthAreNeitherShownNorReturned) {
-  MemoryConsole console;
+  ScriptedConsole console;
   // TeamName with characters 9..18 written by another program.
   EXPECT_EQ(Edit(console, 8, "TEAMNAMEabcdefghij"sv, "\b\bxy\r"), "TEAMNAXY");
   EXPECT_EQ(Cells(console, 30, 18), "TEAMNAxyabcdefghij");

@@ -10,10 +10,10 @@
 #include "base/file_system.h"
 #include "base/process.h"
 #include "base/status.h"
+#include "console/system_console.h"
+#include "console/way_out.h"
 #include "editor/frame.h"
-#include "editor/interrupts.h"
 #include "editor/start_note.h"
-#include "editor/system_console.h"
 
 namespace {
 

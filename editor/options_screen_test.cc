@@ -13,8 +13,8 @@
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
 #include "challenge/find_by_key.h"
-#include "testing/memory_file_system.h"
 #include "editor/screens.h"
+#include "testing/memory_file_system.h"
 #include "testing/snapshot_console.h"
 
 namespace quib {

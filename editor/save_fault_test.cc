@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "testing/memory_file_system.h"
-#include "editor/frame.h"
-#include "editor/memory_console.h"
 #include "base/replace_file.h"
+#include "editor/frame.h"
+#include "testing/memory_file_system.h"
+#include "testing/scripted_console.h"
 
 namespace quib {
 namespace {
@@ -58,7 +58,7 @@ void SaveWithFailure(int n, const Row& row, bool in_place) {
   SCOPED_TRACE(std::to_string(n) + ": " + row.op);
   MemoryFileSystem fs;
   fs.AddFile("camp.chl", kOld);
-  MemoryConsole console;
+  ScriptedConsole console;
   Editor editor(console, fs);
   ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
   fs.log.clear();
@@ -190,7 +190,7 @@ TEST(LoadFaultTest, EachOperationOfLoadingFailsOnceAndTheFileIsOnlyRead) {
       MemoryFileSystem fs;
       fs.AddFile("camp.chl", kOld);
       FailNth(fs, n, e.error);
-      MemoryConsole console;
+      ScriptedConsole console;
       Editor editor(console, fs);
       const Status status = LoadChallenge(editor, {"camp.chl"});
       const int number = row.open ? 103 : e.error;
@@ -213,7 +213,7 @@ TEST(LoadFaultTest, ShortReadsLoadTheWholeFile) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
     fs.AddFile("camp.chl", bytes);
     fs.max_transfer = max_transfer;
-    MemoryConsole console;
+    ScriptedConsole console;
     Editor editor(console, fs);
     ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), editor.challenge_set.bytes.begin()));

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "editor/console.h"
+#include "console/console.h"
 #include "editor/editor.h"
 
 namespace quib {

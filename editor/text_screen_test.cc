@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "challenge/default_set.h"
-#include "testing/memory_file_system.h"
-#include "editor/memory_console.h"
 #include "editor/screens.h"
+#include "testing/memory_file_system.h"
+#include "testing/scripted_console.h"
 
 namespace quib {
 namespace {
@@ -21,7 +21,7 @@ using namespace std::string_view_literals;
 using Screen = void (*)(Editor&);
 
 struct Fixture {
-  MemoryConsole console;
+  ScriptedConsole console;
   MemoryFileSystem fs;
   Editor editor{console, fs};
 
@@ -34,7 +34,7 @@ struct Fixture {
   }
 };
 
-// A row as MemoryConsole::Row shows it: text from a column on, trailing blanks dropped.
+// A row as ScriptedConsole::Row shows it: text from a column on, trailing blanks dropped.
 std::string At(int column, std::string_view text) {
   std::string row(static_cast<std::size_t>(column - 1), ' ');
   row += text;
@@ -43,7 +43,7 @@ std::string At(int column, std::string_view text) {
 }
 
 // Every row of the screen; rows not listed are empty.
-void ExpectScreen(const MemoryConsole& console, std::map<int, std::string> rows) {
+void ExpectScreen(const ScriptedConsole& console, std::map<int, std::string> rows) {
   for (int row = 1; row <= kScreenRows; ++row) {
     EXPECT_EQ(console.Row(row), rows[row]) << "row " << row;
   }

@@ -8,8 +8,8 @@
 
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
-#include "testing/memory_file_system.h"
 #include "editor/screens.h"
+#include "testing/memory_file_system.h"
 #include "testing/snapshot_console.h"
 
 namespace quib {

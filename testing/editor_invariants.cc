@@ -18,7 +18,7 @@ constexpr int kPromptCursorRow = 23;
 
 enum class Screen { Other, Options, Weapons };
 
-Screen ShownScreen(const MemoryConsole& screen) {
+Screen ShownScreen(const ScriptedConsole& screen) {
   const std::string quit_line = screen.Row(20);
   if (quit_line.find("Q: Quit Options Editor") != std::string::npos) return Screen::Options;
   if (quit_line.find("Q: Quit Weapon Editor") != std::string::npos) return Screen::Weapons;

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "challenge/challenge_set.h"
-#include "editor/console.h"
+#include "console/console.h"
 #include "editor/editor.h"
-#include "editor/memory_console.h"
+#include "testing/scripted_console.h"
 
 namespace quib {
 
-// A console over a MemoryConsole. At every key it hands out it notes the editor's current
+// A console over a ScriptedConsole. At every key it hands out it notes the editor's current
 // mission and, when an option or weapon line is being stepped (read off the screen: the screen's
 // quit line on row 20 and the cursor beside a value), that line's slot. A write outside the
 // 80x25 grid, a mark on row 25 or a key awaited there (80x24 must show every screen), or a
@@ -28,7 +28,7 @@ class WatchingConsole final : public Console {
  public:
   // The editor whose mission is noted; set once the Editor exists.
   void Watch(const Editor& editor) { editor_ = &editor; }
-  MemoryConsole& screen() { return screen_; }
+  ScriptedConsole& screen() { return screen_; }
 
   void Clear() override { screen_.Clear(); }
   void MoveTo(int column, int row) override { screen_.MoveTo(column, row); }
@@ -51,7 +51,7 @@ class WatchingConsole final : public Console {
   int SteppedSlot() const;
   void CheckScreen();
 
-  MemoryConsole screen_;
+  ScriptedConsole screen_;
   const Editor* editor_ = nullptr;
   std::set<int> missions_;
   std::set<std::pair<int, int>> stepped_;

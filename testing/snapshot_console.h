@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/memory_console.h"
+#include "testing/scripted_console.h"
 
 namespace quib {
 
@@ -26,7 +26,7 @@ inline constexpr int kRight = kSpecial + kScanRight;
 inline constexpr int kHome = kSpecial + kScanHome;
 inline constexpr int kF7 = kSpecial + 65;  // its scan code is the code of "A"
 
-inline void Script(MemoryConsole& console, const std::vector<int>& keys) {
+inline void Script(ScriptedConsole& console, const std::vector<int>& keys) {
   for (int key : keys) {
     if (key >= kSpecial) {
       console.Special(static_cast<std::uint8_t>(key - kSpecial));
@@ -50,7 +50,7 @@ class SnapshotConsole final : public Console {
  public:
   // The screen as the user saw it while one key was awaited.
   struct Snapshot {
-    std::array<std::string, kScreenRows + 1> rows;  // rows[1..25] as MemoryConsole::Row
+    std::array<std::string, kScreenRows + 1> rows;  // rows[1..25] as ScriptedConsole::Row
     int column = 0;                                 // the cursor
     int row = 0;
 
@@ -79,7 +79,7 @@ class SnapshotConsole final : public Console {
     return screen.ReadKey();
   }
 
-  MemoryConsole screen;  // the script goes in through screen.Keys() and screen.Special()
+  ScriptedConsole screen;  // the script goes in through screen.Keys() and screen.Special()
   std::vector<Snapshot> snapshots;  // one per key read, in order
 };
 

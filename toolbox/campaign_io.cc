@@ -6,7 +6,7 @@
 
 #include "base/escaped_text.h"
 #include "base/replace_file.h"
-#include "builder/patch.h"
+#include "install/patch_map.h"
 
 namespace quib {
 namespace {

@@ -1,8 +1,9 @@
 #include "toolbox/field_names.h"
 
 #include <array>
-#include <cctype>
 #include <type_traits>
+
+#include "base/ascii_case.h"
 
 namespace quib {
 namespace {
@@ -50,9 +51,8 @@ std::vector<NamedSlot> NameLines(const std::array<Line, N>& lines) {
   return named;
 }
 
-char Folded(char c) {
-  return c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
+// A name's character as names are compared: '_' as a blank, ASCII letters without case.
+char Folded(char c) { return c == '_' ? ' ' : AsciiLower(c); }
 
 std::vector<NamedText> NameTexts() {
   std::vector<NamedText> named;

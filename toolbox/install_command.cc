@@ -6,8 +6,8 @@
 
 #include "base/escaped_text.h"
 #include "base/replace_file.h"
-#include "builder/install.h"
 #include "challenge/challenge_set.h"
+#include "install/install.h"
 #include "toolbox/campaign_io.h"
 #include "toolbox/installed_campaign.h"
 

@@ -1,6 +1,6 @@
 // quibchl install and restore: a campaign put into the game executable, and the game put back
-// as its backup holds it, both through the builder's one all-or-nothing install
-// (builder/install.h), with the game recognised and the backup kept first.
+// as its backup holds it, both through the one all-or-nothing install
+// (install/install.h), with the game recognised and the backup kept first.
 //
 // The backup is the whole executable as it was before this tool first changed it, kept beside
 // it as GAME.EXE.original (qbst.exe.original) and never overwritten. The whole file rather than

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "builder/patch.h"
+#include "install/patch_map.h"
 
 namespace quib {
 namespace {

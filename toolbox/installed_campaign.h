@@ -1,4 +1,4 @@
-// The campaign a game executable holds, read back through the builder's own patch map (so that
+// The campaign a game executable holds, read back through the install's own patch map (so that
 // extracting is the exact inverse of patching) and compared with a challenge file by region.
 #ifndef QUIB_TOOLBOX_INSTALLED_CAMPAIGN_H_
 #define QUIB_TOOLBOX_INSTALLED_CAMPAIGN_H_

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "base/command_line.h"
-#include "challenge/challenge_set.h"
-#include "challenge/default_set.h"
 #include "base/escaped_text.h"
 #include "base/status.h"
-#include "builder/patch.h"
+#include "challenge/challenge_set.h"
+#include "challenge/default_set.h"
+#include "install/patch_map.h"
 #include "toolbox/bulk_edit.h"
 #include "toolbox/campaign_io.h"
 #include "toolbox/check.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/memory_file_system.h"
 #include "editor/frame.h"
-#include "editor/memory_console.h"
+#include "testing/memory_file_system.h"
+#include "testing/scripted_console.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quib;  // the entry point libFuzzer calls lives outside the namespace
   MemoryFileSystem fs;
   fs.AddFile("camp.chl", std::vector<std::uint8_t>(data, data + size));
-  MemoryConsole console;
+  ScriptedConsole console;
   Editor editor(console, fs);
   const Status loaded = LoadChallenge(editor, {"camp.chl"});
   if (!loaded.ok()) {
