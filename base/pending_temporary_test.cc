@@ -17,6 +17,7 @@
 
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
@@ -112,17 +113,11 @@ class AtFlush final : public FileSystem {
 
 class PendingTemporaryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quib-pending-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    folder_ = name;
-    file_ = folder_ + "/camp.chl";
-    std::ofstream(file_, std::ios::binary) << "old bytes";
-  }
-  void TearDown() override { fsys::remove_all(folder_); }
+  void SetUp() override { std::ofstream(file_, std::ios::binary) << "old bytes"; }
 
-  std::string folder_;
-  std::string file_;
+  TemporaryFolder temporary_{"quib-pending"};
+  std::string folder_ = temporary_.utf8();
+  std::string file_ = folder_ + "/camp.chl";
 };
 
 TEST_F(PendingTemporaryTest, RemovesTheCopyOfASaveUnderWay) {
