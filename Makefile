@@ -33,7 +33,7 @@ WINDOWS_TOOLCHAIN := cmake/mingw-w64-x86_64.cmake
 DIST ?= dist
 
 .PHONY: setup setup-dist setup-tests build run test test-plain test-sanitize fuzz fuzz-build \
-        install clean windows test-windows dist test-dist
+        install clean windows windows-tests-build test-windows dist test-dist
 
 setup:
 	@tools/setup
@@ -52,14 +52,17 @@ build: setup
 run: build
 	@$(BUILD)/bin/quibtask $(FILE)
 
-# make test runs its four builds with their tests side by side (a sub-make with -j4), each
-# part's output shown whole once the part ends (--output-sync), every part run to its end (-k)
-# and any failure failing make test; each builds with half of JOBS (they share the cores); then
-# the downloads. FRESH and CLEAN_FIRST are set for these parts only.
+# make test builds its four builds side by side and runs the plain, sanitizer and fuzz tests
+# as each build ends (a sub-make with -j4; each part's output shown whole once the part ends,
+# --output-sync; every part run to its end, -k); each builds with half of JOBS, as they share
+# the cores. The Windows tests run after them, alone (Wine starts programs slowly on a machine
+# that is busy), then the downloads; any failure fails make test. FRESH and CLEAN_FIRST are set
+# for the builds only.
 test: setup-tests
 	@$(MAKE) --no-print-directory -k -j4 --output-sync=target FRESH=--fresh \
 	  CLEAN_FIRST=--clean-first BUILD_JOBS=$$(( ($(JOBS) + 1) / 2 )) \
-	  test-plain test-sanitize fuzz test-windows
+	  test-plain test-sanitize fuzz windows-tests-build; \
+	  parts=$$?; $(MAKE) --no-print-directory test-windows && [ $$parts -eq 0 ]
 	@$(MAKE) --no-print-directory test-dist
 
 # How many compile jobs each build runs (empty: the build tool's own default).
@@ -122,13 +125,16 @@ windows: setup-dist
 	  -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(WINDOWS_BUILD) --target $(PROGRAMS)
 
-# The Windows build's unit tests, its file layer's tests on the Wine disk, and the process and
-# tmux suites on the .exe programs, all under Wine. A test that fails is run once more: Wine
-# can fail to start a program under load (no output at all); a real fault fails twice.
-test-windows: setup-tests
+# The Windows build with its tests (they run under Wine, test-windows).
+windows-tests-build: setup-tests
 	@cmake $(FRESH) -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(WINDOWS_BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL)
+
+# The Windows build's unit tests, its file layer's tests on the Wine disk, and the process and
+# tmux suites on the .exe programs, all under Wine. A test that fails is run once more: Wine
+# can fail to start a program under load (no output at all); a real fault fails twice.
+test-windows: windows-tests-build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 dist: build windows
