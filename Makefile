@@ -1,8 +1,9 @@
 # make run [FILE=camp.chl]: build the three programs, then edit FILE (a new campaign when it
-# does not exist). make test: build everything from nothing and run every test, then again
-# under the sanitizers, then each fuzz target for a short while. make fuzz [SECONDS=30]: each
-# fuzz target for SECONDS. make windows: the three programs as Windows programs
-# (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64). make dist: what a user downloads, into
+# does not exist). make test: build everything from nothing and run every test, again under
+# the sanitizers, and the fuzz targets for a short while, side by side, then the Windows build's
+# tests. make fuzz [SECONDS=30]: the fuzz targets at once for SECONDS. make windows: the
+# three programs as Windows programs (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64).
+# make dist: what a user downloads, into
 # dist/: quibstrike-tools-VERSION-win64.zip and quibstrike-tools_VERSION_amd64.deb.
 #
 # Each asks only for what it needs. make build, run and install set up (tools/setup) and build
