@@ -1,8 +1,9 @@
 # make run [FILE=camp.chl]: build the three programs, then edit FILE (a new campaign when it
-# does not exist). make test: build everything from nothing and run every test, then again
-# under the sanitizers, then each fuzz target for a short while. make fuzz [SECONDS=30]: each
-# fuzz target for SECONDS. make windows: the three programs as Windows programs
-# (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64). make dist: what a user downloads, into
+# does not exist). make test: build everything from nothing and run every test, again under
+# the sanitizers, and the fuzz targets for a short while, side by side, then the Windows build's
+# tests. make fuzz [SECONDS=30]: the fuzz targets at once for SECONDS. make windows: the
+# three programs as Windows programs (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64).
+# make dist: what a user downloads, into
 # dist/: quibstrike-tools-VERSION-win64.zip and quibstrike-tools_VERSION_amd64.deb.
 #
 # Each asks only for what it needs. make build, run and install set up (tools/setup) and build
@@ -18,7 +19,8 @@
 # (--clean-first): nothing of an earlier build is used but the corpus earlier fuzz runs found.
 # WINDOWS_BUILD likewise: make windows configures it once with tests off, test-windows with
 # tests on (they run under Wine, in a prefix inside WINDOWS_BUILD); make test also makes the
-# downloads and tests them (test-dist: lintian, dpkg -i, --version, dpkg -r; the zip).
+# downloads and tests them (test-dist: lintian; dpkg -i, --version, the man pages and docs and
+# dpkg -r in a private root, never on this machine; the zip).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -32,7 +34,7 @@ WINDOWS_TOOLCHAIN := cmake/mingw-w64-x86_64.cmake
 DIST ?= dist
 
 .PHONY: setup setup-dist setup-tests build run test test-plain test-sanitize fuzz fuzz-build \
-        install clean windows test-windows dist test-dist
+        install clean windows windows-tests-build test-windows dist test-dist
 
 setup:
 	@tools/setup
@@ -51,46 +53,71 @@ build: setup
 run: build
 	@$(BUILD)/bin/quibtask $(FILE)
 
-# Set for the parts of make test only (a target's variables hold for its prerequisites).
-test: FRESH := --fresh
-test: CLEAN_FIRST := --clean-first
-test: test-plain test-sanitize fuzz test-windows test-dist
+# make test builds its four builds side by side and runs the plain, sanitizer and fuzz tests
+# as each build ends (a sub-make with -j4; each part's output shown whole once the part ends,
+# --output-sync; every part run to its end, -k); each builds with half of JOBS, as they share
+# the cores. The Windows tests run after them, alone (Wine starts programs slowly on a machine
+# that is busy), then the downloads; any failure fails make test. FRESH and CLEAN_FIRST are set
+# for the builds only.
+test: setup-tests
+	@$(MAKE) --no-print-directory -k -j4 --output-sync=target FRESH=--fresh \
+	  CLEAN_FIRST=--clean-first BUILD_JOBS=$$(( ($(JOBS) + 1) / 2 )) \
+	  test-plain test-sanitize fuzz windows-tests-build; \
+	  parts=$$?; $(MAKE) --no-print-directory test-windows && [ $$parts -eq 0 ]
+	@$(MAKE) --no-print-directory test-dist
+
+# How many compile jobs each build runs (empty: the build tool's own default).
+BUILD_JOBS ?=
+BUILD_PARALLEL = $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 
 test-plain: setup-tests
 	@cmake $(FRESH) -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DBUILD_TESTING=ON >/dev/null
-	@cmake --build $(BUILD) $(CLEAN_FIRST)
+	@cmake --build $(BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over the same suites; any report fails.
 test-sanitize: setup-tests
 	@cmake $(FRESH) -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DBUILD_TESTING=ON -DQUIB_SANITIZE=ON >/dev/null
-	@cmake --build $(SANITIZE_BUILD) $(CLEAN_FIRST)
+	@cmake --build $(SANITIZE_BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL)
 	ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # libFuzzer with clang: each target from its committed seeds (tests/fuzz/corpus/NAME, only
 # read) and what earlier runs found (FUZZ_BUILD/corpus/NAME); a crash, a sanitizer report, a
 # broken rule or an input running over 10 s fails, its input kept in FUZZ_BUILD/artifacts.
+# make fuzz runs every target at once, make fuzz-NAME one; each target's log goes to
+# FUZZ_BUILD/fuzz_NAME.log, of which a failure shows the tail, a success the final stats.
 FUZZ_FLAGS_editor_keys := -max_len=4096 -len_control=0
 FUZZ_FLAGS_json := -dict=tests/fuzz/json.dict
-fuzz: $(addprefix fuzz-,$(FUZZ_TARGETS))
+fuzz_run = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  $(FUZZ_BUILD)/bin/fuzz_$(1) -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$(1)- $(FUZZ_FLAGS_$(1)) \
+  $(FUZZ_BUILD)/corpus/$(1) tests/fuzz/corpus/$(1) 2>$(FUZZ_BUILD)/fuzz_$(1).log
+fuzz_report = if [ "$$(cat $(FUZZ_BUILD)/fuzz_$(1).status)" = 0 ]; then \
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' \
+      $(FUZZ_BUILD)/fuzz_$(1).log | sed 's/^/fuzz_$(1): /'; \
+  else echo "fuzz_$(1) failed:"; tail -40 $(FUZZ_BUILD)/fuzz_$(1).log; false; fi
+
+fuzz: fuzz-build
+	@mkdir -p $(addprefix $(FUZZ_BUILD)/corpus/,$(FUZZ_TARGETS)) $(FUZZ_BUILD)/artifacts
+	@echo "fuzz: $(FUZZ_TARGETS) at once for $(SECONDS) s"
+	@$(foreach t,$(FUZZ_TARGETS),{ $(call fuzz_run,$(t)); echo $$? >$(FUZZ_BUILD)/fuzz_$(t).status; } &) \
+	  wait; failed=0; \
+	  $(foreach t,$(FUZZ_TARGETS),{ $(call fuzz_report,$(t)); } || failed=1;) \
+	  exit $$failed
 
 fuzz-build: setup-tests
 	@cmake $(FRESH) -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON -DQUIB_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) $(CLEAN_FIRST) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@cmake --build $(FUZZ_BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL) \
+	  --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 
 fuzz-%: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus/$* $(FUZZ_BUILD)/artifacts
 	@echo "fuzz_$* for $(SECONDS) s"
-	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  $(FUZZ_BUILD)/bin/fuzz_$* -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	  -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$*- $(FUZZ_FLAGS_$*) \
-	  $(FUZZ_BUILD)/corpus/$* tests/fuzz/corpus/$* 2>$(FUZZ_BUILD)/fuzz_$*.log \
-	  || { tail -40 $(FUZZ_BUILD)/fuzz_$*.log; exit 1; }
-	@grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $(FUZZ_BUILD)/fuzz_$*.log
+	@$(call fuzz_run,$*); echo $$? >$(FUZZ_BUILD)/fuzz_$*.status; $(call fuzz_report,$*)
 
 # The Windows programs, statically linked: each .exe needs only Windows' own DLLs.
 windows: setup-dist
@@ -99,13 +126,16 @@ windows: setup-dist
 	  -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(WINDOWS_BUILD) --target $(PROGRAMS)
 
+# The Windows build with its tests (they run under Wine, test-windows).
+windows-tests-build: setup-tests
+	@cmake $(FRESH) -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+	@cmake --build $(WINDOWS_BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL)
+
 # The Windows build's unit tests, its file layer's tests on the Wine disk, and the process and
 # tmux suites on the .exe programs, all under Wine. A test that fails is run once more: Wine
 # can fail to start a program under load (no output at all); a real fault fails twice.
-test-windows: setup-tests
-	@cmake $(FRESH) -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
-	@cmake --build $(WINDOWS_BUILD) $(CLEAN_FIRST)
+test-windows: windows-tests-build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 dist: build windows

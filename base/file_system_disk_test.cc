@@ -14,21 +14,17 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
 
 class FileLayerDiskTest : public ::testing::Test {
  protected:
-  FileLayerDiskTest() {
-    char folder[] = "/tmp/quib-file-layer-XXXXXX";
-    EXPECT_NE(::mkdtemp(folder), nullptr);
-    dir_ = folder;
-  }
-  ~FileLayerDiskTest() override { std::filesystem::remove_all(dir_); }
   std::string At(const std::string& name) const { return dir_ + "/" + name; }
 
-  std::string dir_;
+  TemporaryFolder folder_{"quib-file-layer"};
+  std::string dir_ = folder_.utf8();
   FileSystem& fs_ = RealFileSystem();
 };
 

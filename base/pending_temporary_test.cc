@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
@@ -126,21 +126,15 @@ class AtFlush final : public FileSystem {
 
 class PendingTemporaryTest : public ::testing::Test {
  protected:
-  // A folder of its own, "Mäps", inside a new one in the system's temporary folder.
+  // A folder of its own, "Mäps", inside the test's temporary folder.
   void SetUp() override {
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    top_ = fsys::temp_directory_path() / ("quib-pending-" + std::to_string(stamp));
-    ASSERT_TRUE(fsys::create_directory(top_));
-    folder_ = Utf8(top_) + "/M\xC3\xA4ps";
     ASSERT_TRUE(fsys::create_directory(Native(folder_)));
-    file_ = folder_ + "/camp.chl";
     std::ofstream(Native(file_), std::ios::binary) << "old bytes";
   }
-  void TearDown() override { fsys::remove_all(top_); }
 
-  fsys::path top_;
-  std::string folder_;
-  std::string file_;
+  TemporaryFolder temporary_{"quib-pending"};
+  std::string folder_ = temporary_.utf8() + "/M\xC3\xA4ps";
+  std::string file_ = folder_ + "/camp.chl";
 };
 
 TEST_F(PendingTemporaryTest, RemovesTheCopyOfASaveUnderWay) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "testing/temporary_folder.h"
 #include "base/replace_file.h"
 
 namespace quib {
@@ -94,20 +95,10 @@ int AsUnprivileged(const std::function<int()>& body) {
 class SaveFileDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fsys::temp_directory_path() / "quib-save-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);  // reachable by the unprivileged user
   }
   void TearDown() override {
     if (!mount_.empty()) ::umount2(mount_.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    for (const auto& entry : fsys::recursive_directory_iterator(root_, ignored)) {
-      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-        fsys::permissions(entry.path(), fsys::perms::owner_all, fsys::perm_options::add, ignored);
-      }
-    }
-    fsys::remove_all(root_, ignored);
   }
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   Status Save(const std::string& path) {
@@ -151,7 +142,8 @@ class SaveFileDiskTest : public ::testing::Test {
     return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
   }
 
-  std::string root_;
+  TemporaryFolder folder_{"quib-save"};
+  std::string root_ = folder_.utf8();
   std::string mount_;
   const ByteVector image_ = Pattern(kChallengeSetSize, 100);
 };

@@ -17,6 +17,7 @@
 
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
@@ -30,20 +31,15 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 class Win32FileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int count = 0;
-    folder_ = fs::temp_directory_path() /
-              ("quib-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(++count));
-    fs::create_directories(folder_);
     previous_ = fs::current_path();
     fs::current_path(folder_);  // names in the tests are relative to the folder
   }
   void TearDown() override {
     fs::current_path(previous_);
+    // Read-only, hidden and system files as plain ones, for the folder's removal.
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
       SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-    fs::remove_all(folder_);
   }
 
   static void Put(const fs::path& name, const std::string& text) {
@@ -68,7 +64,8 @@ class Win32FileSystemTest : public ::testing::Test {
     return ReplaceFile(RealFileSystem(), name, data, "quibtask");
   }
 
-  fs::path folder_;
+  TemporaryFolder temporary_{"quib-win32"};
+  fs::path folder_ = temporary_.path();
   fs::path previous_;
 };
 

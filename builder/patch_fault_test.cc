@@ -17,6 +17,7 @@
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_patch_streams.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
@@ -380,10 +381,9 @@ void WriteFile(const std::string& path, const ByteVector& bytes) {
 }
 
 TEST(PatchSwapTest, TheCopyGoesIntoTheFileThatWasCheckedNotOneSwappedIn) {
-  char folder[] = "/tmp/quibpatch-swap-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const TemporaryFolder folder("quibpatch-swap");
   const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  std::filesystem::current_path(folder.path());
   const ByteVector chl = Filled(15105, 3);
   const ByteVector exe = Filled(491805, 4);
   WriteFile("camp.chl", chl);
@@ -400,7 +400,6 @@ TEST(PatchSwapTest, TheCopyGoesIntoTheFileThatWasCheckedNotOneSwappedIn) {
   EXPECT_EQ(ReadFile("qbst.exe"), ByteVector(impostor.begin(), impostor.end()));
 
   std::filesystem::current_path(before);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

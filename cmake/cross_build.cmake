@@ -37,6 +37,20 @@ if(CMAKE_HOST_UNIX AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
                    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+    # Every test that runs a program under Wine requires the fixture QUIB_WINE_FIXTURE: its
+    # setup makes the prefix (the first time) and starts the server with its services before
+    # any of them, so that they do not all wait on that at once; its cleanup (BUILD/wine-stop)
+    # stops the servers wine-run leaves up once the last of them ends, passed or failed.
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-stop.in ${CMAKE_BINARY_DIR}/wine-stop
+                   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                   GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(QUIB_WINE_FIXTURE wine_servers)
+    if(BUILD_TESTING)
+      add_test(NAME wine_server_started COMMAND ${CMAKE_BINARY_DIR}/wine-run cmd /c exit)
+      set_tests_properties(wine_server_started PROPERTIES FIXTURES_SETUP ${QUIB_WINE_FIXTURE})
+      add_test(NAME wine_servers_stopped COMMAND ${CMAKE_BINARY_DIR}/wine-stop)
+      set_tests_properties(wine_servers_stopped PROPERTIES FIXTURES_CLEANUP ${QUIB_WINE_FIXTURE})
+    endif()
   elseif(BUILD_TESTING)
     message(FATAL_ERROR "The tests of a Windows build run under Wine: install wine64")
   endif()

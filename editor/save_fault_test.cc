@@ -20,6 +20,7 @@
 #include "editor/frame.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_console.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
@@ -228,9 +229,8 @@ int InChild(const std::function<int()>& body) {
 TEST(SaveFaultTest, AFifoPutInPlaceOfTheFileNeverMakesTheSaveWait) {
   // The campaign was replaced by a FIFO while it was edited, and whatever writes to that FIFO
   // has filled it: a write would wait for a reader that never comes.
-  char folder[] = "/tmp/quibtask-fifo-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string fifo = std::string(folder) + "/camp.chl";
+  const TemporaryFolder folder("quibtask-fifo");
+  const std::string fifo = folder.utf8() + "/camp.chl";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const int holder = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(holder, 0);
@@ -244,7 +244,6 @@ TEST(SaveFaultTest, AFifoPutInPlaceOfTheFileNeverMakesTheSaveWait) {
   });
   EXPECT_EQ(result, 0) << "-1: the save waited";
   close(holder);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

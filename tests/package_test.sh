@@ -1,48 +1,92 @@
 #!/usr/bin/env bash
-# tests/package_test.sh DIST: the downloads of make dist. The .deb passes lintian with no error,
-# installs (dpkg -i) with its declared dependencies met, each installed program answers
-# --version with the build's version, and dpkg -r takes it away leaving nothing of it on the
-# disk. The zip holds the three programs, each needing only Windows' own DLLs, and its texts in
-# CR LF. Installing needs root; a package already installed is left alone (the test fails).
+# tests/package_test.sh DIST: the downloads of make dist. The .deb passes lintian with no error;
+# it installs (dpkg -i) with its declared dependencies met into a private root, where each
+# program answers --version with the build's version from its installed place, the man pages
+# and docs lie where the README says, and dpkg -r takes it away leaving nothing of it. The zip
+# holds the three programs, each needing only Windows' own DLLs, and its texts in CR LF.
+#
+# The private root is a fresh folder whose dpkg database starts as a copy of this machine's
+# status file (without any entry of this package), so dependencies are checked against what
+# the machine has, not installed; the dynamic programs find their libraries on the machine.
+# Nothing of the machine's own dpkg database or lock is touched, so two runs may go at once,
+# and the test checks that the machine's state of the package is the same after as before.
+# Not run as root, dpkg is told so (--force-not-root); where it refuses, the test says so.
 set -euo pipefail
 dist=$1
 version=$(sed -n 's/^project(quibstrike_tools VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=$dist/quibstrike-tools_${version}_amd64.deb
 zip=$dist/quibstrike-tools-$version-win64.zip
+package=quibstrike-tools
 fail() { echo "package test: $*" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 lintian --fail-on error "$deb" >/dev/null 2>&1 ||
   fail "lintian reports errors on $deb"
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "package test: not root, the .deb is not installed (lintian and the zip only)"
-else
-  if dpkg-query -W -f='${Status}' quibstrike-tools 2>/dev/null | grep -q 'ok installed$'; then
-    fail "quibstrike-tools is installed already: not touched"
+# The machine's own view of the package, before and after.
+host_state() { dpkg-query -W -f='${db:Status-Abbrev} ${Version}' "$package" 2>&1 || true; }
+host_before=$(host_state)
+
+root=$work/root
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates"
+touch "$admin/available"
+awk -v RS= -v ORS='\n\n' -v name="$package" '$0 !~ ("(^|\n)Package: " name "\n")' \
+  /var/lib/dpkg/status > "$admin/status"
+[ ! -f /var/lib/dpkg/arch ] || cp /var/lib/dpkg/arch "$admin/arch"  # the foreign architectures
+options=(--root="$root" --force-script-chrootless)
+[ "$(id -u)" -eq 0 ] || options+=(--force-not-root)
+log=$work/dpkg.log
+private_dpkg() { dpkg "${options[@]}" "$@" >>"$log" 2>&1; }
+dpkg_fail() { grep -v "files list file for package" "$log" | tail -20 >&2; fail "$*"; }
+
+files=$(dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | grep -v '/$')
+installed=yes
+if ! private_dpkg -i "$deb"; then
+  if [ "$(id -u)" -ne 0 ] && grep -q 'superuser\|Operation not permitted' "$log"; then
+    echo "package test: dpkg does not install as this user, even into a private root" \
+         "(the .deb is not installed: lintian and the zip only)"
+    installed=no
+  else
+    dpkg_fail "dpkg -i failed"
   fi
-  files=$(dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | grep -v '/$')
-  dpkg -i "$deb" >/dev/null || fail "dpkg -i failed"
-  for program in quibtask quibpatch quibchl; do
-    out=$("/usr/bin/$program" --version | tr -d '\r')
-    [ "$out" = "$program $version" ] || { dpkg -r quibstrike-tools >/dev/null; fail "$program --version: '$out'"; }
-  done
-  [ -f /usr/share/man/man1/quibtask.1.gz ] || { dpkg -r quibstrike-tools >/dev/null; fail "no man page"; }
-  dpkg -r quibstrike-tools >/dev/null || fail "dpkg -r failed"
-  if dpkg-query -W quibstrike-tools >/dev/null 2>&1; then
-    status=$(dpkg-query -W -f='${Status}' quibstrike-tools)
-    [ "$status" = "unknown ok not-installed" ] || fail "still known to dpkg after dpkg -r: $status"
-  fi
-  for f in $files /usr/share/doc/quibstrike-tools; do
-    [ ! -e "$f" ] || fail "$f is left after dpkg -r"
-  done
 fi
+if [ "$installed" = yes ]; then
+  status=$(dpkg-query --admindir="$admin" -W -f='${Status}' "$package")
+  [ "$status" = "install ok installed" ] || fail "after dpkg -i the package is '$status'"
+  for program in quibtask quibpatch quibchl; do
+    out=$("$root/usr/bin/$program" --version | tr -d '\r')
+    [ "$out" = "$program $version" ] || fail "$program --version: '$out'"
+  done
+  for place in usr/share/man/man1/quibtask.1.gz usr/share/man/man1/quibpatch.1.gz \
+               usr/share/man/man1/quibchl.1.gz usr/share/doc/$package/README.md \
+               usr/share/doc/$package/campaign-json.md usr/share/doc/$package/copyright \
+               usr/share/doc/$package/changelog.gz; do
+    [ -f "$root/$place" ] || fail "/$place is not installed"
+  done
+  for page in quibtask quibpatch quibchl; do
+    gzip -t "$root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is no gzip file"
+  done
+  private_dpkg -r "$package" || dpkg_fail "dpkg -r failed"
+  status=$(dpkg-query --admindir="$admin" -W -f='${Status}' "$package" 2>/dev/null || true)
+  case $status in
+    ""|"unknown ok not-installed"|"deinstall ok not-installed") ;;
+    *) fail "still known to dpkg after dpkg -r: $status" ;;
+  esac
+  for f in $files /usr/share/doc/$package; do
+    [ ! -e "$root$f" ] || fail "$f is left after dpkg -r"
+  done
+  left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
+  [ -z "$left" ] || fail "left after dpkg -r: $left"
+fi
+[ "$(host_state)" = "$host_before" ] ||
+  fail "this machine's state of $package changed: '$host_before', now '$(host_state)'"
 
 listing=$(unzip -Z1 "$zip")
 for name in quibtask.exe quibpatch.exe quibchl.exe README.txt campaign-json.txt; do
   grep -qx "quibstrike-tools-$version-win64/$name" <<<"$listing" || fail "$name not in the zip"
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work"
 folder=$work/quibstrike-tools-$version-win64
 for text in README.txt campaign-json.txt; do

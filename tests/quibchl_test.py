@@ -9,7 +9,6 @@ import json
 import os
 import subprocess
 import sys
-import unittest
 
 from quibtest.campaign import default_campaign
 from quibtest.folder import FolderCase, random_bytes
@@ -17,6 +16,7 @@ from quibtest.layout import (CHL_SIZE, EXE_SIZE, MISSIONS, NAME_SIZE, TEAM_FIELD
                              congrats_line, get_slot, landscape, mission_line, password,
                              set_slot, slot, team_field)
 from quibtest.system import RUNNER, WINDOWS, posix_only, reason
+from quibtest import suite
 
 QUIBCHL = None
 QUIBPATCH = None
@@ -532,4 +532,4 @@ class QuibchlTest(FolderCase):
 if __name__ == "__main__":
     QUIBCHL = os.path.abspath(sys.argv[1])
     QUIBPATCH = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
+    suite.main(argv=[sys.argv[0], *sys.argv[3:]])

@@ -16,11 +16,11 @@ import subprocess
 import sys
 import termios
 import time
-import unittest
 
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
 from quibtest.system import RUNNER, WINDOWS, posix_only, reason
+from quibtest import suite
 
 QUIBPATCH = None
 
@@ -476,4 +476,4 @@ class QuibpatchTest(FolderCase):
 
 if __name__ == "__main__":
     QUIBPATCH = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], *sys.argv[2:]])
+    suite.main(argv=[sys.argv[0], *sys.argv[2:]])

@@ -5,14 +5,9 @@ way out, the too-small terminal and resizes, and file bytes shown as PC glyphs, 
 Usage: frame_test.py QUIBTASK
 """
 
-import fcntl
 import os
-import pty
-import select
 import signal
-import struct
 import sys
-import termios
 import time
 import unittest
 
@@ -21,6 +16,7 @@ from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.folder import FolderCase  # noqa: E402
 from quibtest.layout import mission_text, password, set_slot  # noqa: E402
 from quibtest.system import WINDOWS, posix_only  # noqa: E402
+from quibtest import pseudo_terminal, suite  # noqa: E402
 
 QUIBTASK = None
 CAMP = "camp.chl"
@@ -163,18 +159,8 @@ class FrameTest(FolderCase):
     def test_input_gone_ends_without_saving(self):
         # The terminal goes away under a program that ignores hang-ups (as under nohup): its
         # reads find the end of the input, and it stops with status 1, saving nothing.
-        pid, fd = pty.fork()
-        if pid == 0:
-            signal.signal(signal.SIGHUP, signal.SIG_IGN)
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.chdir(self.dir)
-            os.environ.update(TERM="xterm", LANG="C.UTF-8")
-            os.execv(QUIBTASK, [QUIBTASK, CAMP])
-        shown = b""
-        deadline = time.monotonic() + 5
-        while b"Current Mission : 1" not in shown and time.monotonic() < deadline:
-            if select.select([fd], [], [], 0.1)[0]:
-                shown += os.read(fd, 4096)
+        pid, fd = pseudo_terminal.start([QUIBTASK, CAMP], self.dir, ignore_hangup=True)
+        pseudo_terminal.read_until(fd, b"Current Mission : 1", time.monotonic() + 5)
         os.write(fd, b"6\x1b[A")  # mission 2, then the terminal closes mid-change
         time.sleep(0.2)
         os.close(fd)
@@ -279,4 +265,4 @@ class FrameTest(FolderCase):
 
 if __name__ == "__main__":
     QUIBTASK = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    suite.main()

@@ -8,18 +8,13 @@ terminal set to non-blocking; ESCDELAY; 80x24 and the too-small message.
 Usage: interrupts_test.py QUIBTASK
 """
 
-import fcntl
 import os
-import pty
 import re
-import select
 import shutil
 import signal
 import stat
-import struct
 import subprocess
 import sys
-import termios
 import time
 import unittest
 
@@ -27,6 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.folder import FolderCase  # noqa: E402
 from quibtest.layout import password, set_slot  # noqa: E402
+from quibtest import pseudo_terminal, suite  # noqa: E402
 
 QUIBTASK = None
 CAMP = "camp.chl"
@@ -93,34 +89,34 @@ class InterruptsCase(FolderCase):
             time.sleep(0.02)
 
 
+# Every signal that ends the editor, by the keyboard (a key) or by kill (None): one test case
+# each, so that the suite's shards share them out.
+ENDING_SIGNALS = [("C-c", signal.SIGINT), ("C-\\", signal.SIGQUIT)] + [
+    (None, getattr(signal, name)) for name in (
+        "SIGTERM", "SIGHUP", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGXCPU", "SIGVTALRM",
+        "SIGPROF", "SIGPWR", "SIGTRAP", "SIGSYS", "SIGSTKFLT", "SIGPIPE", "SIGIO",
+        "SIGSEGV", "SIGABRT", "SIGBUS", "SIGFPE", "SIGILL")
+    if hasattr(signal, name)] + [(None, signal.SIGRTMIN + 2)]
+
+
 class SignalTest(InterruptsCase):
-    def test_every_signal_that_ends_the_editor_keeps_the_edits_first(self):
+    def check_signal_keeps_the_edits_first(self, key, sig):
         # Sent at a key wait in the middle of a step (an option's step is stored at once, so it
         # counts as shown), by the keyboard or by kill. The process ends by the signal.
-        ways = [("C-c", signal.SIGINT), ("C-\\", signal.SIGQUIT)] + [
-            (None, getattr(signal, name)) for name in (
-                "SIGTERM", "SIGHUP", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGXCPU", "SIGVTALRM",
-                "SIGPROF", "SIGPWR", "SIGTRAP", "SIGSYS", "SIGSTKFLT", "SIGPIPE", "SIGIO",
-                "SIGSEGV", "SIGABRT", "SIGBUS", "SIGFPE", "SIGILL")
-            if hasattr(signal, name)] + [(None, signal.SIGRTMIN + 2)]
-        for key, sig in ways:
-            with self.subTest(signal=sig.name if hasattr(sig, "name") else int(sig)):
-                self.put(CAMP, default_campaign(), mode=0o640)
-                term = self.start()
-                term.press(STEP_POINTS)
-                if key:
-                    term.send_key(key)
-                else:
-                    term.signal(sig)
-                self.assertEqual(term.wait_exit(), 128 + sig)
-                self.assert_given_back(term)
-                self.assertIn(KEPT_LINE, term.screen())
-                self.assert_file(CAMP, default_campaign())
-                self.assert_file(COPY, points_edited(1000))
-                self.assertEqual(stat.S_IMODE(os.stat(self.path(COPY)).st_mode), 0o640)
-                self.assertEqual(self.copies(), [COPY])
-                term.close()
-                self.remove(COPY)
+        self.put(CAMP, default_campaign(), mode=0o640)
+        term = self.start()
+        term.press(STEP_POINTS)
+        if key:
+            term.send_key(key)
+        else:
+            term.signal(sig)
+        self.assertEqual(term.wait_exit(), 128 + sig)
+        self.assert_given_back(term)
+        self.assertIn(KEPT_LINE, term.screen())
+        self.assert_file(CAMP, default_campaign())
+        self.assert_file(COPY, points_edited(1000))
+        self.assertEqual(stat.S_IMODE(os.stat(self.path(COPY)).st_mode), 0o640)
+        self.assertEqual(self.copies(), [COPY])
 
     def test_nothing_unsaved_writes_nothing(self):
         self.put(CAMP, default_campaign())
@@ -244,22 +240,14 @@ class SignalTest(InterruptsCase):
                 if os.path.exists(self.path(COPY)):
                     self.remove(COPY)
                 self.put(CAMP, default_campaign())
-                pid, fd = pty.fork()
-                if pid == 0:
-                    if ignore_hangup:
-                        signal.signal(signal.SIGHUP, signal.SIG_IGN)
-                    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                    os.chdir(self.dir)
-                    os.environ.update(TERM="xterm", LANG="C.UTF-8")
-                    os.execv(QUIBTASK, [QUIBTASK, CAMP])
+                pid, fd = pseudo_terminal.start([QUIBTASK, CAMP], self.dir, ignore_hangup)
                 shown = b""
                 deadline = time.monotonic() + 5
                 for keys, mark in [(b"", b"Current Mission : 1"), (b"3", b"Options Editor"),
                                    (b"1", b"Points"), (b"\x1b[A", b"1000"), (b"\r", None)]:
                     os.write(fd, keys)
-                    while mark and mark not in shown and time.monotonic() < deadline:
-                        if select.select([fd], [], [], 0.1)[0]:
-                            shown += os.read(fd, 4096)
+                    if mark:
+                        shown = pseudo_terminal.read_until(fd, mark, deadline, shown)
                 time.sleep(0.2)
                 os.close(fd)
                 _, status = os.waitpid(pid, 0)
@@ -269,6 +257,12 @@ class SignalTest(InterruptsCase):
                     self.assertEqual(os.waitstatus_to_exitcode(status), -signal.SIGHUP)
                 self.assert_file(COPY, points_edited(1000))
                 self.assert_file(CAMP, default_campaign())
+
+
+for _key, _sig in ENDING_SIGNALS:
+    _name = _sig.name if hasattr(_sig, "name") else "SIGRTMIN_PLUS_%d" % (_sig - signal.SIGRTMIN)
+    setattr(SignalTest, "test_%s_ends_the_editor_keeping_the_edits_first" % _name,
+            lambda self, key=_key, sig=_sig: self.check_signal_keeps_the_edits_first(key, sig))
 
 
 def strace_works():
@@ -443,4 +437,4 @@ class ProcessEdgesTest(InterruptsCase):
 
 if __name__ == "__main__":
     QUIBTASK = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    suite.main()

@@ -8,12 +8,12 @@ Usage: option_screens_test.py QUIBTASK
 
 import os
 import sys
-import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.folder import FolderCase  # noqa: E402
 from quibtest.layout import get_slot, set_slot  # noqa: E402
+from quibtest import suite  # noqa: E402
 
 QUIBTASK = None
 CAMP = "camp.chl"
@@ -192,4 +192,4 @@ class OptionScreensTest(FolderCase):
 
 if __name__ == "__main__":
     QUIBTASK = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    suite.main()

@@ -7,12 +7,12 @@ Usage: text_screens_test.py QUIBTASK
 
 import os
 import sys
-import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from quibtest.folder import FolderCase  # noqa: E402
 from quibtest.layout import (CONGRATS, OPTIONS, blank_campaign, congrats_line,  # noqa: E402
                              cpu_team, mission_text, password, team_field)
+from quibtest import suite  # noqa: E402
 
 QUIBTASK = None
 CAMP = "camp.chl"
@@ -130,4 +130,4 @@ class TextScreensTest(FolderCase):
 
 if __name__ == "__main__":
     QUIBTASK = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    suite.main()
