@@ -22,6 +22,7 @@
 #include "base/file_system.h"
 #include "base/replace_file.h"
 #include "console/key_wait.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
@@ -95,16 +96,13 @@ Ended RunChild(const char* hook_line, const std::function<void()>& body) {
 class WayOutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/quib-way-out-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    g_folder = name;
+    g_folder = temporary_.utf8();
     file_ = g_folder + "/camp.chl";
     std::unique_ptr<File> made;
     ASSERT_TRUE(RealFileSystem().CreateNew(file_, 0644, &made).ok());
     ASSERT_TRUE(made->Close().ok());
   }
-  void TearDown() override { fsys::remove_all(g_folder); }
-
+  TemporaryFolder temporary_{"quib-way-out"};
   std::string file_;
 };
 

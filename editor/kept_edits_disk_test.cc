@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/temporary_folder.h"
+
 namespace quib {
 namespace {
 
@@ -49,19 +51,11 @@ std::string Keep(Writer writer) {
 class KeptEditsDiskTest : public ::testing::TestWithParam<Writer> {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/quib-kept-edits-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    folder_ = name;
-    file_ = folder_ + "/camp.chl";
     campaign_.fill(0x41);
     std::ofstream(file_, std::ios::binary)
         .write(reinterpret_cast<const char*>(campaign_.data()), campaign_.size());
   }
-  void TearDown() override {
-    StopWatchingForKeptEdits();
-    ::chmod(folder_.c_str(), 0700);
-    fsys::remove_all(folder_);
-  }
+  void TearDown() override { StopWatchingForKeptEdits(); }
 
   // Watches the campaign as loaded, then edits one byte and keeps the edits.
   std::string EditAndKeep() {
@@ -74,8 +68,9 @@ class KeptEditsDiskTest : public ::testing::TestWithParam<Writer> {
   }
   std::string In(const std::string& name) const { return folder_ + "/" + name; }
 
-  std::string folder_;
-  std::string file_;
+  TemporaryFolder temporary_{"quib-kept-edits"};
+  std::string folder_ = temporary_.utf8();
+  std::string file_ = folder_ + "/camp.chl";
   Campaign campaign_;
 };
 
@@ -185,16 +180,14 @@ TEST_P(KeptEditsDiskTest, TakeANameWithControlBytesByteForByte) {
 // The next start goes by the times the real disk keeps: the file written last is the newest,
 // though numbered lowest.
 TEST(FindKeptEditsOnDiskTest, TheNewestIsTheOneWrittenLast) {
-  char name[] = "/tmp/quib-kept-edits-XXXXXX";
-  ASSERT_NE(::mkdtemp(name), nullptr);
-  const std::string folder = name;
+  const TemporaryFolder temporary("quib-kept-edits");
+  const std::string folder = temporary.utf8();
   WriteText(folder + "/camp.chl.save.3", "x");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   WriteText(folder + "/camp.chl.save", "x");
   const FoundKeptEdits found = FindKeptEdits(RealFileSystem(), folder + "/camp.chl");
   EXPECT_EQ(found.count, 2);
   EXPECT_EQ(found.newest, folder + "/camp.chl.save");
-  fsys::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWriters, KeptEditsDiskTest,
