@@ -132,7 +132,7 @@ class FrameTest(FolderCase):
         self.assert_given_back(term)
         self.assertFalse(os.path.exists(self.path(CAMP)))
 
-    @unittest.skipUnless(WINDOWS, "the interrupts suite covers the kept edits on POSIX")
+    @unittest.skipUnless(WINDOWS, "the way-out suite covers the kept edits on POSIX")
     def test_ctrl_c_after_an_edit_keeps_it_beside_the_file(self):
         # Mission 1's points stepped up once (750 + 250) and not ended: stored, so kept.
         self.put(CAMP, default_campaign())

@@ -1,11 +1,11 @@
 """The ways out of quibtask the user does not choose, with real signals on real processes (tmux
 at 80x25 and 80x24, a pseudo-terminal): the unsaved edits kept in camp.chl.save beside the
 file and named on standard error, the terminal given back, the file untouched; the next
-start's note; a signal during a save and during the copy (the save slowed with strace); a
-folder that takes no copy; a copy's name taken by a link or a folder; a file-size limit; a
-terminal set to non-blocking; ESCDELAY; 80x24 and the too-small message.
+start's note; a signal during a save and while the kept edits are written (the save slowed with
+strace); a folder that takes no kept edits; their name taken by a link or a folder; a file-size
+limit; a terminal set to non-blocking; ESCDELAY; 80x24 and the too-small message.
 
-Usage: interrupts_test.py QUIBTASK
+Usage: way_out_test.py QUIBTASK [--shard I/N]
 """
 
 import os
@@ -58,7 +58,7 @@ EDIT_POINTS = STEP_POINTS + ["Enter", "'q'"]
 
 
 class InterruptsCase(FolderCase):
-    folder_prefix = "quibinterrupts-"
+    folder_prefix = "quibwayout-"
 
     def start(self, argv=None, **options):
         term = self.terminal(argv or [QUIBTASK, CAMP], **options)
