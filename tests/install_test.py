@@ -3,8 +3,10 @@
 quibchl into bin/, their manual pages into share/man/man1/ and the JSON form's description and
 the licence into share/doc/quibstrike-tools/ (the package's name, the one folder the .deb and
 quibchl(1) name too), and each page is roff that groff reads without a warning and mandoc
-without a warning (each skipped where it is not installed); and no program carries a test
-double (the in-memory file system and standard input, the snapshot and watching consoles, the
+without a warning (each skipped where it is not installed); the installed programs carry
+no .comment section (the compilers' names) and, in a hardened build (QUIB_HARDENED=1 in the
+environment: the plain one, not the sanitizers'), are bound at start-up with read-only
+relocations; and no program carries a test double (the in-memory file system and standard input, the snapshot and watching consoles, the
 install oracle).
 
 Usage: install_test.py CMAKE BUILD_DIR
@@ -57,6 +59,32 @@ class InstallTest(FolderCase):
                                         capture_output=True, timeout=60)
                 self.assertEqual((result.returncode, result.stdout, result.stderr),
                                  (0, b"", b""))
+
+    def test_installed_programs_carry_no_comment_and_are_hardened(self):
+        hardened = os.environ.get("QUIB_HARDENED") == "1"
+        if shutil.which("readelf") is None:
+            self.skipTest("readelf is not installed")
+        result = subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", "/" + PREFIX],
+                                env=dict(os.environ, DESTDIR=self.dir), capture_output=True,
+                                timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        for program in ("quibtask", "quibpatch", "quibchl"):
+            with self.subTest(program):
+                installed = self.path(os.path.join(PREFIX, "bin", program))
+                sections = subprocess.run(["readelf", "-W", "-S", installed],
+                                          capture_output=True, text=True, timeout=60)
+                self.assertEqual(sections.returncode, 0, sections.stderr)
+                self.assertIn(" .text ", sections.stdout)
+                self.assertNotIn(" .comment ", sections.stdout)
+                # -z relro: a GNU_RELRO segment; -z now: BIND_NOW among the dynamic flags
+                # (quibpatch, linked static, has no dynamic section).
+                if not hardened:
+                    continue
+                segments = subprocess.run(["readelf", "-W", "-l", "-d", installed],
+                                          capture_output=True, text=True, timeout=60)
+                self.assertIn("GNU_RELRO", segments.stdout)
+                if program != "quibpatch":
+                    self.assertRegex(segments.stdout, r"\(FLAGS\).*\bBIND_NOW\b")
 
     def test_no_program_carries_a_test_double(self):
         if shutil.which("nm") is None:
