@@ -144,6 +144,7 @@ dist: build windows
 
 test-dist: setup-tests dist
 	@tests/package_test.sh $(DIST)
+	@tests/package_lint.sh $(DIST) $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)

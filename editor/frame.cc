@@ -26,7 +26,7 @@ constexpr MenuLine kMainMenu[] = {
     {29, 7, "2. Edit Computer Team Details"},
     {29, 9, "3. Edit General Options"},
     {29, 11, "4. Edit Weapons"},
-    {29, 13, "5. Edit Congrations Screen"},  // "Congrations" (sic): the original tool's text
+    {29, 13, "5. Edit Congrations Screen"},  // "Congrations": spelt so on purpose
     {29, 15, "6. Change Mission"},
     {29, 18, "S. Save & Quit"},
     {29, 20, "Q. Quit"},

@@ -27,7 +27,7 @@ std::string MenuScreen(const std::string& mission) {
   rows[6] = Spaces(28) + "2. Edit Computer Team Details";
   rows[8] = Spaces(28) + "3. Edit General Options";
   rows[10] = Spaces(28) + "4. Edit Weapons";
-  rows[12] = Spaces(28) + "5. Edit Congrations Screen";  // (sic): the original tool's text
+  rows[12] = Spaces(28) + "5. Edit Congrations Screen";  // "Congrations": spelt so on purpose
   rows[14] = Spaces(28) + "6. Change Mission";
   rows[17] = Spaces(28) + "S. Save & Quit";
   rows[19] = Spaces(28) + "Q. Quit";

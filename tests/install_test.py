@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The build as installed: `cmake --install` into a scratch root puts quibtask, quibpatch and
-quibchl into bin/, their manual pages into share/man/man1/ and the JSON form's description into
-share/doc/quibstrike_tools/, and each page is roff that groff reads without a warning (skipped
-where groff is not installed); and no program carries a test double (the in-memory file system
-and standard input, the snapshot and watching consoles, the install oracle).
+quibchl into bin/, their manual pages into share/man/man1/ and the JSON form's description and
+the licence into share/doc/quibstrike-tools/ (the package's name, the one folder the .deb and
+quibchl(1) name too), and each page is roff that groff reads without a warning and mandoc
+without a warning (each skipped where it is not installed); the installed programs carry
+no .comment section (the compilers' names) and, in a hardened build (QUIB_HARDENED=1 in the
+environment: the plain one, not the sanitizers'), are bound at start-up with read-only
+relocations; and no program carries a test double (the in-memory file system and standard input, the snapshot and watching consoles, the
+install oracle).
 
 Usage: install_test.py CMAKE BUILD_DIR
 """
@@ -29,8 +33,12 @@ class InstallTest(FolderCase):
                                 env=dict(os.environ, DESTDIR=self.dir), capture_output=True,
                                 timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        docs = self.path(os.path.join(PREFIX, "share/doc/quibstrike_tools/campaign-json.md"))
-        self.assertTrue(os.path.isfile(docs), docs)
+        doc_root = self.path(os.path.join(PREFIX, "share/doc"))
+        self.assertEqual(os.listdir(doc_root), ["quibstrike-tools"])
+        self.assertEqual(sorted(os.listdir(os.path.join(doc_root, "quibstrike-tools"))),
+                         ["LICENSE", "campaign-json.md"])
+        with open(self.path(os.path.join(PREFIX, "share/man/man1/quibchl.1"))) as page:
+            self.assertIn(r"share/doc/quibstrike\-tools/", page.read())
         for program in ("quibtask", "quibpatch", "quibchl"):
             with self.subTest(program):
                 binary = self.path(os.path.join(PREFIX, "bin", program))
@@ -43,6 +51,40 @@ class InstallTest(FolderCase):
                 result = subprocess.run(["groff", "-man", "-ww", "-z", page],
                                         capture_output=True, timeout=60)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
+                if shutil.which("mandoc") is None:
+                    self.skipTest("mandoc is not installed: the page is not linted by it")
+                # Warnings and above (a date it cannot parse, a macro out of place); its style
+                # notes (long source lines) are not faults of the page.
+                result = subprocess.run(["mandoc", "-Tlint", "-Wwarning", page],
+                                        capture_output=True, timeout=60)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, b"", b""))
+
+    def test_installed_programs_carry_no_comment_and_are_hardened(self):
+        hardened = os.environ.get("QUIB_HARDENED") == "1"
+        if shutil.which("readelf") is None:
+            self.skipTest("readelf is not installed")
+        result = subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", "/" + PREFIX],
+                                env=dict(os.environ, DESTDIR=self.dir), capture_output=True,
+                                timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        for program in ("quibtask", "quibpatch", "quibchl"):
+            with self.subTest(program):
+                installed = self.path(os.path.join(PREFIX, "bin", program))
+                sections = subprocess.run(["readelf", "-W", "-S", installed],
+                                          capture_output=True, text=True, timeout=60)
+                self.assertEqual(sections.returncode, 0, sections.stderr)
+                self.assertIn(" .text ", sections.stdout)
+                self.assertNotIn(" .comment ", sections.stdout)
+                # -z relro: a GNU_RELRO segment; -z now: BIND_NOW among the dynamic flags
+                # (quibpatch, linked static, has no dynamic section).
+                if not hardened:
+                    continue
+                segments = subprocess.run(["readelf", "-W", "-l", "-d", installed],
+                                          capture_output=True, text=True, timeout=60)
+                self.assertIn("GNU_RELRO", segments.stdout)
+                if program != "quibpatch":
+                    self.assertRegex(segments.stdout, r"\(FLAGS\).*\bBIND_NOW\b")
 
     def test_no_program_carries_a_test_double(self):
         if shutil.which("nm") is None:

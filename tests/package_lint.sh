@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# tests/package_lint.sh DIST BUILD: what the downloads of make dist hold, beyond installing.
+# The .deb: lintian -EvIL +pedantic shows no tag at info level or above (I:, W:, E:) but the
+# overrides, and each override shown carries its reason (the comment above it in
+# packaging/lintian-overrides, printed as N: lines); its docs sit in the one folder
+# usr/share/doc/quibstrike-tools/. The zip: tests/zip_docs_test.py (README.txt against BUILD's
+# quibchl --help, the manuals as HTML, campaign-json.txt, the licence).
+set -euo pipefail
+dist=$1 build=$2
+version=$(sed -n 's/^project(quibstrike_tools VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=$dist/quibstrike-tools_${version}_amd64.deb
+zip=$dist/quibstrike-tools-$version-win64.zip
+fail() { echo "package lint: $*" >&2; exit 1; }
+
+# --fail-on none: the tags are judged below; an exit status other than 0 is lintian's own failure.
+report=$(lintian -EvIL +pedantic --show-overrides --fail-on none "$deb" 2>&1) ||
+  fail "lintian cannot check $deb: $report"
+tags=$(grep -E '^[IWE]: ' <<<"$report" || true)
+[ -z "$tags" ] || fail "lintian tags on $deb:"$'\n'"$tags"
+# An override's reason comes right before it: N: lines, or the override before it shares them.
+awk '/^N: / { reason = 1; next }
+     /^O: / { if (!reason) { print; bad = 1 } next }
+     { reason = 0 }
+     END { exit bad }' <<<"$report" >&2 || fail "an override above has no reason"
+
+docs=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed -n 's|^\./usr/share/doc/\([^/]*\)/.*|\1|p' |
+       sort -u)
+[ "$docs" = quibstrike-tools ] || fail "the docs of $deb are in: ${docs:-nothing}"
+
+python3 tests/zip_docs_test.py "$zip" "$build/bin/quibchl"
+echo "package lint: $deb and $zip pass"
