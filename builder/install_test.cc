@@ -119,11 +119,21 @@ TEST_F(InstallTest, TheRecordHoldsTheOldAndTheNewRegionsAndASum) {
   StopAt(fs, first_region_write);
   (void)RunPatch(fs, {"camp.chl"}, quiet_);
   const ByteVector record = fs.Contents(kRecord);
-  ASSERT_EQ(record.size(), 8u + 15105 + 15105 + 8);
-  EXPECT_EQ(std::string(record.begin(), record.begin() + 8), "QUIBUND1");
+  ASSERT_EQ(record.size(), 8u + 8 + 15105 + 15105 + 8);
+  EXPECT_EQ(std::string(record.begin(), record.begin() + 8), "QUIBUND2");
+  // The game it was made for: FNV-1a over its bytes outside the three regions, in order.
+  std::uint64_t game = 14695981039346656037ull;
+  for (std::size_t i = 0; i < exe_.size(); ++i) {
+    const bool inside = (i >= 411861 && i < 412191) || (i >= 415688 && i < 423113) ||
+                        (i >= 483164 && i < 490514);
+    if (!inside) game = (game ^ exe_[i]) * 1099511628211ull;
+  }
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(record[8 + i], static_cast<std::uint8_t>(game >> (8 * i)));
+  }
   // Old, then new: Congrats (330), Texts (7425), the mission blocks (7350), as the game has them.
-  for (const auto& [at, image] : {std::pair{std::size_t{8}, &exe_},
-                                  std::pair{std::size_t{8 + 15105}, &new_exe_}}) {
+  for (const auto& [at, image] : {std::pair{std::size_t{16}, &exe_},
+                                  std::pair{std::size_t{16 + 15105}, &new_exe_}}) {
     const ByteVector regions(record.begin() + static_cast<std::ptrdiff_t>(at),
                              record.begin() + static_cast<std::ptrdiff_t>(at + 15105));
     EXPECT_TRUE(std::equal(image->begin() + 411861, image->begin() + 412191, regions.begin()));
@@ -150,7 +160,7 @@ TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
   StopAt(fs, syncdir);
   (void)RunPatch(fs, {"camp.chl"}, quiet_);
   const ByteVector whole = fs.Contents(kRecord);
-  ASSERT_EQ(whole.size(), 30226u);
+  ASSERT_EQ(whole.size(), 30234u);
   ByteVector mixed = exe_;
   std::copy_n(new_exe_.begin() + 415688, 7425, mixed.begin() + 415688);
   ByteVector flipped = whole;
@@ -234,7 +244,8 @@ TEST_F(InstallTest, AnInstallWaitsForTheLockBeforeItReadsOrWrites) {
   MemoryPatchStreams streams;
   const Status status = RunPatch(fs, {"camp.chl"}, streams);
   EXPECT_EQ(streams.notes,
-            std::vector<std::string>{"waiting for another install into 'qbst.exe' to finish"});
+            std::vector<std::string>{"another program holds the lock on 'qbst.exe' (an install into "
+                                     "it, or a program stuck in one); waiting for it to finish"});
   EXPECT_EQ(status.message,
             "cannot lock 'qbst.exe': Resource deadlock avoided (error 35)");
   EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
