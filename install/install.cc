@@ -471,14 +471,15 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
     const std::string waiting = "another program holds the lock on " + Quoted(path) +
                                 " (an install into it, or a program stuck in one); waiting " +
                                 "for it to finish";
-    note(waiting);
+    const InstallNote& now = game->at_once ? game->at_once : note;
+    now(waiting);
     const InterruptNotice interrupt(game->program + ": stopped while waiting for the lock on " +
                                     Quoted(path) + "; nothing was written\n");
     for (;;) {
       const Status w = file->LockWithin(kLockWaitNoteMilliseconds);
       if (w.ok()) break;
       if (!fs.Means(w.error, FileCondition::kLockHeld)) return w.In("lock", path);
-      note("still " + waiting);
+      now("still " + waiting);
     }
   }
   game->file = std::move(file);

@@ -80,6 +80,7 @@ bool UndoRecordExists(FileSystem& fs, const std::string& path);
 // An executable open for an install, locked until CloseGame.
 struct OpenGame {
   std::string program;  // set by the caller: the name a Ctrl+C during the lock wait ends with
+  InstallNote at_once;  // set by a caller that gathers its notes: the lock wait's lines, at once
   std::string path;    // as given
   std::string record;  // the undo record's path
   std::unique_ptr<File> file;

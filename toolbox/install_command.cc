@@ -41,8 +41,9 @@ Status LocateGame(FileSystem& fs, const std::string& given, std::string* path) {
 
 // The game executable read whole. For a dry run it is only read; otherwise it stays open and
 // locked in *game, an interrupted install finished first.
-Status ReadGame(FileSystem& fs, const std::string& path, bool dry_run, std::string* err,
-                OpenGame* game, ByteVector* exe) {
+Status ReadGame(FileSystem& fs, const std::string& path, const InstallRequest& request,
+                std::string* err, OpenGame* game, ByteVector* exe) {
+  const bool dry_run = request.dry_run;
   if (dry_run) {
     if (Status s = ReadGameExecutable(fs, path, exe); !s.ok()) return s;
     FileInfo info;
@@ -59,6 +60,7 @@ Status ReadGame(FileSystem& fs, const std::string& path, bool dry_run, std::stri
   const InstallNote note = [err](const std::string& line) { *err += "quibchl: " + line + "\n"; };
   std::uint64_t size = 0;
   game->program = "quibchl";
+  game->at_once = request.at_once;
   if (Status s = OpenGameExecutable(fs, path, note, game, &size); !s.ok()) {
     if (s.is(StatusKind::kRefusal) && size != kGameExecutableSize) {
       return Status::Refusal(Quoted(path) + " is not the game executable: it holds " +
@@ -165,7 +167,7 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
   if (Status s = BackupIsAnotherFile(fs, path, path + kBackupSuffix); !s.ok()) return s;
   OpenGame game;
   ByteVector exe;
-  if (Status s = ReadGame(fs, path, request.dry_run, err, &game, &exe); !s.ok()) return s;
+  if (Status s = ReadGame(fs, path, request, err, &game, &exe); !s.ok()) return s;
 
   const ChallengeSet held = ExtractCampaign(exe);
   if (!request.force) {
@@ -220,7 +222,7 @@ Status RestoreCommand(FileSystem& fs, const InstallRequest& request, std::string
   }
   OpenGame game;
   ByteVector exe;
-  if (Status s = ReadGame(fs, path, request.dry_run, err, &game, &exe); !s.ok()) return s;
+  if (Status s = ReadGame(fs, path, request, err, &game, &exe); !s.ok()) return s;
 
   // A backup of this game differs from it in the campaign's regions at most.
   ByteVector outside_saved = saved;

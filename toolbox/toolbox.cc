@@ -50,6 +50,7 @@ struct Context {
   std::string& out;
   std::string& err;  // notes, each line starting "quibchl: "
   bool input_read = false;
+  InstallNote at_once = nullptr;  // lines seen as they happen; empty: into err
 };
 
 // The name that stands for standard input or output in place of a file.
@@ -332,12 +333,13 @@ Status Copy(Context& context, const Arguments& args) {
 
 Status Install(Context& context, const Arguments& args) {
   const InstallRequest request{args.files[0], args.files.size() > 1 ? args.files[1] : "",
-                               args.force, args.dry_run};
+                               args.force, args.dry_run, context.at_once};
   return InstallCommand(context.fs, request, &context.out, &context.err);
 }
 
 Status Restore(Context& context, const Arguments& args) {
-  const InstallRequest request{"", args.files.empty() ? "" : args.files[0], false, args.dry_run};
+  const InstallRequest request{"", args.files.empty() ? "" : args.files[0], false, args.dry_run,
+                               context.at_once};
   return RestoreCommand(context.fs, request, &context.out, &context.err);
 }
 
@@ -591,7 +593,7 @@ void PrintError(const std::string& message, std::string* err) {
 }
 
 Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::string>& args,
-                  std::string* out, std::string* err) {
+                  std::string* out, std::string* err, const InstallNote& at_once) {
   if (args.empty()) {
     *err += CommandList();
     return Status::Refusal("no command");
@@ -626,7 +628,7 @@ Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::stri
     *out += CommandHelp(*command);
     return Status::Ok();
   }
-  Context context{fs, in, *out, *err};
+  Context context{fs, in, *out, *err, false, at_once};
   const Status status = command->run(context, parsed);
   if (!status.ok() && !status.message.empty()) PrintError(status.message, err);
   return status;
@@ -636,12 +638,18 @@ Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::stri
 
 Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
                   std::string* err) {
-  return RunToolbox(fs, nullptr, args, out, err);
+  return RunToolbox(fs, nullptr, args, out, err, nullptr);
 }
 
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err) {
-  return RunToolbox(fs, &in, args, out, err);
+  return RunToolbox(fs, &in, args, out, err, nullptr);
+}
+
+Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
+                  std::string* out, std::string* err,
+                  const std::function<void(const std::string&)>& at_once) {
+  return RunToolbox(fs, &in, args, out, err, at_once);
 }
 
 }  // namespace quib
