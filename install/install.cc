@@ -306,13 +306,6 @@ Status ReadRecord(FileSystem& fs, const std::string& path, bool* present, Record
   return Status::Ok();
 }
 
-// The executable image of the open game, read whole.
-Status ReadWholeGame(OpenGame& game, std::vector<std::uint8_t>* exe) {
-  exe->assign(kGameExecutableSize, 0);
-  if (Status s = ReadFully(*game.file, 0, *exe); !s.ok()) return s.In("read", game.path);
-  return Status::Ok();
-}
-
 // The refusals of a record that is not for the executable as it is now.
 std::string NotForThisGame(Pending pending, const std::string& path, const std::string& record) {
   const std::string move = "; nothing written; if " + Quoted(path) + " is as it should be, " +
@@ -344,7 +337,7 @@ Status FinishInterruptedInstall(FileSystem& fs, OpenGame& game, const InstallNot
   if (!present) return Status::Ok();
   std::vector<std::uint8_t> exe;
   if (state == RecordState::kWhole) {
-    if (Status s = ReadWholeGame(game, &exe); !s.ok()) return s;
+    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
   }
   const Pending pending = Judge(state, record, exe);
   if (const std::string refusal = NotForThisGame(pending, game.path, game.record);
@@ -502,7 +495,9 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
 }
 
 Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe) {
-  return ReadWholeGame(game, exe);
+  exe->assign(kGameExecutableSize, 0);
+  if (Status s = ReadFully(*game.file, 0, *exe); !s.ok()) return s.In("read", game.path);
+  return Status::Ok();
 }
 
 std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstBytes exe,

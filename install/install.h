@@ -115,12 +115,13 @@ std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstByt
 
 // The whole executable image, one read.
 Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe);
+
 // Reads the three regions, one read each.
 Status ReadGameRegions(OpenGame& game, RegionBytes* regions);
 
 // Replaces the regions of the executable whose image exe was read under this lock with next,
-// all or nothing: the record (tied to exe), one write per region, one flush; a failed write puts the old bytes back (and
-// says so at the end of the line: "; its old contents were put back", "... are in place",
+// all or nothing: the record (tied to exe), one write per region, one flush; a failed write
+// puts the old bytes back (and says so at the end of the line: "; its old contents were put back", "... are in place",
 // or "could not be put back (error N)" after checking, with the record kept for the next
 // install). A failed flush leaves the whole new campaign, the record kept. The file stays open.
 Status InstallRegions(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& next,
