@@ -82,6 +82,14 @@ class File {
   }
   // Releases the file; must be called once, and the File is unusable afterwards.
   virtual Status Close() = 0;
+
+  // --- A lock wait with a bound (the install's wait, which says now and then what it waits
+  // for). Takes the lock as Lock does, waiting at most milliseconds: still held elsewhere by
+  // then fails with the layer's number for kLockHeld. By default, a wait without a bound.
+  virtual Status LockWithin(int milliseconds) {
+    (void)milliseconds;
+    return Lock(true);
+  }
 };
 
 // The few conditions portable code tells file errors apart by.

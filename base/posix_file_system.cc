@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace quib {
@@ -172,6 +173,29 @@ class PosixFile final : public File {
     } while (result != 0 && errno == EINTR);
     if (result != 0) return LastError();
     return Status::Ok();
+  }
+
+  // --- The bounded lock wait: the lock tried now and then until it is free or time is up.
+  Status LockWithin(int milliseconds) override {
+    struct timespec start;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    long pause_ns = 1000000;  // 1 ms, growing to 50 ms
+    for (;;) {
+      int result;
+      do {
+        result = ::flock(fd_, LOCK_EX | LOCK_NB);
+      } while (result != 0 && errno == EINTR);
+      if (result == 0) return Status::Ok();
+      if (errno != EWOULDBLOCK) return LastError();
+      struct timespec now;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      const long long waited_ms = (now.tv_sec - start.tv_sec) * 1000LL +
+                                  (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (waited_ms >= milliseconds) return FromErrno(EWOULDBLOCK);
+      const struct timespec pause = {0, pause_ns};
+      ::nanosleep(&pause, nullptr);
+      pause_ns = std::min(pause_ns * 2, 50000000L);
+    }
   }
 
   Status Close() override {

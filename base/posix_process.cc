@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "base/process.h"
 #include "base/whole_transfer.h"
@@ -29,7 +31,39 @@ Status WriteTo(int fd, std::string_view text) {
                     });
 }
 
+// The line of the live InterruptNotice and the actions it replaced.
+char interrupt_line[InterruptNotice::kMostBytes];
+std::size_t interrupt_length = 0;
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction replaced[3];
+
+// Async-signal-safe: the line, then the signal's own default action.
+void EndWithLine(int signal_number) {
+  for (std::size_t at = 0; at < interrupt_length;) {
+    const ssize_t n = ::write(2, interrupt_line + at, interrupt_length - at);
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) at += static_cast<std::size_t>(n);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
 }  // namespace
+
+InterruptNotice::InterruptNotice(std::string_view line) {
+  interrupt_length = std::min(line.size(), sizeof interrupt_line);
+  std::memcpy(interrupt_line, line.data(), interrupt_length);
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = EndWithLine;
+  action.sa_flags = SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < 3; ++i) ::sigaction(kInterrupts[i], &action, &replaced[i]);
+}
+
+InterruptNotice::~InterruptNotice() {
+  for (std::size_t i = 0; i < 3; ++i) ::sigaction(kInterrupts[i], &replaced[i], nullptr);
+}
 
 std::vector<std::string> StartProgram(int argc, char** argv, ClosedPipe closed_pipe) {
   // A write past the file-size limit (ulimit -f) then fails with EFBIG like any failed write,

@@ -53,6 +53,20 @@ Status WriteStandardError(std::string_view text);
 Status StandardStreamFailure(const FileSystem& fs, const Status& failure, const std::string& what,
                              const std::string& tail = "");
 
+// While one is alive, an interrupt from the user (POSIX: SIGINT, SIGTERM, SIGHUP; Windows:
+// Ctrl+C, Ctrl+Break, closing the console window) writes line to standard error and ends the
+// process at once as that interrupt ends it (by the signal; on Windows with 0xC000013A). For a
+// wait during which nothing has been written, such as a lock wait. One at a time; a line is
+// cut to kMostBytes.
+class InterruptNotice {
+ public:
+  static constexpr std::size_t kMostBytes = 1023;
+  explicit InterruptNotice(std::string_view line);
+  ~InterruptNotice();
+  InterruptNotice(const InterruptNotice&) = delete;
+  InterruptNotice& operator=(const InterruptNotice&) = delete;
+};
+
 }  // namespace quib
 
 #endif  // QUIB_BASE_PROCESS_H_

@@ -212,6 +212,26 @@ class Win32File final : public File {
     return Status::Ok();
   }
 
+  // --- The bounded lock wait: the lock tried now and then until it is free or time is up.
+  Status LockWithin(int milliseconds) override {
+    if (!on_disk_) return Win32Error(ERROR_INVALID_FUNCTION);
+    const ULONGLONG start = GetTickCount64();
+    DWORD pause = 1;  // ms, growing to 50
+    for (;;) {
+      OVERLAPPED at = At(kLockOffset);
+      if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        return Status::Ok();
+      }
+      const DWORD error = GetLastError();
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return Win32Error(error);
+      if (GetTickCount64() - start >= static_cast<ULONGLONG>(milliseconds)) {
+        return Win32Error(ERROR_LOCK_VIOLATION);
+      }
+      Sleep(pause);
+      pause = std::min<DWORD>(pause * 2, 50);
+    }
+  }
+
   Status Close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;

@@ -48,7 +48,29 @@ Status WriteTo(DWORD which, std::string_view text) {
                     });
 }
 
+// The line of the live InterruptNotice.
+char interrupt_line[InterruptNotice::kMostBytes];
+DWORD interrupt_length = 0;
+
+// Runs on a thread of its own: the line, then the end an interrupt has on Windows.
+BOOL WINAPI EndWithLine(DWORD event) {
+  (void)event;
+  const HANDLE handle = StandardHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  if (handle != nullptr) WriteFile(handle, interrupt_line, interrupt_length, &written, nullptr);
+  ExitProcess(0xC000013A);
+  return TRUE;
+}
+
 }  // namespace
+
+InterruptNotice::InterruptNotice(std::string_view line) {
+  interrupt_length = static_cast<DWORD>(std::min(line.size(), sizeof interrupt_line));
+  std::copy_n(line.data(), interrupt_length, interrupt_line);
+  SetConsoleCtrlHandler(EndWithLine, TRUE);
+}
+
+InterruptNotice::~InterruptNotice() { SetConsoleCtrlHandler(EndWithLine, FALSE); }
 
 std::vector<std::string> StartProgram(int argc, char** argv, ClosedPipe closed_pipe) {
   (void)closed_pipe;  // no signal comes for a closed pipe here

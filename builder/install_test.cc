@@ -119,11 +119,21 @@ TEST_F(InstallTest, TheRecordHoldsTheOldAndTheNewRegionsAndASum) {
   StopAt(fs, first_region_write);
   (void)RunPatch(fs, {"camp.chl"}, quiet_);
   const ByteVector record = fs.Contents(kRecord);
-  ASSERT_EQ(record.size(), 8u + 15105 + 15105 + 8);
-  EXPECT_EQ(std::string(record.begin(), record.begin() + 8), "QUIBUND1");
+  ASSERT_EQ(record.size(), 8u + 8 + 15105 + 15105 + 8);
+  EXPECT_EQ(std::string(record.begin(), record.begin() + 8), "QUIBUND2");
+  // The game it was made for: FNV-1a over its bytes outside the three regions, in order.
+  std::uint64_t game = 14695981039346656037ull;
+  for (std::size_t i = 0; i < exe_.size(); ++i) {
+    const bool inside = (i >= 411861 && i < 412191) || (i >= 415688 && i < 423113) ||
+                        (i >= 483164 && i < 490514);
+    if (!inside) game = (game ^ exe_[i]) * 1099511628211ull;
+  }
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(record[8 + i], static_cast<std::uint8_t>(game >> (8 * i)));
+  }
   // Old, then new: Congrats (330), Texts (7425), the mission blocks (7350), as the game has them.
-  for (const auto& [at, image] : {std::pair{std::size_t{8}, &exe_},
-                                  std::pair{std::size_t{8 + 15105}, &new_exe_}}) {
+  for (const auto& [at, image] : {std::pair{std::size_t{16}, &exe_},
+                                  std::pair{std::size_t{16 + 15105}, &new_exe_}}) {
     const ByteVector regions(record.begin() + static_cast<std::ptrdiff_t>(at),
                              record.begin() + static_cast<std::ptrdiff_t>(at + 15105));
     EXPECT_TRUE(std::equal(image->begin() + 411861, image->begin() + 412191, regions.begin()));
@@ -150,7 +160,7 @@ TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
   StopAt(fs, syncdir);
   (void)RunPatch(fs, {"camp.chl"}, quiet_);
   const ByteVector whole = fs.Contents(kRecord);
-  ASSERT_EQ(whole.size(), 30226u);
+  ASSERT_EQ(whole.size(), 30234u);
   ByteVector mixed = exe_;
   std::copy_n(new_exe_.begin() + 415688, 7425, mixed.begin() + 415688);
   ByteVector flipped = whole;
@@ -234,7 +244,8 @@ TEST_F(InstallTest, AnInstallWaitsForTheLockBeforeItReadsOrWrites) {
   MemoryPatchStreams streams;
   const Status status = RunPatch(fs, {"camp.chl"}, streams);
   EXPECT_EQ(streams.notes,
-            std::vector<std::string>{"waiting for another install into 'qbst.exe' to finish"});
+            std::vector<std::string>{"another program holds the lock on 'qbst.exe' (an install into "
+                                     "it, or a program stuck in one); waiting for it to finish"});
   EXPECT_EQ(status.message,
             "cannot lock 'qbst.exe': Resource deadlock avoided (error 35)");
   EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
@@ -291,6 +302,120 @@ TEST(GameRegionsTest, TheRegionsOfACampaignAreThoseOfTheInstalledGame) {
   EXPECT_EQ(from_campaign[330], chl[0]);
   EXPECT_EQ(from_campaign[7755], chl[9875]);
   EXPECT_EQ(from_campaign[7755 + 60], chl[7425]);
+}
+
+// A whole record is applied only to the game it was made for and only to what an interrupted
+// install leaves; anything else is refused with the record and the game left as they are.
+TEST_F(InstallTest, ARecordIsAppliedOnlyToTheGameItWasMadeFor) {
+  MemoryFileSystem fs;
+  Reset(fs);
+  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, quiet_).ok());
+  const std::size_t syncdir =
+      std::find(fs.log.begin(), fs.log.end(), "syncdir .") - fs.log.begin() + 2;
+  Reset(fs);
+  StopAt(fs, syncdir);
+  (void)RunPatch(fs, {"camp.chl"}, quiet_);
+  const ByteVector whole = fs.Contents(kRecord);
+  ASSERT_EQ(whole.size(), 30234u);
+
+  // A byte by byte mix of old and new (as pages reach the disk in any order) is repaired.
+  ByteVector scattered = exe_;
+  for (std::size_t i = 415688; i < 423113; i += 2) scattered[i] = new_exe_[i];
+  ByteVector other_build = exe_;  // one byte outside the regions differs
+  other_build[100] ^= 1;
+  ByteVector other_build_new = new_exe_;
+  other_build_new[491804] ^= 1;
+  ByteVector changed = exe_;  // a region byte that is neither old nor new
+  changed[415688] = static_cast<std::uint8_t>(~exe_[415688]);
+  if (changed[415688] == new_exe_[415688]) changed[415688] ^= 2;
+  const std::string replaced =
+      "'qbst.exe.undo' is the undo record of an interrupted install into another executable: "
+      "'qbst.exe' differs from that one outside the campaign, so it was replaced since; "
+      "nothing written; if 'qbst.exe' is as it should be, move 'qbst.exe.undo' away";
+  const std::string changed_since =
+      "'qbst.exe' holds a campaign that is neither the one its undo record 'qbst.exe.undo' "
+      "puts back, nor the one it installs, nor a mix of the two that an interrupted install "
+      "leaves: it was changed since; nothing written; if 'qbst.exe' is as it should be, move "
+      "'qbst.exe.undo' away";
+  const struct {
+    const char* what;
+    ByteVector game;
+    std::string refusal;  // empty: repaired to the old game
+  } cases[] = {
+      {"old and new bytes scattered", scattered, ""},
+      {"another build, old campaign", other_build, replaced},
+      {"another build, new campaign", other_build_new, replaced},
+      {"a region byte changed", changed, changed_since},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(fs);
+    fs.AddFile("qbst.exe", c.game);
+    fs.AddFile(kRecord, whole);
+    MemoryPatchStreams streams;
+    const Status status = RunPatch(fs, {"short.chl"}, streams);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
+      EXPECT_FALSE(fs.Exists(kRecord));
+      continue;
+    }
+    EXPECT_EQ(status.message, c.refusal);
+    EXPECT_EQ(ExitStatus(status), 1);
+    EXPECT_EQ(streams.notes, std::vector<std::string>{c.refusal});
+    EXPECT_EQ(fs.Contents("qbst.exe"), c.game);
+    EXPECT_EQ(fs.Contents(kRecord), whole);
+    for (const std::string& line : fs.log) EXPECT_FALSE(line.starts_with("write ")) << line;
+  }
+}
+
+// A record goes only after this run wrote and flushed the bytes it relies on: a game that
+// holds them only in memory after a failed flush keeps its record.
+TEST_F(InstallTest, ARecordGoesOnlyAfterThisRunFlushedTheGame) {
+  MemoryFileSystem fs;
+  Reset(fs);
+  fs.fault = [](FileOp op, const std::string& path) {
+    return op == FileOp::kSync && path == "qbst.exe" ? EIO : 0;
+  };
+  MemoryPatchStreams first;
+  EXPECT_EQ(ExitStatus(RunPatch(fs, {"camp.chl"}, first)), EIO);
+  ASSERT_TRUE(fs.Exists(kRecord));
+  EXPECT_EQ(fs.Contents("qbst.exe"), new_exe_);
+  for (const bool flush_fails : {true, false}) {
+    SCOPED_TRACE(flush_fails ? "the flush fails again" : "the flush succeeds");
+    if (!flush_fails) fs.fault = nullptr;
+    fs.log.clear();
+    MemoryPatchStreams next;
+    const Status status = RunPatch(fs, {"short.chl"}, next);
+    EXPECT_EQ(fs.Exists(kRecord), flush_fails);
+    if (flush_fails) {
+      EXPECT_EQ(ExitStatus(status), EIO);
+      continue;
+    }
+    const auto sync = std::find(fs.log.begin(), fs.log.end(), "sync qbst.exe");
+    const auto remove = std::find(fs.log.begin(), fs.log.end(), "remove qbst.exe.undo");
+    ASSERT_NE(remove, fs.log.end());
+    EXPECT_LT(sync, remove);
+    EXPECT_EQ(next.notes.front(), "an install into 'qbst.exe' was interrupted after it had "
+                                  "written the whole new campaign; removed its undo record "
+                                  "'qbst.exe.undo'");
+  }
+  EXPECT_EQ(fs.Contents("qbst.exe"), new_exe_);
+}
+
+// An executable with more than one name is refused before anything is read from it.
+TEST_F(InstallTest, AGameWithMoreThanOneNameIsRefused) {
+  MemoryFileSystem fs;
+  Reset(fs);
+  fs.At("qbst.exe").links = 2;
+  MemoryPatchStreams streams;
+  const Status status = RunPatch(fs, {"camp.chl"}, streams);
+  EXPECT_EQ(status.message,
+            "'qbst.exe' has 2 names (hard links): an install interrupted through one of them "
+            "could not be finished through another, so none is made; nothing written; give it "
+            "a file of its own (cp qbst.exe qbst.exe.new, then mv qbst.exe.new qbst.exe)");
+  EXPECT_EQ(ExitStatus(status), 1);
+  EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
+  EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"camp.chl", "qbst.exe", "short.chl"}));
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name
 
   // An install that was interrupted is finished before anything else.
   OpenGame game;
+  game.program = "quibpatch";
   std::uint64_t exe_size = 0;
   if (!exe_name.empty() && UndoRecordExists(fs, exe_name)) {
     const Status s = OpenGameExecutable(fs, exe_name, note, &game, &exe_size);
@@ -145,17 +146,17 @@ Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name
     if (!s.ok()) return s;
   }
 
-  // The campaign and the bytes it replaces are read before the game is touched: one read of
-  // the campaign, one of each region.
+  // The campaign and the game are read before the game is touched: one read of each (the
+  // undo record is tied to the game's bytes outside the regions).
   ChallengeSet set;
   if (Status s = ReadFully(*challenge, 0, set.bytes); !s.ok()) return s.In("read", name);
-  RegionBytes old;
-  if (Status s = ReadGameRegions(game, &old); !s.ok()) return s;
+  std::vector<std::uint8_t> exe;
+  if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
 
   if (Status s = streams.Out(kBanner); !s.ok()) {
     return OutputFailure(fs, s, "the banner", "; " + exe_name + " was not changed");
   }
-  if (Status s = InstallRegions(fs, game, old, RegionsOfCampaign(set), note); !s.ok()) return s;
+  if (Status s = InstallRegions(fs, game, exe, RegionsOfCampaign(set), note); !s.ok()) return s;
   if (Status s = challenge->Close(); !s.ok()) return s.In("close", name);
   if (Status s = CloseGame(game); !s.ok()) return s;
   if (Status s = streams.Out(kClosing); !s.ok()) {

@@ -88,16 +88,13 @@ std::vector<Row> Rows(const Error& e) {
       {"size qbst.exe", n, "cannot get the size of 'qbst.exe': " + io, "", Exe::kOld},
       {"lock qbst.exe", n, "cannot lock 'qbst.exe': " + io, "", Exe::kOld},
       {"readlink qbst.exe.undo", n, "cannot look up 'qbst.exe.undo': " + io, "", Exe::kOld},
+      {"info qbst.exe", n, "cannot look up 'qbst.exe': " + io, "", Exe::kOld},
       {"read camp.chl 0 15105", n, "cannot read 'camp.chl': " + io, "", Exe::kOld},
+      {"read qbst.exe 0 491805", n, "cannot read 'qbst.exe': " + io, "", Exe::kOld},
   };
-  for (const auto& [at, size] : kRegions) {
-    rows.push_back({"read qbst.exe " + std::to_string(at) + " " + std::to_string(size), n,
-                    "cannot read 'qbst.exe' at offset " + std::to_string(at) + ": " + io, "",
-                    Exe::kOld});
-  }
   const std::pair<std::string, std::string> record_steps[] = {
       {"create-new qbst.exe.undo", "cannot create the undo record 'qbst.exe.undo': "},
-      {"write qbst.exe.undo 0 30226", "cannot write the undo record 'qbst.exe.undo': "},
+      {"write qbst.exe.undo 0 30234", "cannot write the undo record 'qbst.exe.undo': "},
       {"sync qbst.exe.undo", "cannot flush the undo record 'qbst.exe.undo' to disk: "},
       {"close qbst.exe.undo", "cannot close the undo record 'qbst.exe.undo': "},
       {"syncdir .", "cannot flush the folder of 'qbst.exe.undo': "},
@@ -159,7 +156,7 @@ TEST(PatchFaultTableTest, EachOperationFailsOnce) {
   const ByteVector exe = Filled(491805, 2);
   for (const Error& e : kErrors) {
     const std::vector<Row> rows = Rows(e);
-    ASSERT_EQ(rows.size(), 11u + 3 + 5 + 3 + 4);
+    ASSERT_EQ(rows.size(), 12u + 1 + 5 + 3 + 4);
     for (std::size_t n = 1; n <= rows.size(); ++n) {
       const Row& row = rows[n - 1];
       SCOPED_TRACE(std::to_string(n) + ": " + row.op + ": " + e.reason);
@@ -326,6 +323,7 @@ class SwappingFileSystem final : public FileSystem {
     Status Truncate(std::uint64_t size) override { return file_->Truncate(size); }
     Status Sync() override { return file_->Sync(); }
     Status Lock(bool wait) override { return file_->Lock(wait); }
+    Status Info(FileInfo* info) override { return file_->Info(info); }
     Status Close() override { return file_->Close(); }
 
    private:

@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "base/escaped_text.h"
+#include "base/process.h"
 
 namespace quib {
 namespace {
@@ -59,32 +60,54 @@ std::size_t RegionPosition(std::size_t offset) {
 }
 
 // The undo record, beside the executable:
-//   0      8      "QUIBUND1"
-//   8      15105  the regions' old bytes
-//   15113  15105  the regions' new bytes
-//   30218  8      FNV-1a (64 bits) of the bytes before it, least significant byte first
+//   0      8      "QUIBUND2"
+//   8      8      FNV-1a (64 bits) of the executable's bytes outside the regions: which
+//                 executable the record was made for
+//   16     15105  the regions' old bytes
+//   15121  15105  the regions' new bytes
+//   30226  8      FNV-1a (64 bits) of the bytes before it
+// Numbers are least significant byte first.
 constexpr char kRecordSuffix[] = ".undo";
-constexpr std::array<std::uint8_t, 8> kRecordMagic = {'Q', 'U', 'I', 'B', 'U', 'N', 'D', '1'};
-constexpr std::size_t kRecordOldAt = kRecordMagic.size();
+constexpr std::array<std::uint8_t, 8> kRecordMagic = {'Q', 'U', 'I', 'B', 'U', 'N', 'D', '2'};
+constexpr std::size_t kRecordGameAt = kRecordMagic.size();
+constexpr std::size_t kRecordOldAt = kRecordGameAt + 8;
 constexpr std::size_t kRecordNewAt = kRecordOldAt + kRegionBytesSize;
 constexpr std::size_t kRecordSumAt = kRecordNewAt + kRegionBytesSize;
 constexpr std::size_t kRecordSize = kRecordSumAt + 8;
 
-std::uint64_t Fnv1a(ConstBytes bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
+std::uint64_t Fnv1a(ConstBytes bytes, std::uint64_t hash = 14695981039346656037ull) {
   for (const std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
   return hash;
 }
 
-std::vector<std::uint8_t> RecordImage(const RegionBytes& old, const RegionBytes& next) {
+void PutNumber(std::uint64_t n, std::uint8_t* at) {
+  for (std::size_t i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(n >> (8 * i));
+}
+std::uint64_t NumberAt(ConstBytes bytes, std::size_t at) {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < 8; ++i) n |= std::uint64_t{bytes[at + i]} << (8 * i);
+  return n;
+}
+
+// The digest of a whole executable image's bytes outside the three regions, in order.
+std::uint64_t OutsideDigest(ConstBytes exe) {
+  std::uint64_t hash = Fnv1a({});
+  std::size_t from = 0;
+  for (const GameRegion& region : kGameRegions) {
+    hash = Fnv1a(exe.subspan(from, region.offset - from), hash);
+    from = region.offset + region.size;
+  }
+  return Fnv1a(exe.subspan(from), hash);
+}
+
+std::vector<std::uint8_t> RecordImage(ConstBytes exe, const RegionBytes& old,
+                                      const RegionBytes& next) {
   std::vector<std::uint8_t> image(kRecordSize);
   std::copy(kRecordMagic.begin(), kRecordMagic.end(), image.begin());
+  PutNumber(OutsideDigest(exe), image.data() + kRecordGameAt);
   std::copy(old.begin(), old.end(), image.begin() + kRecordOldAt);
   std::copy(next.begin(), next.end(), image.begin() + kRecordNewAt);
-  const std::uint64_t sum = Fnv1a(ConstBytes(image).first(kRecordSumAt));
-  for (std::size_t i = 0; i < 8; ++i) {
-    image[kRecordSumAt + i] = static_cast<std::uint8_t>(sum >> (8 * i));
-  }
+  PutNumber(Fnv1a(ConstBytes(image).first(kRecordSumAt)), image.data() + kRecordSumAt);
   return image;
 }
 
@@ -94,7 +117,13 @@ enum class RecordState {
   kForeign,  // something else under the record's name
 };
 
-RecordState ParseRecord(ConstBytes bytes, RegionBytes* old, RegionBytes* next) {
+struct Record {
+  std::uint64_t game = 0;  // OutsideDigest of the executable it was made for
+  RegionBytes old{};
+  RegionBytes next{};
+};
+
+RecordState ParseRecord(ConstBytes bytes, Record* record) {
   const std::size_t head = std::min(bytes.size(), kRecordMagic.size());
   if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head),
                   kRecordMagic.begin())) {
@@ -102,12 +131,39 @@ RecordState ParseRecord(ConstBytes bytes, RegionBytes* old, RegionBytes* next) {
   }
   if (bytes.size() > kRecordSize) return RecordState::kForeign;
   if (bytes.size() < kRecordSize) return RecordState::kCut;
-  std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < 8; ++i) sum |= std::uint64_t{bytes[kRecordSumAt + i]} << (8 * i);
-  if (sum != Fnv1a(bytes.first(kRecordSumAt))) return RecordState::kCut;
-  std::copy_n(bytes.begin() + kRecordOldAt, kRegionBytesSize, old->begin());
-  std::copy_n(bytes.begin() + kRecordNewAt, kRegionBytesSize, next->begin());
+  if (NumberAt(bytes, kRecordSumAt) != Fnv1a(bytes.first(kRecordSumAt))) return RecordState::kCut;
+  record->game = NumberAt(bytes, kRecordGameAt);
+  std::copy_n(bytes.begin() + kRecordOldAt, kRegionBytesSize, record->old.begin());
+  std::copy_n(bytes.begin() + kRecordNewAt, kRegionBytesSize, record->next.begin());
   return RecordState::kWhole;
+}
+
+// What a record found beside an executable means for it.
+enum class Pending {
+  kNone,       // no record
+  kCut,        // a record cut short: the executable was not touched yet
+  kUntouched,  // the regions hold the old campaign
+  kDone,       // the regions hold the whole new campaign
+  kPartWay,    // each byte of the regions holds its old or its new value, not all the same
+  kOtherGame,  // the bytes outside the regions are not those the record was made for
+  kChanged,    // a region byte holds neither its old nor its new value
+  kForeign,    // something at the record's name that is no record of this tool
+};
+
+// The one judgement of a record against the executable image exe: an install writes only the
+// regions, and a kill or a power cut part way leaves each byte old or new (pages reach the
+// disk in any order), so that is all a record repairs.
+Pending Judge(RecordState state, const Record& record, ConstBytes exe) {
+  if (state == RecordState::kForeign) return Pending::kForeign;
+  if (state == RecordState::kCut) return Pending::kCut;
+  if (OutsideDigest(exe) != record.game) return Pending::kOtherGame;
+  const RegionBytes now = RegionsOfExecutable(exe);
+  if (now == record.old) return Pending::kUntouched;
+  if (now == record.next) return Pending::kDone;
+  for (std::size_t i = 0; i < kRegionBytesSize; ++i) {
+    if (now[i] != record.old[i] && now[i] != record.next[i]) return Pending::kChanged;
+  }
+  return Pending::kPartWay;
 }
 
 std::string Quoted(const std::string& path) { return QuotedName(path); }
@@ -146,16 +202,16 @@ Status WriteRegions(OpenGame& game, const RegionBytes& bytes, Written upto, Writ
 
 constexpr Written kAllRegions = {kGameRegions.size(), kGameRegions.back().size};
 
-// The undo record of an install from old to next, written and flushed with its folder. On a
-// failure nothing is left at the record's name, unless *left says so.
-Status MakeRecord(FileSystem& fs, OpenGame& game, const RegionBytes& old,
+// The undo record of an install from exe's regions to next, written and flushed with its
+// folder. On a failure nothing is left at the record's name, unless *left says so.
+Status MakeRecord(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& old,
                   const RegionBytes& next, bool* left) {
   *left = false;
   std::unique_ptr<File> record;
   if (Status s = fs.CreateNew(game.record, fs.NewFileMode(), &record); !s.ok()) {
     return s.In("create the undo record", game.record);
   }
-  const std::vector<std::uint8_t> image = RecordImage(old, next);
+  const std::vector<std::uint8_t> image = RecordImage(exe, old, next);
   Status s = WriteFully(*record, 0, image);
   if (!s.ok()) {
     s = s.In("write the undo record", game.record);
@@ -183,8 +239,8 @@ Status MakeRecord(FileSystem& fs, OpenGame& game, const RegionBytes& old,
   return s;
 }
 
-// Removes the record once the executable holds a whole campaign; a failure is only noted, since
-// the next install tells a record of a finished install apart.
+// Removes the record once the executable holds a whole campaign, flushed by this run; a
+// failure is only noted, since the next install tells a record of a finished install apart.
 void DropRecord(FileSystem& fs, OpenGame& game, const InstallNote& note) {
   if (Status s = fs.Remove(game.record); !s.ok()) {
     note(s.In("remove the undo record", game.record).message + "; the next install removes it");
@@ -192,18 +248,21 @@ void DropRecord(FileSystem& fs, OpenGame& game, const InstallNote& note) {
 }
 
 // Puts the old bytes back where written says and flushes; the outcome as the tail of the
-// failure's line. Before saying they could not be put back, reads what the regions hold.
+// failure's line. Before saying they could not be put back, reads what the regions hold; the
+// record goes only after a flush of this run succeeded.
 std::string PutBack(FileSystem& fs, OpenGame& game, const RegionBytes& old, Written written,
                     bool have_record, const InstallNote& note) {
   Written again;
   Status s = WriteRegions(game, old, written, &again);
+  const bool wrote = s.ok();
   if (s.ok()) s = game.file->Sync();
   if (s.ok()) {
     if (have_record) DropRecord(fs, game, note);
     return "; its old contents were put back";
   }
+  // After a failed flush the bytes read back may be only in memory: the record stays.
   RegionBytes now{};
-  if (ReadGameRegions(game, &now).ok() && now == old) {
+  if (!wrote && ReadGameRegions(game, &now).ok() && now == old && game.file->Sync().ok()) {
     if (have_record) DropRecord(fs, game, note);
     return "; its old contents are in place";
   }
@@ -212,55 +271,109 @@ std::string PutBack(FileSystem& fs, OpenGame& game, const RegionBytes& old, Writ
   return tail;
 }
 
-// An install interrupted before it removed its record, finished as the top of install.h says.
-Status FinishInterruptedInstall(FileSystem& fs, OpenGame& game, const InstallNote& note) {
-  const std::string in_the_way = Quoted(game.record) + " is in the way: it is no undo record " +
-                                 "of an install into " + Quoted(game.path) + "; move it away";
+// What stands at the record's name, read when it is a regular file: *state kForeign for any
+// other kind of entry (a link, a folder, a FIFO, a device: none is opened for reading, none
+// is removed) and for a file too large to be a record. *present false when nothing is there.
+Status ReadRecord(FileSystem& fs, const std::string& path, bool* present, RecordState* state,
+                  Record* record) {
+  *present = false;
+  *state = RecordState::kForeign;
   std::string target;
-  const Status link = fs.ReadLink(game.record, &target);
+  const Status link = fs.ReadLink(path, &target);
   if (fs.Means(link.error, FileCondition::kNoEntry)) return Status::Ok();
-  if (link.ok()) return Status::Refusal(in_the_way);
-  if (!fs.Means(link.error, FileCondition::kNotALink)) return link.In("look up", game.record);
+  *present = true;
+  if (link.ok()) return Status::Ok();
+  if (!fs.Means(link.error, FileCondition::kNotALink)) return link.In("look up", path);
+  FileInfo info;
+  if (Status s = fs.LinkStat(path, &info); !s.ok()) return s.In("look up", path);
+  if (!info.is_regular || info.size > kRecordSize) return Status::Ok();
 
   std::unique_ptr<File> file;
-  if (Status s = OpenExistingFile(fs, game.record, OpenMode::kReadOnly, &file); !s.ok()) {
-    return s;
+  if (Status s = OpenExistingFile(fs, path, OpenMode::kReadOnly, &file); !s.ok()) return s;
+  // The open itself never waits (base/file_system.h); what was opened is checked once more.
+  FileInfo opened;
+  if (file->Info(&opened).ok() && !opened.is_regular) {
+    (void)file->Close();  // only opened
+    return Status::Ok();
   }
   std::uint64_t size = 0;
-  if (Status s = file->Size(&size); !s.ok()) return s.In("get the size of", game.record);
-  if (size > kRecordSize) return Status::Refusal(in_the_way);
+  if (Status s = file->Size(&size); !s.ok()) return s.In("get the size of", path);
+  if (size > kRecordSize) return Status::Ok();
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (Status s = ReadFully(*file, 0, bytes); !s.ok()) return s.In("read", game.record);
+  if (Status s = ReadFully(*file, 0, bytes); !s.ok()) return s.In("read", path);
   (void)file->Close();  // only read
+  *state = ParseRecord(bytes, record);
+  return Status::Ok();
+}
 
-  RegionBytes old{};
-  RegionBytes next{};
-  const RecordState state = ParseRecord(bytes, &old, &next);
-  if (state == RecordState::kForeign) return Status::Refusal(in_the_way);
-  std::string what;
-  if (state == RecordState::kCut) {
-    what = "an install into " + Quoted(game.path) + " stopped before it changed a byte";
-  } else {
-    RegionBytes now{};
-    if (Status s = ReadGameRegions(game, &now); !s.ok()) return s;
-    if (now == next) {
-      what = "an install into " + Quoted(game.path) + " was interrupted after it had written " +
-             "the whole new campaign";
-    } else if (now == old) {
-      what = "an install into " + Quoted(game.path) + " was interrupted before it changed a byte";
-    } else {
-      Written written;
-      Status s = WriteRegions(game, old, kAllRegions, &written);
-      if (s.ok()) s = game.file->Sync();
-      if (!s.ok()) {
-        return s.Append("; putting back what it held before an interrupted install, kept in " +
-                        Quoted(game.record));
-      }
-      note("an install into " + Quoted(game.path) + " was interrupted part way: put back the " +
-           "campaign it held before, from its undo record " + Quoted(game.record));
-      if (Status r = fs.Remove(game.record); !r.ok()) return r.In("remove", game.record);
-      return Status::Ok();
+// The refusals of a record that is not for the executable as it is now.
+std::string NotForThisGame(Pending pending, const std::string& path, const std::string& record) {
+  const std::string move = "; nothing written; if " + Quoted(path) + " is as it should be, " +
+                           "move " + Quoted(record) + " away";
+  switch (pending) {
+    case Pending::kForeign:
+      return Quoted(record) + " is in the way: it is no undo record of an install into " +
+             Quoted(path) + "; move it away";
+    case Pending::kOtherGame:
+      return Quoted(record) + " is the undo record of an interrupted install into another " +
+             "executable: " + Quoted(path) + " differs from that one outside the campaign, " +
+             "so it was replaced since" + move;
+    case Pending::kChanged:
+      return Quoted(path) + " holds a campaign that is neither the one its undo record " +
+             Quoted(record) + " puts back, nor the one it installs, nor a mix of the two " +
+             "that an interrupted install leaves: it was changed since" + move;
+    default:
+      return "";
+  }
+}
+
+// An install interrupted before it removed its record, finished as the top of install.h says:
+// the bytes it relies on are written and flushed by this run before the record goes.
+Status FinishInterruptedInstall(FileSystem& fs, OpenGame& game, const InstallNote& note) {
+  bool present = false;
+  RecordState state;
+  Record record;
+  if (Status s = ReadRecord(fs, game.record, &present, &state, &record); !s.ok()) return s;
+  if (!present) return Status::Ok();
+  std::vector<std::uint8_t> exe;
+  if (state == RecordState::kWhole) {
+    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
+  }
+  const Pending pending = Judge(state, record, exe);
+  if (const std::string refusal = NotForThisGame(pending, game.path, game.record);
+      !refusal.empty()) {
+    return Status::Refusal(refusal);
+  }
+  std::string what = "an install into " + Quoted(game.path);
+  const RegionBytes* keep = nullptr;  // what the regions are to hold, flushed
+  switch (pending) {
+    case Pending::kCut: what += " stopped before it changed a byte"; break;
+    case Pending::kUntouched:
+      what += " was interrupted before it changed a byte";
+      keep = &record.old;
+      break;
+    case Pending::kDone:
+      what += " was interrupted after it had written the whole new campaign";
+      keep = &record.next;
+      break;
+    default: keep = &record.old; break;  // kPartWay
+  }
+  if (keep != nullptr) {
+    Written written;
+    Status s = WriteRegions(game, *keep, kAllRegions, &written);
+    if (s.ok() && !(s = game.file->Sync()).ok()) s = s.In("flush", game.path, " to disk");
+    if (!s.ok()) {
+      return s.Append(std::string("; ") +
+                      (pending == Pending::kPartWay ? "putting back what it held before"
+                                                    : "making sure of what it holds after") +
+                      " an interrupted install, kept in " + Quoted(game.record));
     }
+  }
+  if (pending == Pending::kPartWay) {
+    note("an install into " + Quoted(game.path) + " was interrupted part way: put back the " +
+         "campaign it held before, from its undo record " + Quoted(game.record));
+    if (Status r = fs.Remove(game.record); !r.ok()) return r.In("remove", game.record);
+    return Status::Ok();
   }
   if (Status r = fs.Remove(game.record); !r.ok()) return r.In("remove", game.record);
   note(what + "; removed its undo record " + Quoted(game.record));
@@ -321,6 +434,15 @@ bool UndoRecordExists(FileSystem& fs, const std::string& path) {
                   FileCondition::kNoEntry);
 }
 
+Status GameHasOneName(const FileInfo& info, const std::string& path) {
+  if (info.links <= 1) return Status::Ok();
+  return Status::Refusal(
+      Quoted(path) + " has " + std::to_string(info.links) + " names (hard links): an install " +
+      "interrupted through one of them could not be finished through another, so none is " +
+      "made; nothing written; give it a file of its own (cp " + path + " " + path + ".new, " +
+      "then mv " + path + ".new " + path + ")");
+}
+
 Status OpenGameExecutable(FileSystem& fs, const std::string& path, const InstallNote& note,
                           OpenGame* game, std::uint64_t* size) {
   game->path = path;
@@ -338,15 +460,75 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
   }
   if (Status s = file->Lock(false); !s.ok()) {
     if (!fs.Means(s.error, FileCondition::kLockHeld)) return s.In("lock", path);
-    note("waiting for another install into " + Quoted(path) + " to finish");
-    if (Status w = file->Lock(true); !w.ok()) return w.In("lock", path);
+    // Nothing is written before the lock is taken: an interrupt now ends the run saying so.
+    const std::string waiting = "another program holds the lock on " + Quoted(path) +
+                                " (an install into it, or a program stuck in one); waiting " +
+                                "for it to finish";
+    const InstallNote& now = game->at_once ? game->at_once : note;
+    now(waiting);
+    const InterruptNotice interrupt(game->program + ": stopped while waiting for the lock on " +
+                                    Quoted(path) + "; nothing was written\n");
+    for (;;) {
+      const Status w = file->LockWithin(kLockWaitNoteMilliseconds);
+      if (w.ok()) break;
+      if (!fs.Means(w.error, FileCondition::kLockHeld)) return w.In("lock", path);
+      now("still " + waiting);
+    }
   }
   game->file = std::move(file);
   if (Status s = FinishInterruptedInstall(fs, *game, note); !s.ok()) {
     game->file.reset();
     return s;
   }
+  // A record is found by the name it was reached through: an executable with other names
+  // is refused, so that none of them can reach a mix left through another.
+  FileInfo info;
+  if (Status s = game->file->Info(&info); !s.ok()) {
+    game->file.reset();
+    return s.In("look up", path);
+  }
+  if (Status s = GameHasOneName(info, path); !s.ok()) {
+    game->file.reset();
+    return s;
+  }
   return Status::Ok();
+}
+
+Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe) {
+  exe->assign(kGameExecutableSize, 0);
+  if (Status s = ReadFully(*game.file, 0, *exe); !s.ok()) return s.In("read", game.path);
+  return Status::Ok();
+}
+
+std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstBytes exe,
+                               Status* failure) {
+  *failure = Status::Ok();
+  const std::string record_path = UndoRecordPath(fs, path);
+  bool present = false;
+  RecordState state;
+  Record record;
+  if (Status s = ReadRecord(fs, record_path, &present, &state, &record); !s.ok()) {
+    *failure = s;
+    return "";
+  }
+  if (!present) return "";
+  const Pending pending = Judge(state, record, exe);
+  const std::string refused = NotForThisGame(pending, path, record_path);
+  if (!refused.empty()) return refused + "; the next install or restore refuses it";
+  const std::string head = "an install into " + Quoted(path) + " was interrupted";
+  const std::string next = "; the next install or restore ";
+  switch (pending) {
+    case Pending::kCut:
+    case Pending::kUntouched:
+      return head + " before it changed a byte" + next + "removes its undo record " +
+             Quoted(record_path);
+    case Pending::kDone:
+      return head + " after it had written the whole new campaign" + next +
+             "removes its undo record " + Quoted(record_path);
+    default:
+      return head + " part way: it holds a mix of two campaigns" + next +
+             "puts back the one it held before, from its undo record " + Quoted(record_path);
+  }
 }
 
 Status ReadGameRegions(OpenGame& game, RegionBytes* regions) {
@@ -362,11 +544,12 @@ Status ReadGameRegions(OpenGame& game, RegionBytes* regions) {
   return Status::Ok();
 }
 
-Status InstallRegions(FileSystem& fs, OpenGame& game, const RegionBytes& old,
-                      const RegionBytes& next, const InstallNote& note) {
+Status InstallRegions(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& next,
+                      const InstallNote& note) {
+  const RegionBytes old = RegionsOfExecutable(exe);
   bool have_record = true;
   bool left = false;
-  if (Status s = MakeRecord(fs, game, old, next, &left); !s.ok()) {
+  if (Status s = MakeRecord(fs, game, exe, old, next, &left); !s.ok()) {
     if (left || !NoRoomOrNoPermission(fs, s.error)) return s;
     have_record = false;
     note(s.message + "; installing in place without it: a failed write is still undone, but a "

@@ -9,7 +9,15 @@
 // record exists and the executable holds its old campaign or the whole new one, or the record
 // is whole and the next install, before anything else, puts the old bytes back (or, when the
 // executable already holds the whole new campaign, only removes the record) and says so; a
-// record that is not whole was cut off before the executable was touched and is removed. This
+// record that is not whole was cut off before the executable was touched and is removed.
+// A record is applied only to the executable it was made for: it carries a digest of the
+// executable's bytes outside the regions, and it repairs only what an interrupted install
+// leaves (each byte of the regions its old or its new value); anything else at its name, or
+// a record that does not fit the executable, is refused and left alone, nothing written. The
+// bytes a finished record relies on are written and flushed again before it is removed, so a
+// flush that failed earlier (its bytes only in memory) never passes for done. A record belongs
+// to the name the install went through (beside the file its symbolic links lead to), so an
+// executable with more than one name (hard links) is refused. This
 // costs one write and two flushes more than a plain in-place copy and keeps every other byte
 // of the executable, its name, links, owner and metadata as they are; a patched copy renamed
 // over the executable would write 480 KB each time and replace the file itself.
@@ -71,6 +79,8 @@ bool UndoRecordExists(FileSystem& fs, const std::string& path);
 
 // An executable open for an install, locked until CloseGame.
 struct OpenGame {
+  std::string program;  // set by the caller: the name a Ctrl+C during the lock wait ends with
+  InstallNote at_once;  // set by a caller that gathers its notes: the lock wait's lines, at once
   std::string path;    // as given
   std::string record;  // the undo record's path
   std::unique_ptr<File> file;
@@ -81,21 +91,41 @@ struct OpenGame {
 // kGameExecutableSize is a refusal "'path' holds N bytes; the game's executable holds 491805"
 // with *size set to N (the file is closed). Then takes the lock, waiting (with a note) while
 // another install holds it, and finishes an interrupted install by the record (see the top of
-// this file), with a note. A thing at the record's name that is no record of this tool is a
-// refusal and left alone.
+// this file), with a note. A thing at the record's name that is no record of this tool (any
+// entry but a regular file: a FIFO or a device is never opened for reading), or a record that
+// does not fit the executable, is a refusal and left alone. An executable with more than one
+// name is refused (GameHasOneName).
+//
+// While another program holds the lock, the wait says so in a note ("another program holds
+// the lock on 'path' ...") and again every kLockWaitNoteMilliseconds; an interrupt (Ctrl+C)
+// during the wait ends the process with the line "PROGRAM: stopped while waiting for the lock
+// on 'path'; nothing was written" on standard error.
+inline constexpr int kLockWaitNoteMilliseconds = 5000;
 Status OpenGameExecutable(FileSystem& fs, const std::string& path, const InstallNote& note,
                           OpenGame* game, std::uint64_t* size);
+
+// The refusal of an executable with more than one name (info.links), Ok for one.
+Status GameHasOneName(const FileInfo& info, const std::string& path);
+
+// For programs that only read the game: the line that says what a record beside the
+// executable at path means for its image exe and what the next install will do with it; ""
+// when there is none. *failure is set when what stands there cannot be read.
+std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstBytes exe,
+                               Status* failure);
+
+// The whole executable image, one read.
+Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe);
 
 // Reads the three regions, one read each.
 Status ReadGameRegions(OpenGame& game, RegionBytes* regions);
 
-// Replaces the regions that hold old (as read under this lock) with next, all or nothing:
-// the record, one write per region, one flush; a failed write puts the old bytes back (and
-// says so at the end of the line: "; its old contents were put back", "... are in place",
+// Replaces the regions of the executable whose image exe was read under this lock with next,
+// all or nothing: the record (tied to exe), one write per region, one flush; a failed write
+// puts the old bytes back (and says so at the end of the line: "; its old contents were put back", "... are in place",
 // or "could not be put back (error N)" after checking, with the record kept for the next
 // install). A failed flush leaves the whole new campaign, the record kept. The file stays open.
-Status InstallRegions(FileSystem& fs, OpenGame& game, const RegionBytes& old,
-                      const RegionBytes& next, const InstallNote& note);
+Status InstallRegions(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& next,
+                      const InstallNote& note);
 
 // Closes the executable, releasing the lock.
 Status CloseGame(OpenGame& game);

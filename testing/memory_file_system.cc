@@ -159,6 +159,13 @@ class MemoryFile final : public File {
     return Status::Ok();
   }
 
+  // --- The bounded lock wait: as Lock with wait (one thread cannot wait: a lock held
+  // elsewhere is EDEADLK); logged and hooked as "lock".
+  Status LockWithin(int milliseconds) override {
+    (void)milliseconds;
+    return Lock(true);
+  }
+
   Status Close() override {
     Node(FileOp::kClose);
     closed_ = true;

@@ -6,9 +6,12 @@ an install interrupted by a kill finished by the next quibchl install.
 Usage: quibchl_install_test.py QUIBCHL QUIBPATCH
 """
 
+import fcntl
 import os
 import random
+import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -101,6 +104,244 @@ class QuibchlInstallTest(FolderCase):
         # The backup is the game as it was before the interrupted install, not a mix.
         self.assertIn(self.get("qbst.exe.original"), (self.exe, patched(self.exe, bytes(other))))
         self.assert_file("qbst.exe", patched(self.exe, self.chl))
+
+
+    # --- The undo record, the backup and the lock under attack: each ends with every file old
+    # or whole new, nothing deleted that the programs did not write, and a clear line.
+
+    def strace_or_skip(self):
+        if shutil.which("strace") is None:
+            self.skipTest("strace is not installed (tools/setup --tests installs it)")
+
+    def traced(self, inject, program, *args):
+        """(status, stdout, stderr) of program run under strace with one injection."""
+        env = dict(os.environ)
+        # The leak checker of a sanitizer build cannot run under strace.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        result = subprocess.run(["strace", "-qq", "-o", os.devnull, "-e", "inject=" + inject,
+                                 program, *args], cwd=self.dir, capture_output=True, env=env,
+                                stdin=subprocess.DEVNULL, timeout=self.timeout)
+        if result.returncode != 0 and b"ptrace" in result.stderr:
+            self.skipTest("strace may not trace here")
+        return result.returncode, result.stdout, result.stderr
+
+    def killed_part_way(self, chl_name, game="qbst.exe"):
+        """quibpatch CHL killed as it is about to write the last region: the record whole,
+        the regions new, new, old. Returns the mixed game."""
+        # The writes: the record, then Congrats, Texts, the mission blocks.
+        status, _, _ = self.traced("pwrite64:error=EIO:signal=SIGKILL:when=4", QUIBPATCH,
+                                   chl_name)
+        self.assertEqual(status, -signal.SIGKILL)
+        self.assertIn("qbst.exe.undo", self.listdir())
+        mixed = self.get(game)
+        new = patched(self.exe, self.get(chl_name))
+        self.assertEqual(mixed[411861:423113], new[411861:423113])
+        self.assertEqual(mixed[483164:490514], self.exe[483164:490514])
+        self.assertNotIn(mixed, (self.exe, new))
+        return mixed
+
+    def other_campaign(self, name, text):
+        campaign = bytearray(self.chl)
+        campaign[297:297 + len(text)] = text  # mission 2's text: the second region
+        campaign[7425:7425 + len(text)] = text  # mission 1's team: the last region
+        self.put(name, bytes(campaign))
+        return bytes(campaign)
+
+    @posix_only("strace stops quibpatch part way")
+    def test_a_record_is_applied_only_to_the_game_it_was_made_for(self):
+        self.strace_or_skip()
+        self.assertEqual(self.quibchl("install", "camp.chl")[0], 0)
+        self.assertEqual(self.quibchl("restore")[0], 0)
+        self.other_campaign("b.chl", b"BBBBBBB")
+        self.killed_part_way("b.chl")
+        record = self.get("qbst.exe.undo")
+        # Another build of the game (other bytes outside the campaign) holding campaign C is
+        # copied over it (into the same file), or the same build holding C.
+        c = bytes(self.other_campaign("c.chl", b"CCCCCCC"))
+        other_build = patched(random_bytes(EXE_SIZE, 9), c)
+        same_build = patched(self.exe, c)
+        replaced = (b"quibchl: 'qbst.exe.undo' is the undo record of an interrupted install "
+                    b"into another executable: 'qbst.exe' differs from that one outside the "
+                    b"campaign, so it was replaced since; nothing written; if 'qbst.exe' is "
+                    b"as it should be, move 'qbst.exe.undo' away\n")
+        changed = (b"quibchl: 'qbst.exe' holds a campaign that is neither the one its undo "
+                   b"record 'qbst.exe.undo' puts back, nor the one it installs, nor a mix of "
+                   b"the two that an interrupted install leaves: it was changed since; nothing "
+                   b"written; if 'qbst.exe' is as it should be, move 'qbst.exe.undo' away\n")
+        for game, line in [(other_build, replaced), (same_build, changed)]:
+            with open(self.path("qbst.exe"), "r+b") as f:
+                f.write(game)
+            for argv in [("restore",), ("install", "camp.chl"), ("install", "--force", "c.chl")]:
+                with self.subTest(argv=argv, line=line[:60]):
+                    self.assertEqual(self.quibchl(*argv), (1, b"", line))
+                    self.assert_file("qbst.exe", game)
+                    self.assertEqual(self.get("qbst.exe.undo"), record)
+                    self.assertEqual(self.get("qbst.exe.original"), self.exe)
+            status, out, err = self.run_program(QUIBPATCH, "camp.chl")
+            self.assertEqual((status, out), (1, b""))
+            self.assertEqual(err, line.replace(b"quibchl:", b"quibpatch:"))
+            self.assert_file("qbst.exe", game)
+        self.assertEqual(sorted(self.listdir()), ["b.chl", "c.chl", "camp.chl", "qbst.exe",
+                                                  "qbst.exe.original", "qbst.exe.undo"])
+
+    @posix_only("a FIFO and a device")
+    def test_only_a_regular_file_at_the_record_name_is_read_or_removed(self):
+        in_the_way = (b"'qbst.exe.undo' is in the way: it is no undo record of an install "
+                      b"into 'qbst.exe'; move it away\n")
+        kinds = [("a FIFO", lambda path: os.mkfifo(path))]
+        if os.geteuid() == 0:
+            kinds.append(("a device", lambda path: os.mknod(path, 0o644 | stat.S_IFCHR,
+                                                            os.makedev(1, 5))))
+        for what, make in kinds:
+            with self.subTest(what):
+                make(self.path("qbst.exe.undo"))
+                kind = os.lstat(self.path("qbst.exe.undo")).st_mode
+                for program, argv in [(QUIBPATCH, ("camp.chl",)),
+                                      (QUIBCHL, ("install", "camp.chl")),
+                                      (QUIBCHL, ("restore",))]:
+                    status, out, err = self.run_program(program, *argv)
+                    self.assertEqual((status, out), (1, b""), err)
+                    name = os.path.basename(program).encode()
+                    self.assertIn(err, [name + b": " + in_the_way,
+                                        # restore looks for its backup first
+                                        b"quibchl: no backup of 'qbst.exe': 'qbst.exe.original' "
+                                        b"is missing (quibchl install keeps one before its first "
+                                        b"change)\n"])
+                    self.assertEqual(os.lstat(self.path("qbst.exe.undo")).st_mode, kind)
+                    self.assert_file("qbst.exe", self.exe)
+                self.assertEqual(self.quibchl("extract", "qbst.exe", "out.chl"),
+                                 (1, b"", b"quibchl: " + in_the_way[:-1] + b"; the next install "
+                                  b"or restore refuses it; nothing written (--as-is extracts the "
+                                  b"campaign it holds as it stands)\n"))
+                self.assertEqual(os.lstat(self.path("qbst.exe.undo")).st_mode, kind)
+                self.assertEqual(sorted(self.listdir()), ["camp.chl", "qbst.exe",
+                                                          "qbst.exe.undo"])
+                os.remove(self.path("qbst.exe.undo"))
+
+    @posix_only("links made on the host")
+    def test_a_backup_that_is_the_game_itself_is_refused(self):
+        for what, make in [("a hard link", os.link),
+                           ("a symbolic link", lambda game, backup: os.symlink("qbst.exe",
+                                                                               backup))]:
+            with self.subTest(what):
+                make(self.path("qbst.exe"), self.path("qbst.exe.original"))
+                line = (b"quibchl: 'qbst.exe.original' is the same file as 'qbst.exe' (a hard "
+                        b"link or a symbolic link to it), not a backup of it; nothing written; "
+                        b"put a copy of the game as it was there, or remove it\n")
+                for argv in [("install", "camp.chl"), ("install", "--dry-run", "camp.chl"),
+                             ("restore",), ("restore", "--dry-run")]:
+                    self.assertEqual(self.quibchl(*argv), (1, b"", line), argv)
+                    self.assert_file("qbst.exe", self.exe)
+                self.assertEqual(sorted(self.listdir()),
+                                 ["camp.chl", "qbst.exe", "qbst.exe.original"])
+                os.remove(self.path("qbst.exe.original"))
+
+    @posix_only("strace stops quibpatch part way")
+    def test_no_install_starts_on_a_game_mixed_through_another_name(self):
+        self.strace_or_skip()
+        self.other_campaign("b.chl", b"BBBBBBB")
+        mixed = self.killed_part_way("b.chl")
+        record = self.get("qbst.exe.undo")
+        os.link(self.path("qbst.exe"), self.path("other.exe"))
+        line = (b"'other.exe' has 2 names (hard links): an install interrupted through one of "
+                b"them could not be finished through another, so none is made; nothing "
+                b"written; give it a file of its own (cp other.exe other.exe.new, then mv "
+                b"other.exe.new other.exe)\n")
+        for argv in [("install", "camp.chl", "other.exe"),
+                     ("install", "--dry-run", "camp.chl", "other.exe"),
+                     ("restore", "other.exe")]:
+            status, out, err = self.quibchl(*argv)
+            self.assertEqual((status, out), (1, b""), argv)
+            self.assertIn(err, [b"quibchl: " + line,
+                                b"quibchl: no backup of 'other.exe': 'other.exe.original' is "
+                                b"missing (quibchl install keeps one before its first change)\n"])
+            self.assert_file("qbst.exe", mixed)
+        self.assertEqual(self.get("qbst.exe.undo"), record)
+        # quibpatch, which has no options: through the record's own name the record is
+        # finished first, then the install is refused as well.
+        os.rename(self.path("qbst.exe"), self.path("game.exe"))
+        os.rename(self.path("other.exe"), self.path("qbst.exe"))
+        status, out, err = self.run_program(QUIBPATCH, "camp.chl")
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err, b"quibpatch: an install into 'qbst.exe' was interrupted part way: "
+                              b"put back the campaign it held before, from its undo record "
+                              b"'qbst.exe.undo'\nquibpatch: " +
+                         line.replace(b"other.exe", b"qbst.exe"))
+        self.assert_file("qbst.exe", self.exe)
+        os.remove(self.path("game.exe"))
+        self.assertEqual(sorted(self.listdir()), ["b.chl", "camp.chl", "qbst.exe"])
+
+    @posix_only("strace stops quibpatch part way")
+    def test_extract_and_check_tell_of_a_pending_record(self):
+        self.strace_or_skip()
+        self.other_campaign("b.chl", b"BBBBBBB")
+        mixed = self.killed_part_way("b.chl")
+        pending = (b"an install into 'qbst.exe' was interrupted part way: it holds a mix of two "
+                   b"campaigns; the next install or restore puts back the one it held before, "
+                   b"from its undo record 'qbst.exe.undo'")
+        self.assertEqual(self.quibchl("extract", "qbst.exe", "out.chl"),
+                         (1, b"", b"quibchl: " + pending + b"; nothing written (--as-is "
+                                                           b"extracts the campaign it holds as "
+                                                           b"it stands)\n"))
+        self.assertNotIn("out.chl", self.listdir())
+        self.assertEqual(self.quibchl("extract", "--as-is", "qbst.exe", "out.chl"),
+                         (0, b"", b"quibchl: " + pending + b"\n"))
+        self.assertEqual(self.run_program(QUIBCHL, "extract", "--as-is", "-", "-",
+                                          )[0], 1)  # standard input is empty here
+        status, out, err = self.quibchl("check", "camp.chl", "qbst.exe")
+        self.assertEqual((status, err), (2, b""))
+        self.assertIn(b"'qbst.exe': " + pending + b"\n", out)
+        self.assert_file("qbst.exe", mixed)
+
+    @posix_only("strace fails the game's flush")
+    def test_a_record_goes_only_after_this_run_flushed_the_game(self):
+        self.strace_or_skip()
+        b = self.other_campaign("b.chl", b"BBBBBBB")
+        self.put("short.chl", b"x")
+        # The flushes: the record, its folder, the game.
+        status, out, err = self.traced("fsync:error=EIO:when=3", QUIBPATCH, "b.chl")
+        self.assertEqual(status, 5, err)
+        self.assertIn(b"the undo record 'qbst.exe.undo' is kept for the next install", err)
+        record = self.get("qbst.exe.undo")
+        # The next run finds the new bytes (in memory) and must flush them itself.
+        status, out, err = self.traced("fsync:error=EIO:when=1", QUIBPATCH, "short.chl")
+        self.assertEqual(status, 5, err)
+        self.assertIn(b"kept in 'qbst.exe.undo'", err)
+        self.assertEqual(self.get("qbst.exe.undo"), record)
+        status, out, err = self.run_program(QUIBPATCH, "short.chl")
+        self.assertEqual(status, 1)
+        self.assertEqual(err.split(b"\n")[0],
+                         b"quibpatch: an install into 'qbst.exe' was interrupted after it had "
+                         b"written the whole new campaign; removed its undo record "
+                         b"'qbst.exe.undo'")
+        self.assert_file("qbst.exe", patched(self.exe, b))
+        self.assertNotIn("qbst.exe.undo", self.listdir())
+
+    @posix_only("the test holds the lock with flock and sends SIGINT")
+    def test_a_lock_wait_says_so_now_and_then_and_ctrl_c_writes_nothing(self):
+        waiting = (b"another program holds the lock on 'qbst.exe' (an install into it, or a "
+                   b"program stuck in one); waiting for it to finish\n")
+        with open(self.path("qbst.exe"), "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            for program, argv in [(QUIBPATCH, ["camp.chl"]), (QUIBCHL, ["install", "camp.chl"])]:
+                name = os.path.basename(program).encode()
+                child = subprocess.Popen([program, *argv], cwd=self.dir,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE)
+                start = time.monotonic()
+                self.assertEqual(child.stderr.readline(), name + b": " + waiting)
+                if program == QUIBPATCH:  # once is enough for the repeated line
+                    self.assertEqual(child.stderr.readline(), name + b": still " + waiting)
+                    self.assertGreaterEqual(time.monotonic() - start, 4.5)
+                child.send_signal(signal.SIGINT)
+                out, err = child.communicate(timeout=self.timeout)
+                self.assertEqual(child.returncode, -signal.SIGINT)
+                self.assertEqual(err, name + b": stopped while waiting for the lock on "
+                                             b"'qbst.exe'; nothing was written\n")
+                self.assertIn(out, [b"", b"Challenge Mode Builder \r\nVarnick - February "
+                                         b"1997\r\n"][:1])
+                self.assert_file("qbst.exe", self.exe)
+                self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
 
 
 if __name__ == "__main__":

@@ -426,8 +426,9 @@ class QuibpatchTest(FolderCase):
                         for name in campaigns]
             for child in children:
                 self.assertEqual(child.stderr.readline(),
-                                 note("waiting for another install into 'qbst.exe' to "
-                                      "finish"))
+                                 note("another program holds the lock on 'qbst.exe' (an "
+                                      "install into it, or a program stuck in one); waiting "
+                                      "for it to finish"))
             self.assertEqual(self.get("qbst.exe"), exe)
             self.assertEqual(self.listdir(), ["a.chl", "b.chl", "qbst.exe"])
         for child in children:

@@ -41,10 +41,15 @@ Status LocateGame(FileSystem& fs, const std::string& given, std::string* path) {
 
 // The game executable read whole. For a dry run it is only read; otherwise it stays open and
 // locked in *game, an interrupted install finished first.
-Status ReadGame(FileSystem& fs, const std::string& path, bool dry_run, std::string* err,
-                OpenGame* game, ByteVector* exe) {
+Status ReadGame(FileSystem& fs, const std::string& path, const InstallRequest& request,
+                std::string* err, OpenGame* game, ByteVector* exe) {
+  const bool dry_run = request.dry_run;
   if (dry_run) {
     if (Status s = ReadGameExecutable(fs, path, exe); !s.ok()) return s;
+    FileInfo info;
+    if (fs.Stat(path, &info).ok()) {
+      if (Status s = GameHasOneName(info, path); !s.ok()) return s;
+    }
     if (UndoRecordExists(fs, path)) {
       *err += "quibchl: an install into " + Quoted(path) + " was interrupted: its undo record " +
               Quoted(UndoRecordPath(fs, path)) + " is there; the next install or restore " +
@@ -54,6 +59,8 @@ Status ReadGame(FileSystem& fs, const std::string& path, bool dry_run, std::stri
   }
   const InstallNote note = [err](const std::string& line) { *err += "quibchl: " + line + "\n"; };
   std::uint64_t size = 0;
+  game->program = "quibchl";
+  game->at_once = request.at_once;
   if (Status s = OpenGameExecutable(fs, path, note, game, &size); !s.ok()) {
     if (s.is(StatusKind::kRefusal) && size != kGameExecutableSize) {
       return Status::Refusal(Quoted(path) + " is not the game executable: it holds " +
@@ -123,8 +130,20 @@ Status Replace(FileSystem& fs, OpenGame& game, const ByteVector& checked,
                            "written");
   }
   const InstallNote note = [err](const std::string& line) { *err += "quibchl: " + line + "\n"; };
-  if (Status s = InstallRegions(fs, game, old, next, note); !s.ok()) return s;
+  if (Status s = InstallRegions(fs, game, checked, next, note); !s.ok()) return s;
   return CloseGame(game);
+}
+
+// A backup that is the game itself (a hard link, a symbolic link to it) keeps nothing.
+Status BackupIsAnotherFile(FileSystem& fs, const std::string& path, const std::string& backup) {
+  FileInfo game;
+  FileInfo kept;
+  if (!fs.Stat(path, &game).ok() || !fs.Stat(backup, &kept).ok()) return Status::Ok();
+  if (game.device != kept.device || game.inode != kept.inode) return Status::Ok();
+  return Status::Refusal(Quoted(backup) + " is the same file as " + Quoted(path) +
+                         " (a hard link or a symbolic link to it), not a backup of it; " +
+                         "nothing written; put a copy of the game as it was there, or " +
+                         "remove it");
 }
 
 bool EntryExists(FileSystem& fs, const std::string& path) {
@@ -145,9 +164,10 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
   if (!note.empty()) *err += "quibchl: " + note + "\n";
   std::string path;
   if (Status s = LocateGame(fs, request.game, &path); !s.ok()) return s;
+  if (Status s = BackupIsAnotherFile(fs, path, path + kBackupSuffix); !s.ok()) return s;
   OpenGame game;
   ByteVector exe;
-  if (Status s = ReadGame(fs, path, request.dry_run, err, &game, &exe); !s.ok()) return s;
+  if (Status s = ReadGame(fs, path, request, err, &game, &exe); !s.ok()) return s;
 
   const ChallengeSet held = ExtractCampaign(exe);
   if (!request.force) {
@@ -187,6 +207,7 @@ Status RestoreCommand(FileSystem& fs, const InstallRequest& request, std::string
   std::string path;
   if (Status s = LocateGame(fs, request.game, &path); !s.ok()) return s;
   const std::string backup = path + kBackupSuffix;
+  if (Status s = BackupIsAnotherFile(fs, path, backup); !s.ok()) return s;
   ByteVector saved;
   const Status read = ReadWholeFile(fs, backup, &saved);
   if (read.is(StatusKind::kNotFound)) {
@@ -201,7 +222,7 @@ Status RestoreCommand(FileSystem& fs, const InstallRequest& request, std::string
   }
   OpenGame game;
   ByteVector exe;
-  if (Status s = ReadGame(fs, path, request.dry_run, err, &game, &exe); !s.ok()) return s;
+  if (Status s = ReadGame(fs, path, request, err, &game, &exe); !s.ok()) return s;
 
   // A backup of this game differs from it in the campaign's regions at most.
   ByteVector outside_saved = saved;

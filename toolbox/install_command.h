@@ -10,6 +10,7 @@
 #ifndef QUIB_TOOLBOX_INSTALL_COMMAND_H_
 #define QUIB_TOOLBOX_INSTALL_COMMAND_H_
 
+#include <functional>
 #include <string>
 
 #include "base/file_system.h"
@@ -27,6 +28,8 @@ struct InstallRequest {
   std::string game;
   bool force = false;
   bool dry_run = false;
+  // Where the lock wait's lines go as they happen (without "quibchl: "); empty: into *err.
+  std::function<void(const std::string&)> at_once;
 };
 
 // quibchl install: the campaign's size checked and the file read; the game opened and locked,

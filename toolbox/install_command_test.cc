@@ -250,5 +250,47 @@ TEST_F(InstallCommandTest, AnInterruptedInstallIsFinishedFirstAndSaidSo) {
   EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
 }
 
+// A backup that is the game itself (here a symbolic link to it) is refused by install and
+// restore, dry runs too, with nothing written.
+TEST_F(InstallCommandTest, ABackupThatIsTheGameItselfIsRefused) {
+  fs_.AddLink("qbst.exe.original", "qbst.exe");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"install", "camp.chl"}, {"install", "--dry-run", "camp.chl"},
+        {"restore"}, {"restore", "--dry-run"}}) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    fs_.log.clear();
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_, "quibchl: 'qbst.exe.original' is the same file as 'qbst.exe' (a hard link "
+                    "or a symbolic link to it), not a backup of it; nothing written; put a copy "
+                    "of the game as it was there, or remove it\n");
+    EXPECT_EQ(Writes(), std::vector<std::string>{});
+    EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
+  }
+}
+
+// extract refuses a game with a pending record unless told --as-is; check counts it.
+TEST_F(InstallCommandTest, ExtractAndCheckTellOfAPendingRecord) {
+  // The first region written, the second and the put-back failing: the record stays.
+  int writes = 0;
+  fs_.fault = [&writes](FileOp op, const std::string& path) {
+    return op == FileOp::kWrite && path == "qbst.exe" && ++writes >= 2 ? EIO : 0;
+  };
+  (void)Run({"install", "camp.chl"});
+  ASSERT_TRUE(fs_.Exists("qbst.exe.undo"));
+  const std::string pending =
+      "an install into 'qbst.exe' was interrupted part way: it holds a mix of two campaigns; "
+      "the next install or restore puts back the one it held before, from its undo record "
+      "'qbst.exe.undo'";
+  EXPECT_EQ(Run({"extract", "qbst.exe", "out.chl"}), 1);
+  EXPECT_EQ(err_, "quibchl: " + pending + "; nothing written (--as-is extracts the campaign it "
+                  "holds as it stands)\n");
+  EXPECT_FALSE(fs_.Exists("out.chl"));
+  EXPECT_EQ(Run({"extract", "--as-is", "qbst.exe", "out.chl"}), 0);
+  EXPECT_EQ(err_, "quibchl: " + pending + "\n");
+  EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 2);
+  EXPECT_NE(out_.find("'qbst.exe': " + pending + "\n"), std::string::npos) << out_;
+}
+
 }  // namespace
 }  // namespace quib

@@ -14,8 +14,12 @@ int main(int argc, char** argv) {
   quib::FileSystem& fs = quib::RealFileSystem();
   std::string out;
   std::string err;
+  // A lock wait is told as it happens, since a Ctrl+C may end it.
+  const auto at_once = [](const std::string& line) {
+    (void)quib::WriteStandardError("quibchl: " + line + "\n");
+  };
   int status = quib::ExitStatus(
-      quib::RunToolbox(fs, quib::ProcessStandardInput(), args, &out, &err));
+      quib::RunToolbox(fs, quib::ProcessStandardInput(), args, &out, &err, at_once));
   // The output goes out after every file is done. A full disk or a closed standard output is a
   // failed write with its line; a pipe whose reader has gone ends the run with no line.
   if (quib::Status s = quib::WriteStandardOutput(out); !s.ok()) {

@@ -10,6 +10,7 @@
 #include "base/status.h"
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
+#include "install/install.h"
 #include "install/patch_map.h"
 #include "toolbox/bulk_edit.h"
 #include "toolbox/campaign_io.h"
@@ -49,6 +50,7 @@ struct Context {
   std::string& out;
   std::string& err;  // notes, each line starting "quibchl: "
   bool input_read = false;
+  InstallNote at_once = nullptr;  // lines seen as they happen; empty: into err
 };
 
 // The name that stands for standard input or output in place of a file.
@@ -164,9 +166,29 @@ Status Import(Context& context, const Arguments& args) {
 }
 
 
+// What an undo record beside the game executable name means for its image exe: the line, or
+// "" when there is none (or the game is standard input).
+Status PendingInstall(Context& context, const std::string& name, const std::vector<std::uint8_t>& exe,
+                      std::string* line) {
+  line->clear();
+  if (name == kStandardStream) return Status::Ok();
+  Status failure;
+  *line = PendingInstallLine(context.fs, name, exe, &failure);
+  return failure;
+}
+
 Status Extract(Context& context, const Arguments& args) {
   std::vector<std::uint8_t> exe;
   if (Status s = ReadGame(context, args.files[0], &exe); !s.ok()) return s;
+  std::string pending;
+  if (Status s = PendingInstall(context, args.files[0], exe, &pending); !s.ok()) return s;
+  if (!pending.empty()) {
+    if (!args.as_is) {
+      return Status::Refusal(pending + "; nothing written (--as-is extracts the campaign it " +
+                             "holds as it stands)");
+    }
+    context.err += std::string(kProgram) + ": " + pending + "\n";
+  }
   if (!args.as_is) {
     if (Status s = LooksLikeTheGame(Shown(args.files[0]), exe,
                                     "--as-is extracts the campaign it holds as it stands");
@@ -215,6 +237,12 @@ Status Check(Context& context, const Arguments& args) {
     const std::string& exe_name = args.files[1];
     std::vector<std::uint8_t> exe;
     if (Status s = ReadGame(context, exe_name, &exe); !s.ok()) return s;
+    std::string pending;
+    if (Status s = PendingInstall(context, exe_name, exe, &pending); !s.ok()) return s;
+    if (!pending.empty()) {
+      ++count;
+      context.out += Shown(exe_name) + ": " + pending + "\n";
+    }
     for (const InstalledRegion& region : CompareInstalled(set, exe)) {
       std::string line = Shown(exe_name) + ": " + region.name + " at " + std::to_string(region.first) +
                          ".." + std::to_string(region.last) + ": ";
@@ -305,12 +333,13 @@ Status Copy(Context& context, const Arguments& args) {
 
 Status Install(Context& context, const Arguments& args) {
   const InstallRequest request{args.files[0], args.files.size() > 1 ? args.files[1] : "",
-                               args.force, args.dry_run};
+                               args.force, args.dry_run, context.at_once};
   return InstallCommand(context.fs, request, &context.out, &context.err);
 }
 
 Status Restore(Context& context, const Arguments& args) {
-  const InstallRequest request{"", args.files.empty() ? "" : args.files[0], false, args.dry_run};
+  const InstallRequest request{"", args.files.empty() ? "" : args.files[0], false, args.dry_run,
+                               context.at_once};
   return RestoreCommand(context.fs, request, &context.out, &context.err);
 }
 
@@ -327,11 +356,12 @@ constexpr Command kCommands[] = {
      "and writes it to the challenge file FILE: the exact inverse of quibpatch,\n"
      "so that quibpatch FILE changes no byte of that executable. The executable\n"
      "must look like the game, as for install: a NUL in each of the 285 places\n"
-     "where a campaign keeps one.\n"
+     "where a campaign keeps one; and no install into it may be pending (an\n"
+     "undo record beside it, left by an interrupted install).\n"
      "\n"
      "  --force   replace FILE if it exists\n"
      "  --as-is   take the executable as it stands, whether or not it looks like\n"
-     "            the game\n",
+     "            the game, and though an interrupted install left it mixed\n",
      kForce | kAsIs, 2, 2, Extract},
     {"show", "show [--mission N] FILE", "list the campaign in FILE under the editor's labels",
      "Lists every mission of the challenge file FILE: its texts, computer team,\n"
@@ -406,7 +436,8 @@ constexpr Command kCommands[] = {
      "Reports, by mission and label, terminators that are not NUL, text\n"
      "references off their chain, values outside the editor's ranges and\n"
      "characters the editor cannot type. With a game executable it also tells,\n"
-     "region by region, whether that executable holds this campaign.\n"
+     "region by region, whether that executable holds this campaign, and\n"
+     "whether an interrupted install left its undo record beside it.\n"
      "Exit status 2 when there is anything to report.\n",
      kNone, 1, 2, Check},
     {"install", "install [--force] [--dry-run] CAMPAIGN [GAME.EXE]",
@@ -562,7 +593,7 @@ void PrintError(const std::string& message, std::string* err) {
 }
 
 Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::string>& args,
-                  std::string* out, std::string* err) {
+                  std::string* out, std::string* err, const InstallNote& at_once) {
   if (args.empty()) {
     *err += CommandList();
     return Status::Refusal("no command");
@@ -597,7 +628,7 @@ Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::stri
     *out += CommandHelp(*command);
     return Status::Ok();
   }
-  Context context{fs, in, *out, *err};
+  Context context{fs, in, *out, *err, false, at_once};
   const Status status = command->run(context, parsed);
   if (!status.ok() && !status.message.empty()) PrintError(status.message, err);
   return status;
@@ -607,12 +638,18 @@ Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::stri
 
 Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
                   std::string* err) {
-  return RunToolbox(fs, nullptr, args, out, err);
+  return RunToolbox(fs, nullptr, args, out, err, nullptr);
 }
 
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err) {
-  return RunToolbox(fs, &in, args, out, err);
+  return RunToolbox(fs, &in, args, out, err, nullptr);
+}
+
+Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
+                  std::string* out, std::string* err,
+                  const std::function<void(const std::string&)>& at_once) {
+  return RunToolbox(fs, &in, args, out, err, at_once);
 }
 
 }  // namespace quib

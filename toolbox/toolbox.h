@@ -3,6 +3,7 @@
 #ifndef QUIB_TOOLBOX_TOOLBOX_H_
 #define QUIB_TOOLBOX_TOOLBOX_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ namespace quib {
 // something (exit status 2), or a file error.
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err);
+
+// The same, with the lines that must be seen as they happen (an install's lock wait, which a
+// Ctrl+C may end) given to at_once, each without its "quibchl: " and newline.
+Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
+                  std::string* out, std::string* err,
+                  const std::function<void(const std::string&)>& at_once);
 
 // The same with no standard input: a "-" read from is refused.
 Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
