@@ -188,9 +188,10 @@ TEST(FindKeptEditsOnDiskTest, TheNewestIsTheOneWrittenLast) {
   char name[] = "/tmp/quib-kept-edits-XXXXXX";
   ASSERT_NE(::mkdtemp(name), nullptr);
   const std::string folder = name;
-  WriteText(folder + "/camp.chl.save.3", "x");
+  const std::string whole(15105, 'x');  // a whole campaign
+  WriteText(folder + "/camp.chl.save.3", whole);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  WriteText(folder + "/camp.chl.save", "x");
+  WriteText(folder + "/camp.chl.save", whole);
   const FoundKeptEdits found = FindKeptEdits(RealFileSystem(), folder + "/camp.chl");
   EXPECT_EQ(found.count, 2);
   EXPECT_EQ(found.newest, folder + "/camp.chl.save");

@@ -48,6 +48,13 @@ struct WatchedCampaign {
   // and FILE.save before a number.
   char shown_file[kMostNameBytes * 4 + 1] = {};
   char shown_name[sizeof shown_file + sizeof kKeptEditsSuffix] = {};
+  // The temporary the kept edits are written under before they take their name: its folder
+  // (flushed once the name is given) and the temporary's name up to its tail (TemporaryTail),
+  // as the system's calls and RemovableName take them.
+  char folder[kMostNameBytes + 1] = {};
+  char temporary[kMostNameBytes + 1] = {};
+  std::size_t temporary_length = 0;
+  RemovableName removable_temporary;
 };
 extern WatchedCampaign g_watched;
 
@@ -58,7 +65,15 @@ bool Unsaved(const WatchedCampaign& watched);
 // FILE.save or FILE.save.N, NUL-ended. Async-signal-safe; returns the length.
 std::size_t NameKeptEdits(const WatchedCampaign& watched, int number, char* out);
 
-// The writing through watched.fs when the campaign is unsaved.
+// The tail of a kept-edits temporary's name, '.' and six letters and digits drawn from seed
+// (each attempt its own seed), into out (at least kTemporaryTailSize bytes), NUL-ended.
+// Async-signal-safe.
+inline constexpr std::size_t kTemporaryTailSize = 8;
+inline constexpr int kTemporaryAttempts = 100;  // names tried before a taken one is the failure
+void TemporaryTail(std::uint64_t seed, char* out);
+
+// The writing through watched.fs when the campaign is unsaved: under a held temporary,
+// flushed, then given the first free name by a rename that never replaces.
 KeptEditsOutcome WriteKeptEdits(const WatchedCampaign& watched);
 
 // The outcome's line (see KeepEditsNow) into line, NUL-ended and cut to size; its length, 0

@@ -334,7 +334,7 @@ class SlowFlushTest(InterruptsCase):
         term, editor = self.start_slowed()
         term.press(EDIT_POINTS)
         os.kill(editor, signal.SIGTERM)
-        self.wait_for_file(lambda names: COPY in names)  # written, being flushed
+        self.wait_for_file(lambda names: COPY in names)  # named, its folder being flushed
         os.kill(editor, signal.SIGINT)
         os.kill(editor, signal.SIGHUP)
         self.assertEqual(term.wait_exit(timeout=10), 128 + signal.SIGTERM)
