@@ -14,14 +14,16 @@ int main(int argc, char** argv) {
   quib::FileSystem& fs = quib::RealFileSystem();
   std::string out;
   std::string err;
-  int status = quib::ExitStatus(
-      quib::RunToolbox(fs, quib::ProcessStandardInput(), args, &out, &err));
+  const quib::Status run = quib::RunToolbox(fs, quib::ProcessStandardInput(), args, &out, &err);
+  int status = quib::ExitStatus(run);
   // The output goes out after every file is done. A full disk or a closed standard output is a
-  // failed write with its line; a pipe whose reader has gone ends the run with no line.
+  // failed write with its line; a pipe whose reader has gone ends the run with no line. A failed
+  // output wins over a run that succeeded or only found differences (diff, check): what was
+  // found never reached its reader.
   if (quib::Status s = quib::WriteStandardOutput(out); !s.ok()) {
     const quib::Status failed = quib::StandardStreamFailure(fs, s, "write the standard output");
     if (!failed.message.empty()) err.insert(0, "quibchl: " + failed.message + "\n");
-    if (status == 0) status = quib::ExitStatus(failed);
+    if (run.ok() || run.is(quib::StatusKind::kDifferences)) status = quib::ExitStatus(failed);
   }
   (void)quib::WriteStandardError(err);
   return status;
