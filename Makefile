@@ -1,6 +1,6 @@
 # make run [FILE=camp.chl]: build the three programs, then edit FILE (a new campaign when it
 # does not exist). make test: build everything from nothing and run every test, then again
-# under the sanitizers, then each fuzz target for a short while. make fuzz [SECONDS=30]: each
+# under the sanitizers, then each fuzz target for a short while. make fuzz [SECONDS=90]: each
 # fuzz target for SECONDS. make windows: the three programs as Windows programs
 # (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64). make dist: what a user downloads, into
 # dist/: quibstrike-tools-VERSION-win64.zip and quibstrike-tools_VERSION_amd64.deb.
@@ -22,7 +22,7 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
-SECONDS ?= 30
+SECONDS ?= 90
 FUZZ_TARGETS := challenge_file editor_keys patch json
 FILE ?= camp.chl
 JOBS ?= $(shell nproc)
