@@ -195,13 +195,32 @@ void SetReason(KeptEditsOutcome* outcome, const char* text) {
   outcome->reason[at] = '\0';
 }
 
-bool Unsaved(const WatchedCampaign& watched) {
+bool Unsaved(const WatchedCampaign& watched,
+             bool (*file_holds_campaign)(const WatchedCampaign&)) {
   if (!watched.watching || watched.campaign == nullptr) return false;
-  for (std::size_t i = 0; i < watched.size; ++i) {
-    if (watched.campaign[i] != watched.as_loaded[i]) return true;
+  bool changed = false;
+  for (std::size_t i = 0; i < watched.size && !changed; ++i) {
+    changed = watched.campaign[i] != watched.as_loaded[i];
   }
-  return false;
+  return changed && !(watched.saving && file_holds_campaign(watched));
 }
+
+namespace {
+
+// The file read back through the layer: exactly the campaign's bytes.
+bool FileHoldsCampaign(const WatchedCampaign& watched) {
+  std::unique_ptr<File> file;
+  if (!watched.fs->OpenForReading(watched.file, &file).ok()) return false;
+  std::uint64_t size = 0;
+  const bool same =
+      file->Size(&size).ok() && size == watched.size &&
+      ReadFully(*file, 0, std::span(watched.on_disk.data(), watched.size)).ok() &&
+      std::equal(watched.campaign, watched.campaign + watched.size, watched.on_disk.begin());
+  (void)file->Close();
+  return same;
+}
+
+}  // namespace
 
 std::size_t NameKeptEdits(const WatchedCampaign& watched, int number, char* out) {
   std::memcpy(out, watched.name, watched.name_length);
@@ -211,7 +230,7 @@ std::size_t NameKeptEdits(const WatchedCampaign& watched, int number, char* out)
 
 KeptEditsOutcome WriteKeptEdits(const WatchedCampaign& watched) {
   KeptEditsOutcome outcome;
-  if (!Unsaved(watched)) return outcome;
+  if (!Unsaved(watched, FileHoldsCampaign)) return outcome;
   FileSystem& fs = *watched.fs;
   outcome.kind = KeptEditsOutcome::kNotKept;
   auto failed = [&](const char* operation, const Status& error) {
@@ -326,7 +345,9 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
   w.watching = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   w.fs = &fs;
+  w.saving = 0;
   w.as_loaded.assign(campaign.begin(), campaign.end());
+  w.on_disk.assign(campaign.size() + 1, 0);
   w.campaign = campaign.data();
   w.size = campaign.size();
   w.name_fits = file.size() + WatchedCampaign::kSuffixRoom <= WatchedCampaign::kMostNameBytes;
@@ -363,6 +384,20 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
 void StopWatchingForKeptEdits() {
   const WatchLock lock;
   g_watched.watching = 0;
+}
+
+void BeginKeptEditsSave() {
+  const WatchLock lock;
+  g_watched.saving = 1;
+}
+
+void EndKeptEditsSave(bool saved) {
+  const WatchLock lock;
+  WatchedCampaign& w = g_watched;
+  if (saved && w.watching && w.campaign != nullptr) {
+    std::copy(w.campaign, w.campaign + w.size, w.as_loaded.begin());
+  }
+  w.saving = 0;
 }
 
 std::string KeepEditsNow() {

@@ -72,6 +72,14 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
 // The user has chosen to leave (Quit, Save & Quit): nothing is kept from here on.
 void StopWatchingForKeptEdits();
 
+// A save of the watched campaign is under way, from BeginKeptEditsSave to EndKeptEditsSave:
+// meanwhile a way out counts the edits as saved, and keeps nothing, as soon as the file holds
+// exactly the campaign (the save's rename or rewrite has succeeded, though the save has not
+// returned). EndKeptEditsSave(true) records the campaign's bytes as saved; false leaves them
+// unsaved.
+void BeginKeptEditsSave();
+void EndKeptEditsSave(bool saved);
+
 // For a way out of the program's own (the keyboard gone, an error): keeps the edits through
 // the file layer and stops watching them. Returns the line to print once the terminal is given
 // back, without the program's name and the newline; empty when nothing was unsaved:

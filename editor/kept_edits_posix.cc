@@ -1,6 +1,6 @@
 // The kept edits written on POSIX by a way out, inside its signal handler: the system's own
-// calls only (open, flock, fchmod, write, fsync, close, stat, the rename that never replaces
-// and the prepared name's unlink), on the names, modes and error texts prepared when the
+// calls only (open, flock, fchmod, write, fsync, read, close, stat, the rename that never
+// replaces and the prepared name's unlink), on the names, modes and error texts prepared when the
 // campaign began to be watched.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,6 +28,27 @@ KeptEditsOutcome& Failed(KeptEditsOutcome* outcome, const char* operation, int e
   return *outcome;
 }
 
+// The file read back with the system's own calls: exactly the campaign's bytes.
+bool FileHoldsCampaign(const WatchedCampaign& watched) {
+  int fd;
+  do {
+    fd = ::open(watched.file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::uint64_t>(st.st_size) == watched.size;
+  std::size_t done = 0;
+  while (same && done < watched.size) {
+    const ssize_t n = ::read(fd, watched.on_disk.data() + done, watched.size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) same = false;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return same && std::memcmp(watched.on_disk.data(), watched.campaign, watched.size) == 0;
+}
+
 }  // namespace
 
 void PrepareWayOutWriter() {
@@ -42,7 +63,7 @@ void PrepareWayOutWriter() {
 
 KeptEditsOutcome WriteKeptEditsOnWayOut(const WatchedCampaign& watched) {
   KeptEditsOutcome outcome;
-  if (!Unsaved(watched)) return outcome;
+  if (!Unsaved(watched, FileHoldsCampaign)) return outcome;
   outcome.kind = KeptEditsOutcome::kNotKept;
   if (!watched.name_fits) {
     outcome.number = KeptEditsOutcome::kNoName;

@@ -359,5 +359,53 @@ TEST_F(KeptEditsTest, TheNextStartRemovesOnlyAbandonedTemporaries) {
   (void)writer->Close();
 }
 
+// A way out while a save is under way keeps nothing once the file holds the campaign (the
+// save's rename has succeeded), and keeps the edits while it does not yet.
+TEST_F(KeptEditsTest, ASaveUnderWayCountsAsSavedOnceTheFileHoldsTheCampaign) {
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  campaign_[100] = 0x42;
+  BeginKeptEditsSave();
+  fs_.AddFile(kFile, Edited(), 0640);  // the save's rename
+  EXPECT_EQ(KeepEditsNow(), "");
+  EXPECT_EQ(KeptNames(), std::vector<std::string>{});
+
+  // Not yet renamed (the old file, or the file gone or cut short): the edits are kept.
+  for (const std::vector<std::uint8_t>& on_disk :
+       {std::vector<std::uint8_t>(15105, 0x41), std::vector<std::uint8_t>{},
+        std::vector<std::uint8_t>(15104, 0x41)}) {
+    fs_ = MemoryFileSystem();
+    SetUp();
+    fs_.AddFile(kFile, on_disk, 0640);
+    WatchForKeptEdits(fs_, kFile, campaign_);
+    campaign_[100] = 0x43;
+    BeginKeptEditsSave();
+    EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in 'maps/camp.chl.save'");
+    EXPECT_EQ(fs_.Contents("maps/camp.chl.save"), Edited());
+  }
+}
+
+TEST_F(KeptEditsTest, ASaveThatEndedRecordsWhatItSaved) {
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  campaign_[100] = 0x42;
+  BeginKeptEditsSave();
+  EndKeptEditsSave(false);  // failed: still unsaved, and no save under way
+  fs_.AddFile(kFile, Edited(), 0640);
+  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in 'maps/camp.chl.save'");
+
+  fs_ = MemoryFileSystem();
+  SetUp();
+  campaign_.fill(0x41);
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  campaign_[100] = 0x42;
+  BeginKeptEditsSave();
+  EndKeptEditsSave(true);
+  EXPECT_EQ(KeepEditsNow(), "");  // saved: nothing unsaved, whatever the file holds now
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  BeginKeptEditsSave();
+  EndKeptEditsSave(true);
+  campaign_[101] = 0x42;  // edited after the save
+  EXPECT_NE(KeepEditsNow(), "");
+}
+
 }  // namespace
 }  // namespace quib

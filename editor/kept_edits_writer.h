@@ -35,10 +35,13 @@ struct WatchedCampaign {
   static constexpr std::size_t kSuffixRoom = sizeof kKeptEditsSuffix + 4;  // ".save.999"
 
   volatile std::sig_atomic_t watching = 0;
+  volatile std::sig_atomic_t saving = 0;  // BeginKeptEditsSave .. EndKeptEditsSave
   FileSystem* fs = nullptr;
   const std::uint8_t* campaign = nullptr;
   std::size_t size = 0;
   std::vector<std::uint8_t> as_loaded;  // never resized while watched
+  // Room to read the file back (the campaign's size + 1), filled by a way out.
+  mutable std::vector<std::uint8_t> on_disk;
   char file[kMostNameBytes + 1] = {};   // the file as named, for its permission bits
   bool name_fits = false;               // file's name leaves room for FILE.save.999
   char name[kMostNameBytes + kSuffixRoom] = {};  // FILE.save
@@ -58,8 +61,10 @@ struct WatchedCampaign {
 };
 extern WatchedCampaign g_watched;
 
-// Whether the watched campaign differs from its bytes as loaded; false when not watched.
-bool Unsaved(const WatchedCampaign& watched);
+// Whether the watched campaign differs from its bytes as loaded, and no save under way has
+// already put it in the file (file_holds_campaign: this system's reading of the file into
+// watched.on_disk, asked only while a save is under way); false when not watched.
+bool Unsaved(const WatchedCampaign& watched, bool (*file_holds_campaign)(const WatchedCampaign&));
 
 // Writes name number `number` of the watched campaign into out (at least sizeof name bytes):
 // FILE.save or FILE.save.N, NUL-ended. Async-signal-safe; returns the length.

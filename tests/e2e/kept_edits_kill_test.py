@@ -1,6 +1,7 @@
 """The kept edits under the usual stop sequence, SIGTERM then SIGKILL, on real processes in tmux:
 a kill while the copy is written leaves no kept-edits name on an empty or partial file, the
-next start names only a whole campaign and removes the temporary the killed run held.
+next start names only a whole campaign and removes the temporary the killed run held; a fault
+signal just after a save's rename keeps no needless copy.
 
 Usage: kept_edits_kill_test.py QUIBTASK
 """
@@ -69,6 +70,28 @@ class KilledWhileKeepingTest(InterruptsCase):
                 term.close()
                 self.assertEqual(self.listdir(), [CAMP, COPY])  # left alone
 
+
+    def test_a_fault_just_after_the_saves_rename_keeps_nothing(self):
+        # Every fsync slowed: the save's rename is done while its folder is being flushed; a
+        # fault signal then finds the file holding the edits and keeps no copy.
+        self.put(CAMP, default_campaign())
+        term = self.start(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                           "-e", "inject=fsync:delay_enter=1500000", interrupts.QUIBTASK, CAMP])
+        with open("/proc/%d/task/%d/children" % (term._pid, term._pid)) as f:
+            editor = int(f.read().split()[0])
+        term.press(EDIT_POINTS)
+        term.send_text("S")
+        edited = interrupts.points_edited(1000)
+
+        def renamed(names):
+            return names == [CAMP] and self.get(CAMP) == edited
+        self.wait_for_file(renamed)
+        os.kill(editor, signal.SIGABRT)  # acts at once, as a fault would
+        self.assertEqual(term.wait_exit(timeout=10), 128 + signal.SIGABRT)
+        self.assertNotIn("unsaved edits", term.screen())
+        term.close()
+        self.assertEqual([n for n in self.listdir() if not n.startswith("core")], [CAMP])
+        self.assert_file(CAMP, edited)
 
 
 if __name__ == "__main__":
