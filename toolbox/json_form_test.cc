@@ -522,7 +522,8 @@ TEST(JsonFormTest, AMessageQuotesOnlyAShortExcerptOfTheInput) {
   ChallengeSet set;
   Errors errors = CampaignFromJson(json.dump(), &set);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Format: \"quibstrike \\x1B[2J" + std::string(25, 'k') +
+  // 40 characters shown between the quotes, the escape taking four.
+  EXPECT_EQ(errors[0], "Format: \"quibstrike \\x1B[2J" + std::string(22, 'k') +
                            "\"... is not \"quibstrike challenge 3\" (nor the older \"quibstrike "
                            "challenge 2\" or \"quibstrike challenge 1\")");
   json["Format"] = "quibstrike challenge 2";
