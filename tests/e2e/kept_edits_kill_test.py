@@ -6,6 +6,7 @@ signal just after a save's rename keeps no needless copy.
 Usage: kept_edits_kill_test.py QUIBTASK
 """
 
+import fcntl
 import os
 import signal
 import sys
@@ -56,21 +57,6 @@ class KilledWhileKeepingTest(InterruptsCase):
                 self.assertEqual(term.wait_exit(), 0)
                 term.close()
 
-    def test_a_copy_of_any_other_size_is_never_named(self):
-        # An empty FILE.save (as an earlier version's kill left one) and one cut short.
-        for size in (0, 100, len(default_campaign()) - 1):
-            with self.subTest(size=size):
-                self.empty_folder()
-                self.put(CAMP, default_campaign())
-                self.put(COPY, default_campaign()[:size])
-                term = self.start()
-                self.assertNotIn("Unsaved edits", term.screen()[21])
-                term.send_text("q")
-                self.assertEqual(term.wait_exit(), 0)
-                term.close()
-                self.assertEqual(self.listdir(), [CAMP, COPY])  # left alone
-
-
     def test_a_fault_just_after_the_saves_rename_keeps_nothing(self):
         # Every fsync slowed: the save's rename is done while its folder is being flushed; a
         # fault signal then finds the file holding the edits and keeps no copy.
@@ -93,6 +79,37 @@ class KilledWhileKeepingTest(InterruptsCase):
         self.assertEqual([n for n in self.listdir() if not n.startswith("core")], [CAMP])
         self.assert_file(CAMP, edited)
 
+
+class NextStartTest(InterruptsCase):
+    """What the next start names, and which temporaries it removes."""
+
+    def test_a_copy_of_any_other_size_is_never_named(self):
+        # An empty FILE.save (as an earlier version's kill left one) and one cut short.
+        for size in (0, 100, len(default_campaign()) - 1):
+            with self.subTest(size=size):
+                self.empty_folder()
+                self.put(CAMP, default_campaign())
+                self.put(COPY, default_campaign()[:size])
+                term = self.start()
+                self.assertNotIn("Unsaved edits", term.screen()[21])
+                term.send_text("q")
+                self.assertEqual(term.wait_exit(), 0)
+                term.close()
+                self.assertEqual(self.listdir(), [CAMP, COPY])  # left alone
+
+    def test_the_next_start_leaves_a_temporary_another_editor_holds(self):
+        # Held by flock, as a running editor holds the temporary it writes.
+        self.put(CAMP, default_campaign())
+        self.put(".quibtask-kept.held00", b"")
+        self.put(".quibtask-kept.gone00", b"")
+        held = os.open(self.path(".quibtask-kept.held00"), os.O_RDONLY)
+        self.addCleanup(os.close, held)
+        fcntl.flock(held, fcntl.LOCK_EX)
+        term = self.start()
+        term.send_text("q")
+        self.assertEqual(term.wait_exit(), 0)
+        term.close()
+        self.assertEqual(self.listdir(), [".quibtask-kept.held00", CAMP])
 
 if __name__ == "__main__":
     interrupts.QUIBTASK = os.path.abspath(sys.argv.pop(1))
