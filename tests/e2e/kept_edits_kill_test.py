@@ -111,6 +111,7 @@ class NextStartTest(InterruptsCase):
         term.close()
         self.assertEqual(self.listdir(), [".quibtask-kept.held00", CAMP])
 
+
 if __name__ == "__main__":
     interrupts.QUIBTASK = os.path.abspath(sys.argv.pop(1))
     unittest.main()
