@@ -51,8 +51,10 @@ def main():
                   "%s" % probe.stderr.decode(errors="replace").strip())
             return SKIP
         script = 'mount -o loop "$0" "$1" && chmod 1777 "$1" && ' + commands
+        # The leak checker of a sanitizer build does not run under ptrace (strace).
+        env = dict(os.environ, ASAN_OPTIONS="abort_on_error=1:detect_leaks=0")
         result = subprocess.run(["unshare", "-m", "sh", "-c", script, image, mount_point,
-                                 base_tests], timeout=18)
+                                 base_tests], timeout=18, env=env)
         return result.returncode
 
 
