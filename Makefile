@@ -1,7 +1,7 @@
 # make run [FILE=camp.chl]: build the three programs, then edit FILE (a new campaign when it
 # does not exist). make test: build everything from nothing and run every test, again under
 # the sanitizers, and the fuzz targets for a short while, side by side, then the Windows build's
-# tests. make fuzz [SECONDS=30]: the fuzz targets at once for SECONDS. make windows: the
+# tests. make fuzz [SECONDS=90]: the fuzz targets at once for SECONDS. make windows: the
 # three programs as Windows programs (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64).
 # make dist: what a user downloads, into
 # dist/: quibstrike-tools-VERSION-win64.zip and quibstrike-tools_VERSION_amd64.deb.
@@ -24,7 +24,7 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
-SECONDS ?= 30
+SECONDS ?= 90
 FUZZ_TARGETS := challenge_file editor_keys patch json
 FILE ?= camp.chl
 JOBS ?= $(shell nproc)

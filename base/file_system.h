@@ -170,7 +170,28 @@ class FileSystem {
   // errno values, as the POSIX layer and the in-memory one use them.
   virtual bool Means(int error, FileCondition condition) const;
   virtual Status ErrorOf(FileCondition condition) const;
+
+  // --- The rename that never replaces (the kept edits take their final name with it). ---
+  // Gives the file at from the name to only while to is free: a name taken by anything (a
+  // file, a link, dangling or not, a folder) is the layer's kExists error, and both names stay
+  // as they were. The real layers do it as RenameNoReplaceNow says; ENOSYS where a layer has
+  // no such rename.
+  virtual Status RenameNoReplace(const std::string& from, const std::string& to) {
+    (void)from;
+    (void)to;
+    return Status::FromErrno(ENOSYS);
+  }
 };
+
+// The real file system's RenameNoReplace on NUL-ended names: 0, or the layer's number for the
+// failure (FileSystem::Means tells what it means). On POSIX async-signal-safe, nothing
+// allocated (a signal handler names the kept edits with it): renameat2 with RENAME_NOREPLACE;
+// where the file system lacks that, a hard link to the new name then the old name's removal
+// (both names lead to the file in between); where it has neither (FAT, some network file
+// systems), the new name is looked up and the file renamed only when it is free, so that a
+// name another program makes in that instant would be replaced. On Windows MoveFileExW
+// without MOVEFILE_REPLACE_EXISTING, which every file system there does.
+int RenameNoReplaceNow(const char* from, const char* to);
 
 // The process's real file system.
 FileSystem& RealFileSystem();

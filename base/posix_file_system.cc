@@ -1,16 +1,18 @@
 // The file layer on POSIX: open(2), pread(2), pwrite(2), fsync(2), rename(2), extended
-// attributes and flock(2); its errors are errno values, as the FileSystem defaults read them.
+// attributes, flock(2) and a rename that never replaces; its errors are errno values, as the FileSystem defaults read them.
 #include "base/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>  // RENAME_NOREPLACE
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -308,6 +310,13 @@ class PosixFileSystem final : public FileSystem {
     return status;
   }
 
+  Status RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (const int error = RenameNoReplaceNow(from.c_str(), to.c_str()); error != 0) {
+      return FromErrno(error);
+    }
+    return Status::Ok();
+  }
+
   unsigned NewFileMode() override {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -369,6 +378,26 @@ int RemovableName::Remove(const char* tail) const {
   }
   name[at] = '\0';
   return ::unlink(name) == 0 ? 0 : errno;
+}
+
+int RenameNoReplaceNow(const char* from, const char* to) {
+#if defined(SYS_renameat2) && defined(RENAME_NOREPLACE)
+  if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  // EINVAL: the file system takes no such flag; ENOSYS: the kernel has no such call.
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  if (::link(from, to) == 0) {
+    (void)::unlink(from);  // the file is at to, whatever this says
+    return 0;
+  }
+  // The file system has no hard links.
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS) {
+    return errno;
+  }
+  struct stat st;
+  if (::lstat(to, &st) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(from, to) == 0 ? 0 : errno;
 }
 
 FileSystem& RealFileSystem() {

@@ -387,6 +387,17 @@ class Win32FileSystem final : public FileSystem {
     return Status::Ok();
   }
 
+  Status RenameNoReplace(const std::string& from, const std::string& to) override {
+    std::wstring wide_from;
+    std::wstring wide_to;
+    Status error;
+    if (!Wide(from, &wide_from, &error) || !Wide(to, &wide_to, &error)) return error;
+    if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return LastError();  // a taken name: ERROR_ALREADY_EXISTS, the layer's kExists
+    }
+    return Status::Ok();
+  }
+
   Status Remove(const std::string& path) override {
     std::wstring wide;
     Status error;
@@ -524,6 +535,10 @@ int RemovableName::Remove(const char* tail) const {
   }
   name[at] = L'\0';
   return DeleteFileW(name) ? 0 : Win32Error(GetLastError()).error;
+}
+
+int RenameNoReplaceNow(const char* from, const char* to) {
+  return RealFileSystem().RenameNoReplace(from, to).error;
 }
 
 FileSystem& RealFileSystem() {

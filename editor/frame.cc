@@ -9,6 +9,7 @@
 #include "base/replace_file.h"
 #include "challenge/cp437.h"
 #include "challenge/default_set.h"
+#include "editor/kept_edits.h"
 #include "editor/screen_frame.h"
 #include "editor/screens.h"
 
@@ -153,8 +154,12 @@ void ChangeMission(Editor& editor) {
 }
 
 void SaveAndQuit(Editor& editor) {
+  // From the moment the file holds the campaign the edits count as saved: a way out before
+  // the save returns keeps nothing.
+  BeginKeptEditsSave();
   const Status status = ReplaceFile(editor.fs, editor.challenge_file, &editor.challenge_identity,
                                     editor.challenge_set.bytes, "quibtask");
+  EndKeptEditsSave(status.ok());
   if (!status.ok()) {
     editor.message = status.message;
     return;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "base/ascii_case.h"
 #include "base/escaped_text.h"
+#include "challenge/challenge_set.h"
 #include "editor/kept_edits_writer.h"
 
 namespace quib {
@@ -109,7 +111,10 @@ FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file) {
     const int number = KeptEditsNumber(tail);
     if (number < 0) continue;
     FileInfo info;
-    if (!fs.LinkStat(JoinPath(folder, name), &info).ok() || !info.is_regular) continue;
+    if (!fs.LinkStat(JoinPath(folder, name), &info).ok() || !info.is_regular ||
+        !EditorLoadsSize(info.size)) {
+      continue;
+    }
     ++found.count;
     const bool newer = info.modified_ns != newest_time ? info.modified_ns > newest_time
                                                        : number > newest_number;
@@ -122,6 +127,65 @@ FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file) {
   return found;
 }
 
+namespace {
+
+// Whether name is one of the kept edits' temporaries: the prefix, '.', six letters and digits.
+bool KeptEditsTemporary(const std::string& name) {
+  const std::string_view prefix = kKeptEditsTemporaryPrefix;
+  if (name.size() != prefix.size() + kTemporaryTailSize - 1 || !name.starts_with(prefix) ||
+      name[prefix.size()] != '.') {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()) + 1, name.end(),
+                     [](char c) {
+                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                              (c >= '0' && c <= '9');
+                     });
+}
+
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace
+
+void RemoveAbandonedKeptEditsTemporaries(FileSystem& fs, const std::string& file) {
+  const std::string folder = DirectoryOf(file);
+  std::vector<std::string> names;
+  if (!fs.ListDirectory(folder, &names).ok()) return;
+  for (const std::string& entry : names) {
+    if (!KeptEditsTemporary(entry)) continue;
+    const std::string name = JoinPath(folder, entry);
+    FileInfo at_name;
+    if (!fs.LinkStat(name, &at_name).ok() || !at_name.is_regular || at_name.is_link) continue;
+    std::unique_ptr<File> temporary;
+    if (!fs.OpenForReading(name, &temporary).ok()) continue;
+    // Unheld: its writer is gone. Under the lock the name must still lead to the file locked,
+    // so a temporary that took its kept-edits name meanwhile (and a new one made at the same
+    // name) is never touched.
+    FileInfo open;
+    FileInfo now;
+    if (temporary->Lock(false).ok() && temporary->Info(&open).ok() &&
+        fs.LinkStat(name, &now).ok() && SameFile(open, now) && SameFile(open, at_name)) {
+      (void)fs.Remove(name);
+    }
+    (void)temporary->Close();
+  }
+}
+
+void TemporaryTail(std::uint64_t seed, char* out) {
+  static constexpr char kDigits[] =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;  // spread the seed
+  x ^= x >> 29;
+  out[0] = '.';
+  for (std::size_t i = 1; i + 1 < kTemporaryTailSize; ++i) {
+    out[i] = kDigits[x % 62];
+    x /= 62;
+  }
+  out[kTemporaryTailSize - 1] = '\0';
+}
+
 void SetReason(KeptEditsOutcome* outcome, const char* text) {
   std::size_t at = 0;
   while (text[at] != '\0' && at + 1 < sizeof outcome->reason) {
@@ -131,13 +195,32 @@ void SetReason(KeptEditsOutcome* outcome, const char* text) {
   outcome->reason[at] = '\0';
 }
 
-bool Unsaved(const WatchedCampaign& watched) {
+bool Unsaved(const WatchedCampaign& watched,
+             bool (*file_holds_campaign)(const WatchedCampaign&)) {
   if (!watched.watching || watched.campaign == nullptr) return false;
-  for (std::size_t i = 0; i < watched.size; ++i) {
-    if (watched.campaign[i] != watched.as_loaded[i]) return true;
+  bool changed = false;
+  for (std::size_t i = 0; i < watched.size && !changed; ++i) {
+    changed = watched.campaign[i] != watched.as_loaded[i];
   }
-  return false;
+  return changed && !(watched.saving && file_holds_campaign(watched));
 }
+
+namespace {
+
+// The file read back through the layer: exactly the campaign's bytes.
+bool FileHoldsCampaign(const WatchedCampaign& watched) {
+  std::unique_ptr<File> file;
+  if (!watched.fs->OpenForReading(watched.file, &file).ok()) return false;
+  std::uint64_t size = 0;
+  const bool same =
+      file->Size(&size).ok() && size == watched.size &&
+      ReadFully(*file, 0, std::span(watched.on_disk.data(), watched.size)).ok() &&
+      std::equal(watched.campaign, watched.campaign + watched.size, watched.on_disk.begin());
+  (void)file->Close();
+  return same;
+}
+
+}  // namespace
 
 std::size_t NameKeptEdits(const WatchedCampaign& watched, int number, char* out) {
   std::memcpy(out, watched.name, watched.name_length);
@@ -147,7 +230,7 @@ std::size_t NameKeptEdits(const WatchedCampaign& watched, int number, char* out)
 
 KeptEditsOutcome WriteKeptEdits(const WatchedCampaign& watched) {
   KeptEditsOutcome outcome;
-  if (!Unsaved(watched)) return outcome;
+  if (!Unsaved(watched, FileHoldsCampaign)) return outcome;
   FileSystem& fs = *watched.fs;
   outcome.kind = KeptEditsOutcome::kNotKept;
   auto failed = [&](const char* operation, const Status& error) {
@@ -164,25 +247,42 @@ KeptEditsOutcome WriteKeptEdits(const WatchedCampaign& watched) {
   const unsigned mode =
       (fs.Stat(watched.file, &info).ok() ? info.mode : fs.NewFileMode()) & 0777u;
 
+  // The temporary, held locked so that no next start takes it for abandoned.
+  static std::atomic<std::uint64_t> attempts{0};
+  const std::uint64_t seed =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::unique_ptr<File> kept;
-  std::string name;
-  for (int number = 0; number < kMostKeptEdits && !kept; ++number) {
-    outcome.number = number;
-    name = KeptEditsName(watched.file, number);
-    const Status created = fs.CreateNew(name, mode, &kept);
-    if (!created.ok() && !fs.Means(created.error, FileCondition::kExists)) {
-      return failed("create", created);
-    }
+  std::string temporary;
+  Status created = fs.ErrorOf(FileCondition::kExists);
+  for (int attempt = 0; attempt < kTemporaryAttempts && !kept; ++attempt) {
+    char tail[kTemporaryTailSize];
+    TemporaryTail(seed + attempts++, tail);
+    temporary = std::string(watched.temporary, watched.temporary_length) + tail;
+    created = fs.CreateNew(temporary, mode, &kept);
+    if (!created.ok() && !fs.Means(created.error, FileCondition::kExists)) break;
   }
-  if (!kept) return failed("create", fs.ErrorOf(FileCondition::kExists));
+  if (!kept) return failed("create", created);
+  (void)kept->Lock(false);       // where the layer has locks
   (void)kept->ChangeMode(mode);  // the file's bits, whatever the umask
+  auto give_up = [&](const char* operation, const Status& error) {
+    (void)kept->Close();
+    (void)fs.Remove(temporary);  // a part of the campaign would pass for the whole
+    return failed(operation, error);
+  };
 
   if (Status s = WriteFully(*kept, 0, std::span(watched.campaign, watched.size)); !s.ok()) {
-    (void)kept->Close();
-    (void)fs.Remove(name);  // a part of the campaign would pass for the whole
-    return failed("write", s);
+    return give_up("write", s);
   }
   Status flushed = kept->Sync();
+  // The first free name, taken without ever replacing what has it.
+  Status named = fs.ErrorOf(FileCondition::kExists);
+  for (int number = 0; number < kMostKeptEdits; ++number) {
+    outcome.number = number;
+    named = fs.RenameNoReplace(temporary, KeptEditsName(watched.file, number));
+    if (named.ok() || !fs.Means(named.error, FileCondition::kExists)) break;
+  }
+  if (!named.ok()) return give_up("create", named);
+  if (Status s = fs.SyncDirectory(watched.folder); flushed.ok() && !s.ok()) flushed = s;
   if (Status closed = kept->Close(); flushed.ok() && !closed.ok()) flushed = closed;
   if (flushed.ok()) {
     outcome.kind = KeptEditsOutcome::kKept;
@@ -245,7 +345,9 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
   w.watching = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   w.fs = &fs;
+  w.saving = 0;
   w.as_loaded.assign(campaign.begin(), campaign.end());
+  w.on_disk.assign(campaign.size() + 1, 0);
   w.campaign = campaign.data();
   w.size = campaign.size();
   w.name_fits = file.size() + WatchedCampaign::kSuffixRoom <= WatchedCampaign::kMostNameBytes;
@@ -258,6 +360,19 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
     w.name_length = name.size();
     (void)w.removable.Prepare(name);
   }
+  const std::string folder = DirectoryOf(file);
+  const std::string temporary = JoinPath(folder, kKeptEditsTemporaryPrefix);
+  w.removable_temporary.Forget();
+  w.temporary_length = 0;
+  if (folder.size() < sizeof w.folder &&
+      temporary.size() + kTemporaryTailSize <= WatchedCampaign::kMostNameBytes) {
+    CopyCut(folder, w.folder, sizeof w.folder);
+    CopyCut(temporary, w.temporary, sizeof w.temporary);
+    w.temporary_length = temporary.size();
+    (void)w.removable_temporary.Prepare(temporary);
+  } else {
+    w.name_fits = false;
+  }
   const std::string shown = EscapedName(std::string_view(w.file));
   CopyCut(shown, w.shown_file, sizeof w.shown_file);
   CopyCut(std::string(w.shown_file) + kKeptEditsSuffix, w.shown_name, sizeof w.shown_name);
@@ -269,6 +384,20 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
 void StopWatchingForKeptEdits() {
   const WatchLock lock;
   g_watched.watching = 0;
+}
+
+void BeginKeptEditsSave() {
+  const WatchLock lock;
+  g_watched.saving = 1;
+}
+
+void EndKeptEditsSave(bool saved) {
+  const WatchLock lock;
+  WatchedCampaign& w = g_watched;
+  if (saved && w.watching && w.campaign != nullptr) {
+    std::copy(w.campaign, w.campaign + w.size, w.as_loaded.begin());
+  }
+  w.saving = 0;
 }
 
 std::string KeepEditsNow() {

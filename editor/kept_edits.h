@@ -25,11 +25,17 @@ std::string KeptEditsName(const std::string& file, int number);
 // it: 0 for nothing, N for ".N" (1 to 999, no leading zero), -1 for anything else.
 int KeptEditsNumber(std::string_view tail);
 
+// The kept edits are written under a temporary beside the file, named this prefix, '.' and six
+// letters and digits, held locked (File::Lock) by the writer for as long as it has that name.
+inline constexpr char kKeptEditsTemporaryPrefix[] = ".quibtask-kept";
+
 // --- The next start's look. ----------------------------------------------------------------
 
 // The kept edits of file that earlier runs left beside it: regular files named as
-// KeptEditsName names them, compared as fs compares names (FileSystem::NamesIgnoreAsciiCase);
-// links, folders and other names are not counted.
+// KeptEditsName names them, compared as fs compares names (FileSystem::NamesIgnoreAsciiCase),
+// that hold a whole campaign (a size the editor loads, challenge/challenge_set.h's
+// EditorLoadsSize); links, folders, other names and files of any other size (a file cut
+// short, whatever made it) are not counted.
 struct FoundKeptEdits {
   int count = 0;
   // The one changed last (of two changed at once, the higher number), named as file is plus
@@ -38,13 +44,22 @@ struct FoundKeptEdits {
 };
 FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file);
 
+// Removes the kept-edits temporaries beside file that no open file holds locked: those a run
+// killed while writing its kept edits left (they never held the whole campaign under a name
+// the next start shows). Regular files only; everything else, a temporary still held and
+// every temporary where fs has no locks are left alone. Best effort: a failure is not told.
+void RemoveAbandonedKeptEditsTemporaries(FileSystem& fs, const std::string& file);
+
 // --- Keeping them. ---------------------------------------------------------------------------
 
 // From now on, the edits are kept (KeepEditsNow, KeepEditsOnWayOut) in a new file beside
 // `file` on fs when campaign's bytes (read then, so they must stay valid) differ from the
-// bytes campaign holds now: the first free name (a name taken by anything, a link or a folder
-// included, is never followed or overwritten), with the permission bits the file has then (a
-// new one's are those a new file gets), written whole (a part is removed) and flushed.
+// bytes campaign holds now: written whole under a temporary (kKeptEditsTemporaryPrefix) held
+// locked, with the permission bits the file has then (a new one's are those a new file gets),
+// flushed, then given the first free name by a rename that never replaces
+// (FileSystem::RenameNoReplace: a name taken by anything, a link or a folder included, is
+// never followed or overwritten), and the folder flushed. A failure removes the temporary; a
+// kill leaves at most the temporary, never a kept-edits name on a part of the campaign.
 //
 // The kept edits hold the campaign as the editor has stored it at that moment. Option and
 // weapon values are stored at every step, so they count as last shown; a text field is stored
@@ -56,6 +71,14 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
                        std::span<const std::uint8_t> campaign);
 // The user has chosen to leave (Quit, Save & Quit): nothing is kept from here on.
 void StopWatchingForKeptEdits();
+
+// A save of the watched campaign is under way, from BeginKeptEditsSave to EndKeptEditsSave:
+// meanwhile a way out counts the edits as saved, and keeps nothing, as soon as the file holds
+// exactly the campaign (the save's rename or rewrite has succeeded, though the save has not
+// returned). EndKeptEditsSave(true) records the campaign's bytes as saved; false leaves them
+// unsaved.
+void BeginKeptEditsSave();
+void EndKeptEditsSave(bool saved);
 
 // For a way out of the program's own (the keyboard gone, an error): keeps the edits through
 // the file layer and stops watching them. Returns the line to print once the terminal is given

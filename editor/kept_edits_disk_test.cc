@@ -182,9 +182,10 @@ TEST_P(KeptEditsDiskTest, TakeANameWithControlBytesByteForByte) {
 TEST(FindKeptEditsOnDiskTest, TheNewestIsTheOneWrittenLast) {
   const TemporaryFolder temporary("quib-kept-edits");
   const std::string folder = temporary.utf8();
-  WriteText(folder + "/camp.chl.save.3", "x");
+  const std::string whole(15105, 'x');  // a whole campaign
+  WriteText(folder + "/camp.chl.save.3", whole);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  WriteText(folder + "/camp.chl.save", "x");
+  WriteText(folder + "/camp.chl.save", whole);
   const FoundKeptEdits found = FindKeptEdits(RealFileSystem(), folder + "/camp.chl");
   EXPECT_EQ(found.count, 2);
   EXPECT_EQ(found.newest, folder + "/camp.chl.save");
@@ -195,6 +196,37 @@ INSTANTIATE_TEST_SUITE_P(BothWriters, KeptEditsDiskTest,
                          [](const auto& info) {
                            return info.param == Writer::kWayOut ? "OnWayOut" : "Now";
                          });
+
+// On the real disk, by both writers: no temporary is left beside the file, whether the kept
+// edits took their name or failed to; and a save under way whose file already holds the
+// campaign keeps nothing.
+TEST_P(KeptEditsDiskTest, LeaveNoTemporaryAndKeepNothingOnceSaved) {
+  auto temporaries = [&] {
+    int count = 0;
+    for (const auto& entry : fsys::directory_iterator(folder_)) {
+      count += entry.path().filename().string().starts_with(".quibtask-kept") ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in '" + In("camp.chl.save") + "'");
+  EXPECT_EQ(temporaries(), 0);
+  const std::string deep = folder_ + "/" + std::string(251, 'c');  // 251 + ".save" > NAME_MAX
+  WatchForKeptEdits(RealFileSystem(), deep, campaign_);
+  campaign_[101] = 0x43;
+  EXPECT_NE(Keep(GetParam()).find("could not be kept"), std::string::npos);
+  EXPECT_EQ(temporaries(), 0);
+
+  fsys::remove(In("camp.chl.save"));
+  campaign_.fill(0x41);
+  WatchForKeptEdits(RealFileSystem(), file_, campaign_);
+  campaign_[100] = 0x42;
+  BeginKeptEditsSave();
+  std::ofstream(file_, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(campaign_.data()), campaign_.size());  // saved
+  EXPECT_EQ(Keep(GetParam()), "");
+  EXPECT_FALSE(fsys::exists(In("camp.chl.save")));
+  EndKeptEditsSave(false);
+}
 
 }  // namespace
 }  // namespace quib

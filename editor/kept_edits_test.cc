@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "testing/memory_file_system.h"
 
 namespace quib {
@@ -54,6 +55,8 @@ class KeptEditsTest : public ::testing::Test {
     const Status error = fs_.ErrorOf(condition);
     return ": " + error.reason + " (error " + std::to_string(error.error) + ")";
   }
+  // A whole campaign, as kept edits hold one.
+  static std::vector<std::uint8_t> Whole() { return std::vector<std::uint8_t>(15105, 0x42); }
   std::vector<std::string> KeptNames() const {
     std::vector<std::string> names;
     for (const std::string& p : fs_.Paths()) {
@@ -214,11 +217,11 @@ TEST_F(KeptEditsTest, TheNextStartFindsTheNewest) {
   for (const char* other : {"camp.chl.saved", "camp.chl.save.x", "camp.chl.save.",
                             "camp.chl.save.0", "camp.chl.save.01", "camp.chl.save.1000",
                             "other.chl.save", "camp.chl"}) {
-    if (!fs_.Exists(std::string("maps/") + other)) fs_.AddFile(std::string("maps/") + other, {'x'});
+    if (!fs_.Exists(std::string("maps/") + other)) fs_.AddFile(std::string("maps/") + other, Whole());
   }
   fs_.AddDirectory("maps/camp.chl.save.7");
   fs_.AddLink("maps/camp.chl.save.8", "maps/other.chl.save");
-  fs_.AddFile("camp.chl.save", {'x'});  // beside another file of that name
+  fs_.AddFile("camp.chl.save", Whole());  // beside another file of that name
   EXPECT_EQ(FindKeptEdits(fs_, kFile).count, 0);
 
   const struct {
@@ -227,7 +230,7 @@ TEST_F(KeptEditsTest, TheNextStartFindsTheNewest) {
   } kept[] = {{"maps/camp.chl.save", 300}, {"maps/camp.chl.save.3", 100},
               {"maps/camp.chl.save.12", 300}, {"maps/camp.chl.save.5", 200}};
   for (const auto& k : kept) {
-    fs_.AddFile(k.name, {'x'});
+    fs_.AddFile(k.name, Whole());
     fs_.At(k.name).modified_ns = k.time;
   }
   const FoundKeptEdits found = FindKeptEdits(fs_, kFile);
@@ -243,17 +246,165 @@ TEST_F(KeptEditsTest, TheNextStartFindsTheNewest) {
 // Names compared as the file layer compares them: byte for byte, or (as on Windows) without
 // regard to ASCII case.
 TEST_F(KeptEditsTest, TheNextStartComparesNamesAsTheLayerDoes) {
-  fs_.AddFile("maps/CAMP.CHL.SAVE.2", {'x'});
-  fs_.AddFile("maps/Camp.chl.Save", {'x'});
+  fs_.AddFile("maps/CAMP.CHL.SAVE.2", Whole());
+  fs_.AddFile("maps/Camp.chl.Save", Whole());
   fs_.At("maps/CAMP.CHL.SAVE.2").modified_ns = 200;
   fs_.At("maps/Camp.chl.Save").modified_ns = 100;
-  fs_.AddFile("maps/\xC3\x87" "amp.chl.save", {'x'});  // case beyond ASCII is not folded
+  fs_.AddFile("maps/\xC3\x87" "amp.chl.save", Whole());  // case beyond ASCII is not folded
   EXPECT_EQ(FindKeptEdits(fs_, kFile).count, 0);
   fs_.names_ignore_ascii_case = true;
   const FoundKeptEdits found = FindKeptEdits(fs_, kFile);
   EXPECT_EQ(found.count, 2);
   EXPECT_EQ(found.newest, "maps/camp.chl.save.2");
   EXPECT_EQ(FindKeptEdits(fs_, "maps/\xC3\xA7" "amp.chl").count, 0);
+}
+
+// Only a whole campaign is named at the next start: a file of any size the editor does not
+// load (an empty one a kill left, a part) is not counted, nor a writer's temporary.
+TEST_F(KeptEditsTest, TheNextStartNamesOnlyAWholeCampaign) {
+  const struct {
+    std::size_t size;
+    bool counted;
+  } cases[] = {{0, false}, {1, false}, {15104, false}, {15105, true}, {20000, true},
+               {30209, true}, {30210, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    fs_ = MemoryFileSystem();
+    SetUp();
+    fs_.AddFile("maps/camp.chl.save", std::vector<std::uint8_t>(c.size, 0x42));
+    fs_.AddFile("maps/.quibtask-kept.a1B2c3", Whole());
+    const FoundKeptEdits found = FindKeptEdits(fs_, kFile);
+    EXPECT_EQ(found.count, c.counted ? 1 : 0);
+    EXPECT_EQ(found.newest, c.counted ? "maps/camp.chl.save" : "");
+  }
+}
+
+// The kept edits are written under a temporary held locked, flushed, and only then given
+// their name, by a rename that never replaces; the temporary is gone afterwards.
+TEST_F(KeptEditsTest, AreNamedOnlyOnceWrittenAndFlushed) {
+  fs_.AddFile("maps/camp.chl.save", Whole());
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in 'maps/camp.chl.save.1'");
+  std::vector<std::string> steps;
+  std::string temporary;
+  for (const std::string& line : fs_.log) {
+    for (const char* op : {"create-new ", "lock ", "write ", "sync ", "rename-noreplace ",
+                           "syncdir ", "close ", "rename ", "remove "}) {
+      if (line.starts_with(op) && line.find("camp.chl ") == std::string::npos) {
+        steps.push_back(op);
+        if (temporary.empty() && line.starts_with("create-new ")) temporary = line.substr(11);
+      }
+    }
+  }
+  const std::vector<std::string> in_order = {"create-new ", "lock ", "write ", "sync ",
+                                             "rename-noreplace ", "rename-noreplace ",
+                                             "syncdir ", "close "};
+  EXPECT_EQ(steps, in_order);
+  EXPECT_TRUE(temporary.starts_with("maps/.quibtask-kept.")) << temporary;
+  EXPECT_EQ(temporary.size(), std::string("maps/.quibtask-kept.").size() + 6);
+  EXPECT_FALSE(fs_.Exists(temporary));
+  EXPECT_EQ(fs_.Contents("maps/camp.chl.save"), Whole());  // never replaced
+  EXPECT_EQ(fs_.Contents("maps/camp.chl.save.1"), Edited());
+  EXPECT_FALSE(fs_.Locked(temporary));
+}
+
+// A failure at any step removes the temporary: nothing of the kept edits stays but a whole,
+// named copy.
+TEST_F(KeptEditsTest, AFailureLeavesNoTemporary) {
+  const struct {
+    FileOp op;
+    const char* line;
+  } cases[] = {
+      {FileOp::kWrite, "the unsaved edits could not be kept: cannot write 'maps/camp.chl.save'"},
+      {FileOp::kRenameNoReplace,
+       "the unsaved edits could not be kept: cannot create 'maps/camp.chl.save'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FileOpName(c.op));
+    fs_ = MemoryFileSystem();
+    SetUp();
+    fs_.fault = Inject({c.op, EIO});
+    EXPECT_EQ(EditAndKeep(), c.line + std::string(": ") + ErrnoText(EIO) + " (error 5)");
+    fs_.fault = nullptr;
+    for (const std::string& p : fs_.Paths()) {
+      EXPECT_TRUE(p == "." || p == "maps" || p == kFile || p.starts_with("\x01")) << p;
+    }
+  }
+}
+
+// The next start removes the temporaries no writer holds, and nothing else: not one still
+// held, not other names, not a link or a folder of that name.
+TEST_F(KeptEditsTest, TheNextStartRemovesOnlyAbandonedTemporaries) {
+  fs_.AddFile("maps/.quibtask-kept.abc123", Whole());
+  fs_.AddFile("maps/.quibtask-kept.held00", {});
+  std::unique_ptr<File> writer;
+  ASSERT_TRUE(fs_.OpenExisting("maps/.quibtask-kept.held00", &writer).ok());
+  ASSERT_TRUE(writer->Lock(false).ok());
+  const std::vector<std::string> others = {
+      "maps/.quibtask-kept.abc12",    "maps/.quibtask-kept.abc1234", "maps/.quibtask-kept-abc123",
+      "maps/.quibtask-kept.ab-123",   "maps/.quibtask-save.abc123",  "maps/camp.chl.save",
+      "maps/x.quibtask-kept.abc123"};
+  for (const std::string& other : others) fs_.AddFile(other, Whole());
+  fs_.AddLink("maps/.quibtask-kept.link00", "maps/camp.chl.save");
+  fs_.AddDirectory("maps/.quibtask-kept.fold00");
+  fs_.AddFile(".quibtask-kept.other0", {});  // beside another folder's files
+
+  RemoveAbandonedKeptEditsTemporaries(fs_, kFile);
+  EXPECT_FALSE(fs_.Exists("maps/.quibtask-kept.abc123"));
+  EXPECT_TRUE(fs_.Exists("maps/.quibtask-kept.held00"));
+  for (const std::string& other : others) EXPECT_EQ(fs_.Contents(other), Whole()) << other;
+  EXPECT_TRUE(fs_.Exists("maps/.quibtask-kept.link00"));
+  EXPECT_TRUE(fs_.Exists("maps/.quibtask-kept.fold00"));
+  EXPECT_TRUE(fs_.Exists(".quibtask-kept.other0"));
+  EXPECT_EQ(fs_.Contents(kFile), std::vector<std::uint8_t>(15105, 0x41));
+  (void)writer->Close();
+}
+
+// A way out while a save is under way keeps nothing once the file holds the campaign (the
+// save's rename has succeeded), and keeps the edits while it does not yet.
+TEST_F(KeptEditsTest, ASaveUnderWayCountsAsSavedOnceTheFileHoldsTheCampaign) {
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  campaign_[100] = 0x42;
+  BeginKeptEditsSave();
+  fs_.AddFile(kFile, Edited(), 0640);  // the save's rename
+  EXPECT_EQ(KeepEditsNow(), "");
+  EXPECT_EQ(KeptNames(), std::vector<std::string>{});
+
+  // Not yet renamed (the old file, or the file gone or cut short): the edits are kept.
+  for (const std::vector<std::uint8_t>& on_disk :
+       {std::vector<std::uint8_t>(15105, 0x41), std::vector<std::uint8_t>{},
+        std::vector<std::uint8_t>(15104, 0x41)}) {
+    fs_ = MemoryFileSystem();
+    SetUp();
+    fs_.AddFile(kFile, on_disk, 0640);
+    WatchForKeptEdits(fs_, kFile, campaign_);
+    campaign_[100] = 0x43;
+    BeginKeptEditsSave();
+    EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in 'maps/camp.chl.save'");
+    EXPECT_EQ(fs_.Contents("maps/camp.chl.save"), Edited());
+  }
+}
+
+TEST_F(KeptEditsTest, ASaveThatEndedRecordsWhatItSaved) {
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  campaign_[100] = 0x42;
+  BeginKeptEditsSave();
+  EndKeptEditsSave(false);  // failed: still unsaved, and no save under way
+  fs_.AddFile(kFile, Edited(), 0640);
+  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in 'maps/camp.chl.save'");
+
+  fs_ = MemoryFileSystem();
+  SetUp();
+  campaign_.fill(0x41);
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  campaign_[100] = 0x42;
+  BeginKeptEditsSave();
+  EndKeptEditsSave(true);
+  EXPECT_EQ(KeepEditsNow(), "");  // saved: nothing unsaved, whatever the file holds now
+  WatchForKeptEdits(fs_, kFile, campaign_);
+  BeginKeptEditsSave();
+  EndKeptEditsSave(true);
+  campaign_[101] = 0x42;  // edited after the save
+  EXPECT_NE(KeepEditsNow(), "");
 }
 
 }  // namespace

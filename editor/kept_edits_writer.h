@@ -35,10 +35,13 @@ struct WatchedCampaign {
   static constexpr std::size_t kSuffixRoom = sizeof kKeptEditsSuffix + 4;  // ".save.999"
 
   volatile std::sig_atomic_t watching = 0;
+  volatile std::sig_atomic_t saving = 0;  // BeginKeptEditsSave .. EndKeptEditsSave
   FileSystem* fs = nullptr;
   const std::uint8_t* campaign = nullptr;
   std::size_t size = 0;
   std::vector<std::uint8_t> as_loaded;  // never resized while watched
+  // Room to read the file back (the campaign's size + 1), filled by a way out.
+  mutable std::vector<std::uint8_t> on_disk;
   char file[kMostNameBytes + 1] = {};   // the file as named, for its permission bits
   bool name_fits = false;               // file's name leaves room for FILE.save.999
   char name[kMostNameBytes + kSuffixRoom] = {};  // FILE.save
@@ -48,17 +51,34 @@ struct WatchedCampaign {
   // and FILE.save before a number.
   char shown_file[kMostNameBytes * 4 + 1] = {};
   char shown_name[sizeof shown_file + sizeof kKeptEditsSuffix] = {};
+  // The temporary the kept edits are written under before they take their name: its folder
+  // (flushed once the name is given) and the temporary's name up to its tail (TemporaryTail),
+  // as the system's calls and RemovableName take them.
+  char folder[kMostNameBytes + 1] = {};
+  char temporary[kMostNameBytes + 1] = {};
+  std::size_t temporary_length = 0;
+  RemovableName removable_temporary;
 };
 extern WatchedCampaign g_watched;
 
-// Whether the watched campaign differs from its bytes as loaded; false when not watched.
-bool Unsaved(const WatchedCampaign& watched);
+// Whether the watched campaign differs from its bytes as loaded, and no save under way has
+// already put it in the file (file_holds_campaign: this system's reading of the file into
+// watched.on_disk, asked only while a save is under way); false when not watched.
+bool Unsaved(const WatchedCampaign& watched, bool (*file_holds_campaign)(const WatchedCampaign&));
 
 // Writes name number `number` of the watched campaign into out (at least sizeof name bytes):
 // FILE.save or FILE.save.N, NUL-ended. Async-signal-safe; returns the length.
 std::size_t NameKeptEdits(const WatchedCampaign& watched, int number, char* out);
 
-// The writing through watched.fs when the campaign is unsaved.
+// The tail of a kept-edits temporary's name, '.' and six letters and digits drawn from seed
+// (each attempt its own seed), into out (at least kTemporaryTailSize bytes), NUL-ended.
+// Async-signal-safe.
+inline constexpr std::size_t kTemporaryTailSize = 8;
+inline constexpr int kTemporaryAttempts = 100;  // names tried before a taken one is the failure
+void TemporaryTail(std::uint64_t seed, char* out);
+
+// The writing through watched.fs when the campaign is unsaved: under a held temporary,
+// flushed, then given the first free name by a rename that never replaces.
 KeptEditsOutcome WriteKeptEdits(const WatchedCampaign& watched);
 
 // The outcome's line (see KeepEditsNow) into line, NUL-ended and cut to size; its length, 0

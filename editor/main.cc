@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   quib::WatchForKeptEdits(quib::RealFileSystem(), editor.challenge_file,
                           editor.challenge_set.bytes);
   quib::SetWayOutHook(quib::KeepEditsOnWayOut);
+  quib::RemoveAbandonedKeptEditsTemporaries(quib::RealFileSystem(), editor.challenge_file);
   editor.message =
       quib::StartNote(editor.challenge_file, editor.file_is_new,
                       quib::FindKeptEdits(quib::RealFileSystem(), editor.challenge_file).newest);

@@ -48,6 +48,7 @@ const char* FileOpName(FileOp op) {
     case FileOp::kCreateNew: return "create-new";
     case FileOp::kList: return "list";
     case FileOp::kLock: return "lock";
+    case FileOp::kRenameNoReplace: return "rename-noreplace";
   }
   return "?";
 }
@@ -386,6 +387,20 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
   }
   Node node = std::move(it->second);
   nodes_.erase(it);
+  nodes_[to] = std::move(node);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  log.push_back("rename-noreplace " + from + " " + to);
+  if (Status s = Check(FileOp::kRenameNoReplace, from); !s.ok()) return s;
+  if (!nodes_.contains(from) || !DirectoryExists(DirectoryOf(to))) return Fail(ENOENT);
+  if (nodes_.contains(to)) return Fail(EEXIST);
+  if (!DirectoryWritable(DirectoryOf(from)) || !DirectoryWritable(DirectoryOf(to))) {
+    return Fail(EACCES);
+  }
+  Node node = std::move(nodes_.at(from));
+  nodes_.erase(from);
   nodes_[to] = std::move(node);
   return Status::Ok();
 }

@@ -22,6 +22,7 @@ enum class FileOp {
   kLinkStat,                                                           // on paths
   kInfo, kChangeMode, kReadAttributes, kWriteAttributes,               // on open files
   kCreateNew, kList, kLock,
+  kRenameNoReplace,  // on paths: the rename that never replaces
 };
 const char* FileOpName(FileOp op);
 
@@ -81,6 +82,9 @@ class MemoryFileSystem final : public FileSystem {
   Status CreateNew(const std::string& path, unsigned mode, std::unique_ptr<File>* file) override;
   Status ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   bool NamesIgnoreAsciiCase() const override { return names_ignore_ascii_case; }
+
+  // The rename that never replaces: EEXIST for any entry at to (a link too), as Rename else.
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
 
   // The files an open file holds the lock of (File::Lock). One thread cannot wait, so a Lock
   // with wait on a file locked by another open file fails with EDEADLK.

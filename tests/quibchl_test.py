@@ -528,6 +528,39 @@ class QuibchlTest(FolderCase):
                     self.assertEqual((run.returncode, err, got),
                                      (BROKEN_PIPE, b"", document[:keep]))
 
+    @posix_only("/dev/full")
+    def test_a_failed_output_wins_over_differences_found(self):
+        # diff and check that found something, their findings never reaching the reader: the
+        # failed write's number, not 2.
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        self.assertEqual(self.chl("new", "a.chl")[0], 0)
+        changed = bytearray(self.get("a.chl"))
+        changed[slot(1, 13)] = 0x10  # outside 1..4: a difference and a problem
+        self.put("b.chl", bytes(changed))
+        full_line = (b"quibchl: cannot write the standard output: No space left on device "
+                     b"(error 28)\n")
+        script = '{ sleep 0.3; exec "$@"; } | (exec 0<&-; sleep 1); exit "${PIPESTATUS[0]}"'
+        for args in (["diff", "a.chl", "b.chl"], ["check", "b.chl"]):
+            with self.subTest(args=args, output="a full disk"):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([QUIBCHL, *args], cwd=self.dir, stdout=full,
+                                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                            timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (28, full_line))
+            with self.subTest(args=args, output="a closed pipe"):
+                result = subprocess.run(["bash", "-c", script, "bash", *RUNNER, QUIBCHL, *args],
+                                        cwd=self.dir, stderr=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (BROKEN_PIPE, b""))
+        # A run that failed keeps its own number and line.
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([QUIBCHL, "diff", "a.chl", "absent.chl"], cwd=self.dir,
+                                    stdout=full, stderr=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, b"quibchl: 'absent.chl' not found\n"))
+
 
 if __name__ == "__main__":
     QUIBCHL = os.path.abspath(sys.argv[1])

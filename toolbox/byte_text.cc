@@ -80,20 +80,23 @@ bool ScreenTextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes,
 
 std::string Excerpt(std::string_view text, std::size_t limit, Quotes quotes) {
   const bool quoted = quotes == Quotes::kAround;
-  std::string out = quoted ? "\"" : "";
-  for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+  std::string shown;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(text[i]);
+    std::string one;
     if (quoted && (b == '"' || b == '\\')) {
-      out += '\\';
-      out += static_cast<char>(b);
+      one = {'\\', static_cast<char>(b)};
     } else if (b >= 0x20 && b <= 0x7E) {
-      out += static_cast<char>(b);
+      one = std::string(1, static_cast<char>(b));
     } else {
-      out += HexEscaped(b);
+      one = HexEscaped(b);
     }
+    if (shown.size() + one.size() > limit) break;  // bounded by what is shown, not bytes read
+    shown += one;
   }
-  if (quoted) out += '"';
-  if (text.size() > limit) out += "...";
+  std::string out = quoted ? "\"" + shown + "\"" : shown;
+  if (i < text.size()) out += "...";
   return out;
 }
 

@@ -32,7 +32,9 @@ bool ScreenTextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes,
                        std::string* error);
 
 // text in double quotes for a message: printable ASCII as itself (" and \ escaped by a
-// backslash), every other byte as \xNN; past its first `limit` bytes cut off and "..." added.
+// backslash), every other byte as \xNN; cut off, with "..." added, before the first byte whose
+// shown form would take it past `limit` characters between the quotes (an escaped byte takes
+// two or four), so that the shown length is bounded whatever the bytes.
 // Unquoted, the same without the quotes and with " and \ as themselves.
 enum class Quotes { kAround, kNone };
 std::string Excerpt(std::string_view text, std::size_t limit = 40, Quotes quotes = Quotes::kAround);

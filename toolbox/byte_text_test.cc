@@ -44,11 +44,23 @@ TEST(ByteTextTest, TextThatIsNoUtf8OrNoByteIsRefusedWithItsPlace) {
   }
 }
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 TEST(ByteTextTest, AnExcerptIsShortAndPrintable) {
   EXPECT_EQ(Excerpt("Pasword"), "\"Pasword\"");
   EXPECT_EQ(Excerpt("a\"b\\c\x1B[2J\xFF"), "\"a\\\"b\\\\c\\x1B[2J\\xFF\"");
   EXPECT_EQ(Excerpt(std::string(100000, 'x')), "\"" + std::string(40, 'x') + "\"...");
   EXPECT_EQ(Excerpt("a\"b\x01", 3, Quotes::kNone), "a\"b...");
+  // The limit bounds the characters shown, not the bytes read: an escaped byte takes four.
+  EXPECT_EQ(Excerpt(std::string(100, '\x7F')), "\"" + Repeated("\\x7F", 10) + "\"...");
+  EXPECT_EQ(Excerpt(std::string(100, '\x7F'), 6, Quotes::kNone), "\\x7F...");
+  EXPECT_EQ(Excerpt("ab\x7F", 5, Quotes::kNone), "ab...");
+  EXPECT_EQ(Excerpt("ab\x7F", 6, Quotes::kNone), "ab\\x7F");
+  EXPECT_EQ(Excerpt(std::string(30, '"')), "\"" + Repeated("\\\"", 20) + "\"...");
 }
 
 }  // namespace

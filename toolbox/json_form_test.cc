@@ -522,7 +522,8 @@ TEST(JsonFormTest, AMessageQuotesOnlyAShortExcerptOfTheInput) {
   ChallengeSet set;
   Errors errors = CampaignFromJson(json.dump(), &set);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Format: \"quibstrike \\x1B[2J" + std::string(25, 'k') +
+  // 40 characters shown between the quotes, the escape taking four.
+  EXPECT_EQ(errors[0], "Format: \"quibstrike \\x1B[2J" + std::string(22, 'k') +
                            "\"... is not \"quibstrike challenge 3\" (nor the older \"quibstrike "
                            "challenge 2\" or \"quibstrike challenge 1\")");
   json["Format"] = "quibstrike challenge 2";
@@ -577,6 +578,22 @@ TEST(JsonFormTest, TextThatIsNoJsonIsReportedWithItsPlace) {
     ASSERT_EQ(errors.size(), 1u) << c.text;
     EXPECT_EQ(errors[0].rfind(c.starts, 0), 0u) << errors[0];
   }
+}
+
+// The parser's message quotes what it last read; a token of bytes each shown as \xNN stays a
+// short line all the same: the quote is bounded by its shown length (a long run of fuzzing
+// found this input, a "Format" of "quib" and 74 DEL bytes).
+TEST(JsonFormTest, AParserMessageQuotingEscapedBytesStaysShort) {
+  const std::string input =
+      "{\"Format\": \"quib" + std::string(74, '\x7F') +
+      "stB}tesWeapons 5, \"Ba\": 5, \"M1\": 1: \"X\"}], \"Congra?ts: \"[\" C \"\"]}";
+  ChallengeSet set;
+  const Errors errors = CampaignFromJson(input, &set);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("not JSON: ")) << errors[0];
+  EXPECT_LE(errors[0].size(), std::string("not JSON: ").size() + 200 + 3) << errors[0];
+  EXPECT_NE(errors[0].find("\\x7F\\x7F"), std::string::npos) << errors[0];
+  for (char c : errors[0]) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << errors[0];
 }
 
 }  // namespace

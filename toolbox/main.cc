@@ -18,14 +18,17 @@ int main(int argc, char** argv) {
   const auto at_once = [](const std::string& line) {
     (void)quib::WriteStandardError("quibchl: " + line + "\n");
   };
-  int status = quib::ExitStatus(
-      quib::RunToolbox(fs, quib::ProcessStandardInput(), args, &out, &err, at_once));
+  const quib::Status run =
+      quib::RunToolbox(fs, quib::ProcessStandardInput(), args, &out, &err, at_once);
+  int status = quib::ExitStatus(run);
   // The output goes out after every file is done. A full disk or a closed standard output is a
-  // failed write with its line; a pipe whose reader has gone ends the run with no line.
+  // failed write with its line; a pipe whose reader has gone ends the run with no line. A failed
+  // output wins over a run that succeeded or only found differences (diff, check): what was
+  // found never reached its reader.
   if (quib::Status s = quib::WriteStandardOutput(out); !s.ok()) {
     const quib::Status failed = quib::StandardStreamFailure(fs, s, "write the standard output");
     if (!failed.message.empty()) err.insert(0, "quibchl: " + failed.message + "\n");
-    if (status == 0) status = quib::ExitStatus(failed);
+    if (run.ok() || run.is(quib::StatusKind::kDifferences)) status = quib::ExitStatus(failed);
   }
   (void)quib::WriteStandardError(err);
   return status;

@@ -526,6 +526,7 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       {kMission, "--mission", "a number"}, {kFrom, "--from", "a number"},
       {kTo, "--to", "a list of missions"}};
   bool options_end = false;
+  unsigned values_given = 0;  // the value options seen, each allowed once
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const ValueOption* value_option = nullptr;
@@ -552,6 +553,10 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       parsed->all = true;
     } else if (value_option != nullptr) {
       const std::string name = value_option->name;
+      if (values_given & value_option->option) {
+        return UsageError(name + " is given more than once\n" + TryHelp(command));
+      }
+      values_given |= value_option->option;
       std::string value;
       if (arg == name) {
         if (i + 1 == args.size()) {

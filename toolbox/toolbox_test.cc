@@ -520,5 +520,44 @@ TEST(ExtractCampaignTest, TakesEachByteFromWhereThePatchPutsIt) {
   }
 }
 
+// A value option given twice is a usage error, whichever form each takes and even with the
+// same value: the last one never silently wins, and nothing is read or written.
+TEST_F(ToolboxTest, AValueOptionGivenTwiceIsAUsageError) {
+  AddSet("camp.chl", DefaultSet());
+  const std::string set_usage =
+      "quibchl: usage: quibchl set FILE [--mission N | --all] [--force] NAME=VALUE...\n"
+      "quibchl: Try 'quibchl set --help'.\n";
+  const std::string copy_usage =
+      "quibchl: usage: quibchl copy FILE [--force] --from M --to LIST PART...\n"
+      "quibchl: Try 'quibchl copy --help'.\n";
+  const std::string show_usage =
+      "quibchl: usage: quibchl show [--mission N] FILE\n"
+      "quibchl: Try 'quibchl show --help'.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"set", "camp.chl", "--mission", "2", "--mission", "3", "Points=1000"},
+       "quibchl: --mission is given more than once\n" + set_usage},
+      {{"set", "camp.chl", "--mission=2", "--mission", "2", "Points=1000"},
+       "quibchl: --mission is given more than once\n" + set_usage},
+      {{"show", "--mission", "1", "camp.chl", "--mission=1"},
+       "quibchl: --mission is given more than once\n" + show_usage},
+      {{"copy", "camp.chl", "--from", "1", "--from=2", "--to", "3", "options"},
+       "quibchl: --from is given more than once\n" + copy_usage},
+      {{"copy", "camp.chl", "--from", "1", "--to", "2-5", "--to", "3", "options"},
+       "quibchl: --to is given more than once\n" + copy_usage},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.args), 1) << c.args[2];
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(fs.Contents("camp.chl"), BytesOf(DefaultSet()));
+    EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
+  }
+  // Once each is still a run.
+  EXPECT_EQ(Run({"copy", "camp.chl", "--from", "1", "--to", "2", "options"}), 0);
+}
+
 }  // namespace
 }  // namespace quib

@@ -57,7 +57,7 @@ STEP_POINTS = ["'3'", "'1'", "Up"]
 EDIT_POINTS = STEP_POINTS + ["Enter", "'q'"]
 
 
-class InterruptsCase(FolderCase):
+class WayOutCase(FolderCase):
     folder_prefix = "quibwayout-"
 
     def start(self, argv=None, **options):
@@ -99,7 +99,7 @@ ENDING_SIGNALS = [("C-c", signal.SIGINT), ("C-\\", signal.SIGQUIT)] + [
     if hasattr(signal, name)] + [(None, signal.SIGRTMIN + 2)]
 
 
-class SignalTest(InterruptsCase):
+class SignalTest(WayOutCase):
     def check_signal_keeps_the_edits_first(self, key, sig):
         # Sent at a key wait in the middle of a step (an option's step is stored at once, so it
         # counts as shown), by the keyboard or by kill. The process ends by the signal.
@@ -273,7 +273,7 @@ def strace_works():
 
 
 @unittest.skipUnless(strace_works(), "strace, which slows the flush to disk, cannot trace here")
-class SlowFlushTest(InterruptsCase):
+class SlowFlushTest(WayOutCase):
     """Every fsync of the editor takes 1.5 s (strace delays it), so that a signal can be sent
     in the middle of a save or of the emergency copy."""
 
@@ -328,7 +328,7 @@ class SlowFlushTest(InterruptsCase):
         term, editor = self.start_slowed()
         term.press(EDIT_POINTS)
         os.kill(editor, signal.SIGTERM)
-        self.wait_for_file(lambda names: COPY in names)  # written, being flushed
+        self.wait_for_file(lambda names: COPY in names)  # named, its folder being flushed
         os.kill(editor, signal.SIGINT)
         os.kill(editor, signal.SIGHUP)
         self.assertEqual(term.wait_exit(timeout=10), 128 + signal.SIGTERM)
@@ -338,7 +338,7 @@ class SlowFlushTest(InterruptsCase):
         self.assert_file(CAMP, default_campaign())
 
 
-class ProcessEdgesTest(InterruptsCase):
+class ProcessEdgesTest(WayOutCase):
     def test_start_up_refusals_keep_their_lines(self):
         # No terminal: the one line as before, nothing kept (nothing was edited).
         self.assertEqual(self.run_program(QUIBTASK, CAMP), (
