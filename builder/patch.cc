@@ -4,6 +4,7 @@
 
 #include "base/command_line.h"
 #include "base/escaped_text.h"
+#include "base/file_lock.h"
 #include "base/process.h"
 #include "challenge/challenge_set.h"
 #include "install/install.h"
@@ -148,7 +149,11 @@ Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name
   // The campaign and the bytes it replaces are read before the game is touched: one read of
   // the campaign, one of each region.
   ChallengeSet set;
+  // Under a shared lock: a rewrite in place by another of our programs is never read part way.
+  bool locked = false;
+  if (Status s = LockForReading(fs, *challenge, name, &locked); !s.ok()) return s;
   if (Status s = ReadFully(*challenge, 0, set.bytes); !s.ok()) return s.In("read", name);
+  if (locked) (void)challenge->Unlock();
   RegionBytes old;
   if (Status s = ReadGameRegions(game, &old); !s.ok()) return s;
 

@@ -116,8 +116,10 @@ TEST_F(PatchTest, ReadsAllFirstThenRecordsThenWritesEachRegionOnceThenFlushes) {
       // The campaign, only read; the game, locked, and again no record.
       "open-read camp.chl", "size camp.chl", "readlink qbst.exe", "open qbst.exe",
       "size qbst.exe", "lock qbst.exe", "readlink qbst.exe.undo",
-      // One read of the campaign, one of each region: Congrats, Texts, the mission blocks.
-      "read camp.chl 0 15105", "read qbst.exe 411861 330", "read qbst.exe 415688 7425",
+      // One read of the campaign, under a shared lock, one of each region: Congrats, Texts,
+      // the mission blocks.
+      "lock-shared camp.chl", "read camp.chl 0 15105", "unlock camp.chl",
+      "read qbst.exe 411861 330", "read qbst.exe 415688 7425",
       "read qbst.exe 483164 7350",
       // The undo record (magic, old and new regions, checksum) flushed with its folder first.
       "create-new qbst.exe.undo", "write qbst.exe.undo 0 30226", "sync qbst.exe.undo",
