@@ -62,7 +62,9 @@ class Replacer {
   // Replaces the file, then removes the temporaries of this program's earlier runs in its
   // folder that no process holds (left by a run that was killed).
   Status Run() {
+    hold_ = identity_->held != nullptr;
     const Status status = Replace();
+    if (hold_ && !identity_->held && identity_->exists) Hold(identity_->file);
     if (!target_.empty()) RemoveAbandonedTemporaries(fs_, DirectoryOf(target_), temporary_name_);
     return status;
   }
@@ -204,6 +206,11 @@ class Replacer {
     if (Status s = copy->Close(); !s.ok()) {
       return abandon("close the new copy of", s, NoRoom(s.error));
     }
+    // No handle of this process stays on the old file through the rename: Windows refuses to
+    // replace a file that is open. Its name is looked at after that, so a file put there
+    // meanwhile is still told apart (the old one, still named, keeps its inode).
+    identity_->held.reset();
+    (void)CloseOld(Status::Ok());
     if (Status s = StillTheSame(now); !s.ok()) return abandon("", s, false);
     if (Status s = fs_.Rename(temporary, target_); !s.ok()) {
       // Closed, the copy is no longer held: a run removing abandoned temporaries may have
@@ -215,23 +222,19 @@ class Replacer {
       }
       return abandon("put the new copy in place of", s, DirectoryRefuses(s.error));
     }
-    (void)CloseOld(Status::Ok());  // the old file, now without a name
-    const bool hold = identity_->held != nullptr;
     now.exists = true;
     now.file = made;
     *identity_ = now;
     if (Status s = fs_.SyncDirectory(DirectoryOf(target_)); !s.ok()) {
       // The save is done; only whether it survives a power cut is in doubt.
-      if (hold) Hold(made);
       return s.Cannot("flush its folder to disk")
           .Prepend("saved " + QuotedName(path_) + ", but ");
     }
-    if (hold) Hold(made);
     return Status::Ok();
   }
 
-  // Keeps the new file open in the identity, for a caller that holds the file it saves to;
-  // nothing is held when the name no longer leads to it.
+  // Keeps the file now at the name open in the identity, for a caller that holds the file it
+  // saves to; nothing is held when the name no longer leads to made.
   void Hold(const FileInfo& made) {
     std::unique_ptr<File> file;
     FileInfo info;
@@ -246,6 +249,16 @@ class Replacer {
   // Overwrites the existing, open file from byte 0 without truncating it first, then shortens
   // it to the data; on a failure the old bytes are written back.
   Status InPlace(const FileIdentity& now) {
+    // Closed for a rename that was then refused: opened again, the file identified.
+    if (!old_) {
+      if (Status s = fs_.OpenExisting(target_, &old_); !s.ok()) {
+        old_.reset();
+        return s.In("open", path_, " for writing");
+      }
+      FileInfo info;
+      if (Status s = old_->Info(&info); !s.ok()) return CloseOld(s.In("look up", path_));
+      if (!SameFile(info, now.file)) return CloseOld(Elsewhere());
+    }
     File& file = *old_;
     const std::uint64_t size = now.file.size;
     if (size > kLargestRewrittenInPlace) {
@@ -311,6 +324,7 @@ class Replacer {
   std::string target_;
   std::unique_ptr<File> old_;  // the existing file, open for writing
   bool retried_ = false;       // the copy was made once more after its temporary was taken
+  bool hold_ = false;          // the caller keeps the file open in the identity
   std::vector<FileAttribute> attributes_;  // the existing file's
 };
 

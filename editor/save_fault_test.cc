@@ -108,11 +108,12 @@ TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
        After::kOld},
       {13, "info .quibtask-save",
        "cannot look up the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
+      // The old file is closed before the rename (Windows replaces no open file); nothing
+      // rides on its close.
+      {16, "close camp.chl", "", After::kNew},
       // The name is looked at again right before the rename.
-      {16, "lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
+      {17, "lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
        After::kOld},
-      // The old file has no name any more; nothing rides on its close.
-      {18, "close camp.chl", "", After::kNew},
       // The new bytes are in place; only their durability is in doubt, and the user is told.
       {19, "syncdir .",
        "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)",
