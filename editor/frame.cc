@@ -106,7 +106,8 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
   bool locked = false;
   if (Status s = LockForReading(editor.fs, *file, name, &locked); !s.ok()) {
     (void)file->Close();
-    return s;
+    editor.refusal_detail = s.message;  // on standard error; nothing on the screen
+    return Status::Refusal("");
   }
   if (Status s = ReadFully(*file, 0, editor.challenge_set.bytes); !s.ok()) return fail("read", s);
   if (locked) (void)file->Unlock();

@@ -261,5 +261,30 @@ TEST(SaveFaultTest, AFifoPutInPlaceOfTheFileNeverMakesTheSaveWait) {
   std::filesystem::remove_all(folder);
 }
 
+// A file another program holds the exclusive lock of past the patience (a rewrite in place
+// that does not end) is not loaded: a line on standard error, nothing read. Once it is
+// released, the load keeps the file open, unlocked, for the save.
+TEST(LoadFaultTest, AFileAWriterHoldsLockedIsNotLoadedAndALoadedOneIsKeptOpen) {
+  MemoryFileSystem fs;
+  fs.AddFile("camp.chl", kOld);
+  std::unique_ptr<File> writer;
+  ASSERT_TRUE(fs.OpenExisting("camp.chl", &writer).ok());
+  ASSERT_TRUE(writer->Lock(false).ok());
+  ScriptedConsole console;
+  Editor editor(console, fs);
+  const Status status = LoadChallenge(editor, {"camp.chl"});
+  EXPECT_TRUE(status.is(StatusKind::kRefusal));
+  EXPECT_EQ(ExitStatus(status), 1);
+  EXPECT_EQ(status.message, "");
+  EXPECT_EQ(editor.refusal_detail, "'camp.chl' is locked by another program that is writing "
+                                   "it; nothing read (try again when it has finished)");
+  EXPECT_EQ(fs.log.back(), "close camp.chl");
+  ASSERT_TRUE(writer->Close().ok());
+  ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
+  EXPECT_NE(editor.challenge_identity.held, nullptr);
+  EXPECT_EQ(fs.SharedLocks("camp.chl"), 0u);
+  EXPECT_FALSE(fs.Locked("camp.chl"));
+}
+
 }  // namespace
 }  // namespace quib
