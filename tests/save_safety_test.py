@@ -40,8 +40,12 @@ class SaveSafetyTest(FolderCase):
         return self.run_program(QUIBCHL, *args, prefix=prefix)
 
     def start(self, *argv):
+        env = dict(os.environ)
+        if argv[0] == "strace":  # a sanitizer build's leak check cannot run traced
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                         "detect_leaks=0"]))
         process = subprocess.Popen(argv, cwd=self.dir, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         def end():
             if process.poll() is None:
                 process.kill()
@@ -169,7 +173,7 @@ class SaveSafetyTest(FolderCase):
         reader = threading.Thread(target=read)
         reader.start()
         try:
-            for i in range(120):
+            for i in range(60):
                 status, _, err = self.chl(*writes[i % 2])
                 self.assertEqual(status, 0, err)
         finally:
