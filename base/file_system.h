@@ -90,6 +90,19 @@ class File {
     (void)milliseconds;
     return Lock(true);
   }
+  // Shared locks, for readers against a writer's Lock (advisory as Lock is: they stop only
+  // another lock, never a read or a write). LockShared takes a shared lock on the whole file,
+  // held until Unlock or Close: any number of open files may hold one at once, none while
+  // another open file holds Lock's exclusive one. wait false: an exclusive lock held elsewhere
+  // fails at once with the layer's number for kLockHeld; wait true: waits for it. Unlock
+  // releases whichever lock this open file holds (none: nothing). ENOSYS where the layer has
+  // no locks. On Windows both kinds lock the byte Lock locks, far past any end, so that no
+  // other program's read or write of the file is ever stopped.
+  virtual Status LockShared(bool wait) {
+    (void)wait;
+    return Status::FromErrno(ENOSYS);
+  }
+  virtual Status Unlock() { return Status::FromErrno(ENOSYS); }
 };
 
 // The few conditions portable code tells file errors apart by.

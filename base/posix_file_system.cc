@@ -200,6 +200,21 @@ class PosixFile final : public File {
     }
   }
 
+  // Shared locks and release (flock(2), as Lock).
+  Status LockShared(bool wait) override {
+    int result;
+    do {
+      result = ::flock(fd_, LOCK_SH | (wait ? 0 : LOCK_NB));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Unlock() override {
+    if (::flock(fd_, LOCK_UN) != 0) return LastError();
+    return Status::Ok();
+  }
+
   Status Close() override {
     const int fd = fd_;
     fd_ = -1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/escaped_text.h"
+#include "base/file_lock.h"
 
 namespace quib {
 namespace {
@@ -58,7 +59,18 @@ class Replacer {
         image_(data),
         temporary_name_("." + program + "-save") {}
 
+  // Replaces the file, then removes the temporaries of this program's earlier runs in its
+  // folder that no process holds (left by a run that was killed).
   Status Run() {
+    hold_ = identity_->held != nullptr;
+    const Status status = Replace();
+    if (hold_ && !identity_->held && identity_->exists) Hold(identity_->file);
+    if (!target_.empty()) RemoveAbandonedTemporaries(fs_, DirectoryOf(target_), temporary_name_);
+    return status;
+  }
+
+ private:
+  Status Replace() {
     FileIdentity now;
     if (Status s = IdentifyFile(fs_, path_, &now); !s.ok()) return s;
     target_ = now.end;
@@ -84,7 +96,19 @@ class Replacer {
     return ByCopy(now);
   }
 
- private:
+  // Whether path still leads the way it did when the replace looked (now): the same links,
+  // the same end and there the same file, or still nothing. Asked again right before the
+  // rename and before the first byte of an in-place rewrite, so that a file put in its place
+  // while the copy was written and flushed is never replaced.
+  Status StillTheSame(const FileIdentity& now) {
+    FileIdentity again;
+    if (Status s = IdentifyFile(fs_, path_, &again); !s.ok()) return s;
+    const bool same = again.links == now.links && again.end == now.end &&
+                      again.exists == now.exists &&
+                      (!again.exists || SameFile(again.file, now.file));
+    return same ? Status::Ok() : Elsewhere();
+  }
+
   // The copy cannot be made for want of room: the in-place rewrite needs none.
   bool NoRoom(int error) const { return fs_.Means(error, FileCondition::kNoRoom); }
   // Creating or renaming in the directory is refused though the file itself may be writable.
@@ -118,8 +142,10 @@ class Replacer {
     std::string temporary;
     // Only this user can open the copy until it is the file's own.
     const unsigned mode = exists ? 0600 : fs_.NewFileMode();
-    const Status created = fs_.CreateTemporary(JoinPath(DirectoryOf(target_), temporary_name_),
-                                               mode, &temporary, &copy);
+    // Held by its lock for as long as it exists, so that a later run tells it from one a
+    // killed run left (RemoveAbandonedTemporaries).
+    const Status created = CreateHeldTemporary(
+        fs_, JoinPath(DirectoryOf(target_), temporary_name_), mode, &temporary, &copy);
     if (!created.ok()) {
       const int error = created.error;
       if (exists && (NoRoom(error) || DirectoryRefuses(error) ||
@@ -144,7 +170,7 @@ class Replacer {
       if (open) (void)copy->Close();
       const bool removed = fs_.Remove(temporary).ok();
       if (exists && in_place) return InPlace(now);
-      Status failure = s.In(operation, path_, where);
+      Status failure = operation.empty() ? s : s.In(operation, path_, where);
       if (!removed) failure.Append("; " + QuotedName(temporary) + " was left behind");
       return CloseOld(failure);
     };
@@ -180,10 +206,22 @@ class Replacer {
     if (Status s = copy->Close(); !s.ok()) {
       return abandon("close the new copy of", s, NoRoom(s.error));
     }
+    // No handle of this process stays on the old file through the rename: Windows refuses to
+    // replace a file that is open. Its name is looked at after that, so a file put there
+    // meanwhile is still told apart (the old one, still named, keeps its inode).
+    identity_->held.reset();
+    (void)CloseOld(Status::Ok());
+    if (Status s = StillTheSame(now); !s.ok()) return abandon("", s, false);
     if (Status s = fs_.Rename(temporary, target_); !s.ok()) {
+      // Closed, the copy is no longer held: a run removing abandoned temporaries may have
+      // taken it in that moment. The copy is made once more.
+      FileInfo gone;
+      if (!retried_ && fs_.Means(fs_.LinkStat(temporary, &gone).error, FileCondition::kNoEntry)) {
+        retried_ = true;
+        return ByCopy(now);
+      }
       return abandon("put the new copy in place of", s, DirectoryRefuses(s.error));
     }
-    (void)CloseOld(Status::Ok());  // the old file, now without a name
     now.exists = true;
     now.file = made;
     *identity_ = now;
@@ -195,9 +233,32 @@ class Replacer {
     return Status::Ok();
   }
 
+  // Keeps the file now at the name open in the identity, for a caller that holds the file it
+  // saves to; nothing is held when the name no longer leads to made.
+  void Hold(const FileInfo& made) {
+    std::unique_ptr<File> file;
+    FileInfo info;
+    if (!fs_.OpenForReading(target_, &file).ok()) return;
+    if (file->Info(&info).ok() && SameFile(info, made)) {
+      identity_->held = std::move(file);
+    } else {
+      (void)file->Close();
+    }
+  }
+
   // Overwrites the existing, open file from byte 0 without truncating it first, then shortens
   // it to the data; on a failure the old bytes are written back.
   Status InPlace(const FileIdentity& now) {
+    // Closed for a rename that was then refused: opened again, the file identified.
+    if (!old_) {
+      if (Status s = fs_.OpenExisting(target_, &old_); !s.ok()) {
+        old_.reset();
+        return s.In("open", path_, " for writing");
+      }
+      FileInfo info;
+      if (Status s = old_->Info(&info); !s.ok()) return CloseOld(s.In("look up", path_));
+      if (!SameFile(info, now.file)) return CloseOld(Elsewhere());
+    }
     File& file = *old_;
     const std::uint64_t size = now.file.size;
     if (size > kLargestRewrittenInPlace) {
@@ -206,6 +267,14 @@ class Replacer {
           " bytes, too many to keep for undoing a rewrite in place, and no copy of it can be "
           "made; nothing was written"));
     }
+    // Readers that take the shared lock (our own programs) never see the rewrite part way.
+    bool locked = false;
+    if (!LockWithPatience(fs_, file, LockKind::kExclusive, kLockPatience, &locked).ok()) {
+      return CloseOld(Status::Refusal(
+          QuotedName(path_) + " is locked by another program that is reading or writing it; "
+          "nothing was written (try again when it has finished)"));
+    }
+    if (Status s = StillTheSame(now); !s.ok()) return CloseOld(s);
     std::vector<std::uint8_t> old(static_cast<std::size_t>(size));
     if (Status s = ReadFully(file, 0, old); !s.ok()) {
       return CloseOld(s.In("read the old contents of", path_));
@@ -254,6 +323,8 @@ class Replacer {
   const std::string temporary_name_;
   std::string target_;
   std::unique_ptr<File> old_;  // the existing file, open for writing
+  bool retried_ = false;       // the copy was made once more after its temporary was taken
+  bool hold_ = false;          // the caller keeps the file open in the identity
   std::vector<FileAttribute> attributes_;  // the existing file's
 };
 

@@ -4,6 +4,7 @@
 #define QUIB_BASE_REPLACE_FILE_H_
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct FileIdentity {
   std::string end;      // the name the chain ends at: path itself when it is no link
   bool exists = false;  // something is at end
   FileInfo file;        // when it exists: what it is, its device and inode
+  // The file itself kept open by a caller that saves later (the editor, from load to save),
+  // so that its inode cannot be given to a file put in its place meanwhile; after a replace by
+  // copy it is the new file, open and unlocked. Empty: nothing kept open.
+  std::shared_ptr<File> held;
 };
 
 // Follows the symbolic links at path as they are now (WalkLinks: more than kMaxLinks is ELOOP)

@@ -232,6 +232,30 @@ class Win32File final : public File {
     }
   }
 
+  // Shared locks and release: the byte Lock locks, without LOCKFILE_EXCLUSIVE_LOCK. A lock
+  // this handle holds is released first, as flock(2) converts one kind into the other.
+  Status LockShared(bool wait) override {
+    if (!on_disk_) return Win32Error(ERROR_INVALID_FUNCTION);
+    (void)Unlock();
+    OVERLAPPED at = At(kLockOffset);
+    const DWORD flags = wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY;
+    if (!LockFileEx(handle_, flags, 0, 1, 0, &at)) {
+      const DWORD error = GetLastError();
+      return Win32Error(error == ERROR_IO_PENDING ? ERROR_LOCK_VIOLATION : error);
+    }
+    return Status::Ok();
+  }
+
+  Status Unlock() override {
+    if (!on_disk_) return Win32Error(ERROR_INVALID_FUNCTION);
+    OVERLAPPED at = At(kLockOffset);
+    if (!UnlockFileEx(handle_, 0, 1, 0, &at)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_NOT_LOCKED) return Win32Error(error);
+    }
+    return Status::Ok();
+  }
+
   Status Close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;

@@ -4,6 +4,7 @@
 
 #include "base/command_line.h"
 #include "base/escaped_text.h"
+#include "base/file_lock.h"
 #include "base/process.h"
 #include "challenge/challenge_set.h"
 #include "install/install.h"
@@ -149,7 +150,11 @@ Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name
   // The campaign and the game are read before the game is touched: one read of each (the
   // undo record is tied to the game's bytes outside the regions).
   ChallengeSet set;
+  // Under a shared lock: a rewrite in place by another of our programs is never read part way.
+  bool locked = false;
+  if (Status s = LockForReading(fs, *challenge, name, &locked); !s.ok()) return s;
   if (Status s = ReadFully(*challenge, 0, set.bytes); !s.ok()) return s.In("read", name);
+  if (locked) (void)challenge->Unlock();
   std::vector<std::uint8_t> exe;
   if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
 

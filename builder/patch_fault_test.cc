@@ -63,7 +63,8 @@ const Error kErrors[] = {{EIO, "Input/output error"},
 
 // The table by hand for one error: the look-ups (a failing one is taken for an entry that is
 // there, and the open then tells), the checks, the lock, the reads, the undo record, the
-// regions, the flush, the removal of the record, the two closes. An open failure is always
+// regions, the flush, the removal of the record, the two closes. The campaign is read under a
+// shared lock. An open failure is always
 // 103. Where the record cannot be made for want of room or permission (ENOSPC, EPERM), the
 // install goes on in place without one and says so.
 std::vector<Row> Rows(const Error& e) {
@@ -89,7 +90,11 @@ std::vector<Row> Rows(const Error& e) {
       {"lock qbst.exe", n, "cannot lock 'qbst.exe': " + io, "", Exe::kOld},
       {"readlink qbst.exe.undo", n, "cannot look up 'qbst.exe.undo': " + io, "", Exe::kOld},
       {"info qbst.exe", n, "cannot look up 'qbst.exe': " + io, "", Exe::kOld},
+      // A shared lock that cannot be taken for another reason than a lock held elsewhere
+      // is gone without (the locks are advisory); a failed release costs nothing.
+      with_op(installs, "lock-shared camp.chl"),
       {"read camp.chl 0 15105", n, "cannot read 'camp.chl': " + io, "", Exe::kOld},
+      with_op(installs, "unlock camp.chl"),
       {"read qbst.exe 0 491805", n, "cannot read 'qbst.exe': " + io, "", Exe::kOld},
   };
   const std::pair<std::string, std::string> record_steps[] = {
@@ -156,7 +161,7 @@ TEST(PatchFaultTableTest, EachOperationFailsOnce) {
   const ByteVector exe = Filled(491805, 2);
   for (const Error& e : kErrors) {
     const std::vector<Row> rows = Rows(e);
-    ASSERT_EQ(rows.size(), 12u + 1 + 5 + 3 + 4);
+    ASSERT_EQ(rows.size(), 14u + 1 + 5 + 3 + 4);
     for (std::size_t n = 1; n <= rows.size(); ++n) {
       const Row& row = rows[n - 1];
       SCOPED_TRACE(std::to_string(n) + ": " + row.op + ": " + e.reason);

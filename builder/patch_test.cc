@@ -118,8 +118,10 @@ TEST_F(PatchTest, ReadsAllFirstThenRecordsThenWritesEachRegionOnceThenFlushes) {
       "size qbst.exe", "lock qbst.exe", "readlink qbst.exe.undo",
       // The game has one name.
       "info qbst.exe",
-      // One read of the campaign, one of the game (the record is tied to its other bytes).
-      "read camp.chl 0 15105", "read qbst.exe 0 491805",
+      // One read of the campaign, under a shared lock, one of the game (the record is tied to
+      // its other bytes).
+      "lock-shared camp.chl", "read camp.chl 0 15105", "unlock camp.chl",
+      "read qbst.exe 0 491805",
       // The undo record (magic, the game's digest, old and new regions, checksum) flushed
       // with its folder first.
       "create-new qbst.exe.undo", "write qbst.exe.undo 0 30234", "sync qbst.exe.undo",

@@ -5,6 +5,7 @@
 
 #include "base/command_line.h"
 #include "base/escaped_text.h"
+#include "base/file_lock.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
 #include "challenge/cp437.h"
@@ -100,8 +101,18 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
                             " bytes (quibchl new FILE.chl makes a new campaign)";
     return Status::Refusal("Invalid challenge mode\n");
   }
+  // Read under a shared lock, so that a rewrite in place by another of our programs is never
+  // seen part way; then kept open until the save, so that no file put in its place can reuse
+  // its inode and pass for it.
+  bool locked = false;
+  if (Status s = LockForReading(editor.fs, *file, name, &locked); !s.ok()) {
+    (void)file->Close();
+    editor.refusal_detail = s.message;  // on standard error; nothing on the screen
+    return Status::Refusal("");
+  }
   if (Status s = ReadFully(*file, 0, editor.challenge_set.bytes); !s.ok()) return fail("read", s);
-  if (Status s = file->Close(); !s.ok()) return s.In("close", name);
+  if (locked) (void)file->Unlock();
+  identity.held = std::move(file);
   return Status::Ok();
 }
 

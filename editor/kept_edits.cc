@@ -9,6 +9,7 @@
 
 #include "base/ascii_case.h"
 #include "base/escaped_text.h"
+#include "base/file_lock.h"
 #include "challenge/challenge_set.h"
 #include "editor/kept_edits_writer.h"
 
@@ -127,50 +128,9 @@ FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file) {
   return found;
 }
 
-namespace {
-
-// Whether name is one of the kept edits' temporaries: the prefix, '.', six letters and digits.
-bool KeptEditsTemporary(const std::string& name) {
-  const std::string_view prefix = kKeptEditsTemporaryPrefix;
-  if (name.size() != prefix.size() + kTemporaryTailSize - 1 || !name.starts_with(prefix) ||
-      name[prefix.size()] != '.') {
-    return false;
-  }
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()) + 1, name.end(),
-                     [](char c) {
-                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                              (c >= '0' && c <= '9');
-                     });
-}
-
-bool SameFile(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
-}  // namespace
 
 void RemoveAbandonedKeptEditsTemporaries(FileSystem& fs, const std::string& file) {
-  const std::string folder = DirectoryOf(file);
-  std::vector<std::string> names;
-  if (!fs.ListDirectory(folder, &names).ok()) return;
-  for (const std::string& entry : names) {
-    if (!KeptEditsTemporary(entry)) continue;
-    const std::string name = JoinPath(folder, entry);
-    FileInfo at_name;
-    if (!fs.LinkStat(name, &at_name).ok() || !at_name.is_regular || at_name.is_link) continue;
-    std::unique_ptr<File> temporary;
-    if (!fs.OpenForReading(name, &temporary).ok()) continue;
-    // Unheld: its writer is gone. Under the lock the name must still lead to the file locked,
-    // so a temporary that took its kept-edits name meanwhile (and a new one made at the same
-    // name) is never touched.
-    FileInfo open;
-    FileInfo now;
-    if (temporary->Lock(false).ok() && temporary->Info(&open).ok() &&
-        fs.LinkStat(name, &now).ok() && SameFile(open, now) && SameFile(open, at_name)) {
-      (void)fs.Remove(name);
-    }
-    (void)temporary->Close();
-  }
+  RemoveAbandonedTemporaries(fs, DirectoryOf(file), kKeptEditsTemporaryPrefix);
 }
 
 void TemporaryTail(std::uint64_t seed, char* out) {

@@ -94,21 +94,29 @@ TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
        After::kOld},
       {3, "info camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
        After::kOld},
-      {7, "chown .quibtask-save",
+      // The copy's lock cannot be taken: it is made unheld (a later run never removes it).
+      {6, "lock .quibtask-save", "", After::kNew},
+      {7, "lstat .quibtask-save",
+       "cannot create a new file beside 'camp.chl': Input/output error (error 5)", After::kOld},
+      {10, "chown .quibtask-save",
        "cannot give the new copy of 'camp.chl' its owner: Input/output error (error 5)",
        After::kOld},
-      {8, "xattr-write .quibtask-save",
+      {11, "xattr-write .quibtask-save",
        "cannot give the new copy of 'camp.chl' its attributes: Input/output error (error 5)",
        After::kOld},
-      {9, "chmod .quibtask-save",
+      {12, "chmod .quibtask-save",
        "cannot give the new copy of 'camp.chl' its permissions: Input/output error (error 5)",
        After::kOld},
-      {10, "info .quibtask-save",
+      {13, "info .quibtask-save",
        "cannot look up the new copy of 'camp.chl': Input/output error (error 5)", After::kOld},
-      // The old file has no name any more; nothing rides on its close.
-      {14, "close camp.chl", "", After::kNew},
+      // The old file is closed before the rename (Windows replaces no open file); nothing
+      // rides on its close.
+      {16, "close camp.chl", "", After::kNew},
+      // The name is looked at again right before the rename.
+      {17, "lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
+       After::kOld},
       // The new bytes are in place; only their durability is in doubt, and the user is told.
-      {15, "syncdir .",
+      {19, "syncdir .",
        "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)",
        After::kNew},
   };
@@ -116,12 +124,16 @@ TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
 }
 
 TEST(SaveFaultTest, EachOperationOfSavingInPlaceFailsOnce) {
-  // Operations 1..5 are the checks and the refused copy, as above.
+  // Operations 1..5 are the checks and the refused copy, as above; then the lock, taken or
+  // gone without where the layer cannot lock, and the name looked at again.
   const Row rows[] = {
-      {6, "read camp.chl",
+      {6, "lock camp.chl", "", After::kNew},
+      {7, "lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
+       After::kOld},
+      {8, "read camp.chl",
        "cannot read the old contents of 'camp.chl': Input/output error (error 5)", After::kOld},
-      {7, "write camp.chl", "cannot write 'camp.chl': Input/output error (error 5)", After::kOld},
-      {9, "close camp.chl", "cannot close 'camp.chl': Input/output error (error 5)", After::kNew},
+      {9, "write camp.chl", "cannot write 'camp.chl': Input/output error (error 5)", After::kOld},
+      {11, "close camp.chl", "cannot close 'camp.chl': Input/output error (error 5)", After::kNew},
   };
   for (const Row& row : rows) SaveWithFailure(row, /*in_place=*/true);
 }
@@ -160,21 +172,23 @@ TEST(LoadFaultTest, EachOperationOfLoadingFailsOnceAndTheFileIsOnlyRead) {
   } errors[] = {{EIO, "Input/output error"},
                 {EPERM, "Operation not permitted"},
                 {EMFILE, "Too many open files"}};
+  // The file is read under a shared lock (operation 4; one that cannot be taken is gone
+  // without), then kept open for the save.
   const struct {
+    int n;
     const char* op;
     bool open;   // the open's failure is 103, whatever the system said
     const char* what;
     std::size_t operations;  // in all: a file that was opened is closed again
   } rows[] = {
-      {"open camp.chl", true, "open 'camp.chl' for reading and writing", 1},
-      {"lstat camp.chl", false, "look up 'camp.chl'", 3},
-      {"info camp.chl", false, "look up 'camp.chl'", 4},
-      {"read camp.chl", false, "read 'camp.chl'", 5},
-      {"close camp.chl", false, "close 'camp.chl'", 5},
+      {1, "open camp.chl", true, "open 'camp.chl' for reading and writing", 1},
+      {2, "lstat camp.chl", false, "look up 'camp.chl'", 3},
+      {3, "info camp.chl", false, "look up 'camp.chl'", 4},
+      {5, "read camp.chl", false, "read 'camp.chl'", 6},
   };
   for (const auto& e : errors) {
-    for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
-      const auto& row = rows[n - 1];
+    for (const auto& row : rows) {
+      const int n = row.n;
       SCOPED_TRACE(std::string(row.op) + ": " + e.reason);
       MemoryFileSystem fs;
       fs.AddFile("camp.chl", kOld);
@@ -244,6 +258,31 @@ TEST(SaveFaultTest, AFifoPutInPlaceOfTheFileNeverMakesTheSaveWait) {
   });
   EXPECT_EQ(result, 0) << "-1: the save waited";
   close(holder);
+}
+
+// A file another program holds the exclusive lock of past the patience (a rewrite in place
+// that does not end) is not loaded: a line on standard error, nothing read. Once it is
+// released, the load keeps the file open, unlocked, for the save.
+TEST(LoadFaultTest, AFileAWriterHoldsLockedIsNotLoadedAndALoadedOneIsKeptOpen) {
+  MemoryFileSystem fs;
+  fs.AddFile("camp.chl", kOld);
+  std::unique_ptr<File> writer;
+  ASSERT_TRUE(fs.OpenExisting("camp.chl", &writer).ok());
+  ASSERT_TRUE(writer->Lock(false).ok());
+  ScriptedConsole console;
+  Editor editor(console, fs);
+  const Status status = LoadChallenge(editor, {"camp.chl"});
+  EXPECT_TRUE(status.is(StatusKind::kRefusal));
+  EXPECT_EQ(ExitStatus(status), 1);
+  EXPECT_EQ(status.message, "");
+  EXPECT_EQ(editor.refusal_detail, "'camp.chl' is locked by another program that is writing "
+                                   "it; nothing read (try again when it has finished)");
+  EXPECT_EQ(fs.log.back(), "close camp.chl");
+  ASSERT_TRUE(writer->Close().ok());
+  ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
+  EXPECT_NE(editor.challenge_identity.held, nullptr);
+  EXPECT_EQ(fs.SharedLocks("camp.chl"), 0u);
+  EXPECT_FALSE(fs.Locked("camp.chl"));
 }
 
 }  // namespace

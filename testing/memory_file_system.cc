@@ -49,6 +49,8 @@ const char* FileOpName(FileOp op) {
     case FileOp::kList: return "list";
     case FileOp::kLock: return "lock";
     case FileOp::kRenameNoReplace: return "rename-noreplace";
+    case FileOp::kLockShared: return "lock-shared";
+    case FileOp::kUnlock: return "unlock";
   }
   return "?";
 }
@@ -57,7 +59,7 @@ class MemoryFile final : public File {
  public:
   MemoryFile(MemoryFileSystem* fs, std::string path, bool writable)
       : fs_(fs), path_(std::move(path)), writable_(writable) {}
-  ~MemoryFile() override { Unlock(); }
+  ~MemoryFile() override { ReleaseAll(); }
 
   Status Size(std::uint64_t* size) override {
     MemoryFileSystem::Node* node = Node(FileOp::kSize);
@@ -156,6 +158,8 @@ class MemoryFile final : public File {
     if (!status_.ok()) return status_;
     const auto it = fs_->locked_.find(path_);
     if (it != fs_->locked_.end() && it->second != this) return Fail(wait ? EDEADLK : EWOULDBLOCK);
+    if (SharedElsewhere()) return Fail(wait ? EDEADLK : EWOULDBLOCK);
+    ReleaseShared();
     fs_->locked_[path_] = this;
     return Status::Ok();
   }
@@ -167,18 +171,52 @@ class MemoryFile final : public File {
     return Lock(true);
   }
 
+  // Shared locks and release: a shared holder is listed once per path; taking one kind drops
+  // the other this file holds, as flock(2) converts.
+  Status LockShared(bool wait) override {
+    Node(FileOp::kLockShared);
+    if (!status_.ok()) return status_;
+    const auto it = fs_->locked_.find(path_);
+    if (it != fs_->locked_.end() && it->second != this) return Fail(wait ? EDEADLK : EWOULDBLOCK);
+    if (it != fs_->locked_.end()) fs_->locked_.erase(it);
+    std::vector<const File*>& holders = fs_->shared_locked_[path_];
+    if (std::find(holders.begin(), holders.end(), this) == holders.end()) holders.push_back(this);
+    return Status::Ok();
+  }
+
+  Status Unlock() override {
+    Node(FileOp::kUnlock);
+    if (!status_.ok()) return status_;
+    ReleaseAll();
+    return Status::Ok();
+  }
+
   Status Close() override {
     Node(FileOp::kClose);
     closed_ = true;
-    Unlock();
+    ReleaseAll();
     return status_;
   }
 
  private:
-  void Unlock() {
+  void ReleaseAll() {
     for (auto it = fs_->locked_.begin(); it != fs_->locked_.end();) {
       it = it->second == this ? fs_->locked_.erase(it) : std::next(it);
     }
+    ReleaseShared();
+  }
+  void ReleaseShared() {
+    for (auto it = fs_->shared_locked_.begin(); it != fs_->shared_locked_.end();) {
+      std::erase(it->second, this);
+      it = it->second.empty() ? fs_->shared_locked_.erase(it) : std::next(it);
+    }
+  }
+  // Whether another open file holds a shared lock on this file's path.
+  bool SharedElsewhere() const {
+    const auto it = fs_->shared_locked_.find(path_);
+    if (it == fs_->shared_locked_.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [this](const File* f) { return f != this; });
   }
 
   // Logs and checks one operation; status_ holds its outcome.

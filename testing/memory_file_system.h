@@ -23,6 +23,7 @@ enum class FileOp {
   kInfo, kChangeMode, kReadAttributes, kWriteAttributes,               // on open files
   kCreateNew, kList, kLock,
   kRenameNoReplace,  // on paths: the rename that never replaces
+  kLockShared, kUnlock,                                                // on open files
 };
 const char* FileOpName(FileOp op);
 
@@ -90,6 +91,14 @@ class MemoryFileSystem final : public FileSystem {
   // with wait on a file locked by another open file fails with EDEADLK.
   bool Locked(const std::string& path) const { return locked_.contains(path); }
 
+  // How many open files hold a shared lock (File::LockShared) on path. A shared lock wanted
+  // with wait where an exclusive one is held elsewhere, or an exclusive one where a shared one
+  // is, fails with EDEADLK, as for Lock.
+  std::size_t SharedLocks(const std::string& path) const {
+    const auto it = shared_locked_.find(path);
+    return it == shared_locked_.end() ? 0 : it->second.size();
+  }
+
  private:
   friend class MemoryFile;
   Status Check(FileOp op, const std::string& path);
@@ -103,6 +112,7 @@ class MemoryFileSystem final : public FileSystem {
 
   std::map<std::string, Node> nodes_;
   std::map<std::string, const File*> locked_;
+  std::map<std::string, std::vector<const File*>> shared_locked_;  // never an empty list
   int temporary_counter_ = 0;
   std::uint64_t next_inode_ = 1;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/escaped_text.h"
+#include "base/file_lock.h"
 #include "base/replace_file.h"
 #include "install/patch_map.h"
 
@@ -22,6 +23,12 @@ Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::u
     (void)file->Close();  // the failure reported is the one above
     return s.In(operation, path);
   };
+  // Under a shared lock: a rewrite in place by another of our programs is never read part way.
+  bool locked = false;
+  if (Status s = LockForReading(fs, *file, path, &locked); !s.ok()) {
+    (void)file->Close();
+    return s;
+  }
   std::uint64_t size = 0;
   if (Status s = file->Size(&size); !s.ok()) return fail("get the size of", s);
   // Every file the toolbox reads is far smaller; a larger one is not read into memory.
