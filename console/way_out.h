@@ -39,6 +39,14 @@ void InstallConsoleRestore(ConsoleRestore restore);
 // Sets the restore a way out runs, alone (each system's part; InstallConsoleRestore uses it).
 void SetWayOutRestore(ConsoleRestore restore);
 
+// For each system's delivery, once, when a way out comes: the steps every way out takes, in
+// order, on every system: removes the temporary of a save under way, calls the hook, gives
+// the console back, and hands write_line the line "quibtask: " + the hook's line + a newline
+// when the hook had something to say. Allocates nothing and calls only what the hook and the
+// restore call (async-signal-safe where they are), so a signal handler may run it.
+using WayOutWriter = void (*)(const char* line, std::size_t size);
+void TakeTheWayOutSteps(WayOutWriter write_line);
+
 }  // namespace quib
 
 #endif  // QUIB_CONSOLE_WAY_OUT_H_

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 
-#include "base/replace_file.h"
 #include "console/key_wait.h"
 #include "console/way_out.h"
 
@@ -30,17 +28,11 @@ constexpr int kHeldSignals[] = {
 // Raised by the program's own faults (or sent): acting where they happen.
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-WayOutHook g_hook = nullptr;
-ConsoleRestore g_restore = nullptr;
 volatile std::sig_atomic_t g_taken = 0;
 volatile std::sig_atomic_t g_ending = 0;
 volatile std::sig_atomic_t g_resized = 0;
 sigset_t g_held;       // the held signals and SIGWINCH
 sigset_t g_wait_mask;  // the mask during a key wait: the one the process started with
-
-constexpr char kProgram[] = "quibtask: ";
-// The line a way out writes: the program's name, the hook's line, a newline.
-char g_line[sizeof kProgram + kWayOutLineSize + 1];
 
 // Ends the process as signal_number does by default: it is raised again with the default
 // action and let through (it is blocked while its handler runs).
@@ -63,17 +55,9 @@ char g_line[sizeof kProgram + kWayOutLineSize + 1];
 void OnEndingSignal(int signal_number) {
   if (!g_ending) {
     g_ending = 1;
-    RemovePendingTemporary();  // first: on a full disk its room may be what the edits need
-    constexpr std::size_t kStart = sizeof kProgram - 1;
-    const std::size_t length =
-        g_hook != nullptr ? std::min(g_hook(g_line + kStart, kWayOutLineSize), kWayOutLineSize - 1)
-                          : 0;
-    if (g_restore != nullptr) g_restore();
-    if (length > 0) {
-      std::memcpy(g_line, kProgram, kStart);
-      g_line[kStart + length] = '\n';
-      WriteAllSignalSafe(STDERR_FILENO, g_line, kStart + length + 1);
-    }
+    TakeTheWayOutSteps([](const char* line, std::size_t size) {
+      WriteAllSignalSafe(STDERR_FILENO, line, size);
+    });
   }
   EndBy(signal_number);
 }
@@ -143,10 +127,6 @@ void WriteAllSignalSafe(int fd, const char* data, std::size_t size) {
     return;
   }
 }
-
-void SetWayOutHook(WayOutHook hook) { g_hook = hook; }
-
-void SetWayOutRestore(ConsoleRestore restore) { g_restore = restore; }
 
 KeyWait WaitForKeyInput(int fd, int timeout_ms) {
   struct timespec deadline {};

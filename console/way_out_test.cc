@@ -34,7 +34,10 @@ int g_marks = -1;
 const char* g_hook_line = "";
 std::string g_folder;
 
-void Mark(const char* text) { (void)::write(g_marks, text, std::strlen(text)); }
+void Mark(const char* text) {
+  const ssize_t written = ::write(g_marks, text, std::strlen(text));
+  (void)written;  // a mark the parent misses fails the test by itself
+}
 
 std::size_t Hook(char* line, std::size_t size) {
   std::size_t names = 0;

@@ -3,10 +3,7 @@
 // of its own, not inside the interrupted code; the hook takes its own lock.
 #include <windows.h>
 
-#include <algorithm>
-#include <cstring>
 
-#include "base/replace_file.h"
 #include "console/way_out.h"
 
 namespace quib {
@@ -15,12 +12,6 @@ namespace {
 // g_ending lets only the first way out act.
 volatile LONG g_ending = 0;
 volatile LONG g_taken = 0;
-WayOutHook g_hook = nullptr;
-ConsoleRestore g_restore = nullptr;
-
-constexpr char kProgram[] = "quibtask: ";
-// The line a way out writes: the program's name, the hook's line, a newline.
-char g_line[sizeof kProgram + kWayOutLineSize + 1];
 
 void SayOnStandardError(const char* text, std::size_t length) {
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
@@ -33,17 +24,7 @@ void SayOnStandardError(const char* text, std::size_t length) {
 // then the line. Only the first way out does it; true for that one.
 bool TakeTheWayOut() {
   if (InterlockedExchange(&g_ending, 1) != 0) return false;
-  RemovePendingTemporary();  // first: on a full disk its room may be what the edits need
-  constexpr std::size_t kStart = sizeof kProgram - 1;
-  const std::size_t length =
-      g_hook != nullptr ? std::min(g_hook(g_line + kStart, kWayOutLineSize), kWayOutLineSize - 1)
-                        : 0;
-  if (g_restore != nullptr) g_restore();
-  if (length > 0) {
-    std::memcpy(g_line, kProgram, kStart);
-    g_line[kStart + length] = '\n';
-    SayOnStandardError(g_line, kStart + length + 1);
-  }
+  TakeTheWayOutSteps(SayOnStandardError);
   return true;
 }
 
@@ -79,9 +60,5 @@ void TakeWaysOut() {
 }
 
 void ReleaseWaysOut() {}
-
-void SetWayOutHook(WayOutHook hook) { g_hook = hook; }
-
-void SetWayOutRestore(ConsoleRestore restore) { g_restore = restore; }
 
 }  // namespace quib
