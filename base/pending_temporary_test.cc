@@ -15,6 +15,7 @@
 
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "testing/flush_hook_file_system.h"
 #include "testing/temporary_folder.h"
 
 namespace quib {
@@ -47,83 +48,6 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
-// The real file system, with a call-back when the new copy is flushed: the moment a save's
-// temporary exists whole and is not yet renamed.
-class AtFlush final : public FileSystem {
- public:
-  explicit AtFlush(std::function<void()> at_flush) : at_flush_(std::move(at_flush)) {}
-
-  Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
-                         std::unique_ptr<File>* file) override {
-    std::unique_ptr<File> real;
-    Status s = real_.CreateTemporary(prefix, mode, path, &real);
-    if (s.ok()) *file = std::make_unique<Flushing>(std::move(real), at_flush_);
-    return s;
-  }
-  Status OpenExisting(const std::string& p, std::unique_ptr<File>* f) override {
-    return real_.OpenExisting(p, f);
-  }
-  Status OpenForReading(const std::string& p, std::unique_ptr<File>* f) override {
-    return real_.OpenForReading(p, f);
-  }
-  Status CreateNew(const std::string& p, unsigned m, std::unique_ptr<File>* f) override {
-    return real_.CreateNew(p, m, f);
-  }
-  Status ListDirectory(const std::string& p, std::vector<std::string>* n) override {
-    return real_.ListDirectory(p, n);
-  }
-  Status Stat(const std::string& p, FileInfo* i) override { return real_.Stat(p, i); }
-  Status LinkStat(const std::string& p, FileInfo* i) override { return real_.LinkStat(p, i); }
-  Status ReadLink(const std::string& p, std::string* t) override { return real_.ReadLink(p, t); }
-  Status Rename(const std::string& a, const std::string& b) override {
-    return real_.Rename(a, b);
-  }
-  Status Remove(const std::string& p) override { return real_.Remove(p); }
-  Status SyncDirectory(const std::string& p) override { return real_.SyncDirectory(p); }
-  unsigned NewFileMode() override { return real_.NewFileMode(); }
-  bool Means(int error, FileCondition condition) const override {
-    return real_.Means(error, condition);
-  }
-  Status ErrorOf(FileCondition condition) const override { return real_.ErrorOf(condition); }
-  bool NamesIgnoreAsciiCase() const override { return real_.NamesIgnoreAsciiCase(); }
-
- private:
-  class Flushing final : public File {
-   public:
-    Flushing(std::unique_ptr<File> real, std::function<void()> at_flush)
-        : real_(std::move(real)), at_flush_(std::move(at_flush)) {}
-    Status Size(std::uint64_t* s) override { return real_->Size(s); }
-    Status ReadAt(std::uint64_t o, std::span<std::uint8_t> b, std::size_t* g) override {
-      return real_->ReadAt(o, b, g);
-    }
-    Status WriteAt(std::uint64_t o, std::span<const std::uint8_t> d, std::size_t* p) override {
-      return real_->WriteAt(o, d, p);
-    }
-    Status Truncate(std::uint64_t s) override { return real_->Truncate(s); }
-    Status ChangeOwner(unsigned u, unsigned g) override { return real_->ChangeOwner(u, g); }
-    Status Info(FileInfo* i) override { return real_->Info(i); }
-    Status ChangeMode(unsigned m) override { return real_->ChangeMode(m); }
-    Status ReadAttributes(std::vector<FileAttribute>* a) override {
-      return real_->ReadAttributes(a);
-    }
-    Status WriteAttributes(const std::vector<FileAttribute>& a) override {
-      return real_->WriteAttributes(a);
-    }
-    Status Sync() override {
-      at_flush_();
-      return real_->Sync();
-    }
-    Status Close() override { return real_->Close(); }
-
-   private:
-    std::unique_ptr<File> real_;
-    std::function<void()> at_flush_;
-  };
-
-  FileSystem& real_ = RealFileSystem();
-  std::function<void()> at_flush_;
-};
-
 class PendingTemporaryTest : public ::testing::Test {
  protected:
   // A folder of its own, "Mäps", inside the test's temporary folder.
@@ -139,7 +63,7 @@ class PendingTemporaryTest : public ::testing::Test {
 
 TEST_F(PendingTemporaryTest, RemovesTheCopyOfASaveUnderWay) {
   std::vector<std::string> during;
-  AtFlush fs([&] {
+  FlushHookFileSystem fs([&] {
     EXPECT_EQ(Names(folder_).size(), 2u);  // camp.chl and the new copy beside it
     RemovePendingTemporary();
     during = Names(folder_);
@@ -170,7 +94,7 @@ TEST_F(PendingTemporaryTest, RemovesNothingBeforeOrAfterASave) {
 
   // Nor is a file that takes the name of an earlier save's copy after that save.
   std::string kept_name;
-  AtFlush watching([&] { kept_name = Names(folder_).front(); });  // ".quibtask-save...."
+  FlushHookFileSystem watching([&] { kept_name = Names(folder_).front(); });  // ".quibtask-save...."
   const Status watched = ReplaceFile(watching, file_, data, "quibtask");
   ASSERT_TRUE(watched.ok()) << watched.message;
   ASSERT_EQ(kept_name.rfind(".quibtask-save", 0), 0u) << kept_name;

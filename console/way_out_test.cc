@@ -22,6 +22,7 @@
 #include "base/file_system.h"
 #include "base/replace_file.h"
 #include "console/key_wait.h"
+#include "testing/flush_hook_file_system.h"
 #include "testing/temporary_folder.h"
 
 namespace quib {
@@ -138,74 +139,11 @@ TEST_F(WayOutTest, ReleasingLetsAHeldSignalAct) {
 // A fault in the middle of a save (its temporary whole, not yet renamed): the temporary is
 // gone before the hook runs, and the file keeps its bytes.
 TEST_F(WayOutTest, AFaultDuringASaveRemovesItsTemporaryFirst) {
-  class FaultAtFlush final : public File {
-   public:
-    explicit FaultAtFlush(std::unique_ptr<File> real) : real_(std::move(real)) {}
-    Status Size(std::uint64_t* s) override { return real_->Size(s); }
-    Status ReadAt(std::uint64_t o, std::span<std::uint8_t> b, std::size_t* g) override {
-      return real_->ReadAt(o, b, g);
-    }
-    Status WriteAt(std::uint64_t o, std::span<const std::uint8_t> d, std::size_t* p) override {
-      return real_->WriteAt(o, d, p);
-    }
-    Status Truncate(std::uint64_t s) override { return real_->Truncate(s); }
-    Status Info(FileInfo* i) override { return real_->Info(i); }
-    Status ChangeOwner(unsigned u, unsigned g) override { return real_->ChangeOwner(u, g); }
-    Status ChangeMode(unsigned m) override { return real_->ChangeMode(m); }
-    Status ReadAttributes(std::vector<FileAttribute>* a) override {
-      return real_->ReadAttributes(a);
-    }
-    Status WriteAttributes(const std::vector<FileAttribute>& a) override {
-      return real_->WriteAttributes(a);
-    }
-    Status Sync() override {
-      std::abort();  // a fault signal: acts where it happens
-    }
-    Status Close() override { return real_->Close(); }
 
-   private:
-    std::unique_ptr<File> real_;
-  };
-  class Faulting final : public FileSystem {
-   public:
-    Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
-                           std::unique_ptr<File>* file) override {
-      std::unique_ptr<File> real;
-      Status s = real_.CreateTemporary(prefix, mode, path, &real);
-      if (s.ok()) *file = std::make_unique<FaultAtFlush>(std::move(real));
-      return s;
-    }
-    Status OpenExisting(const std::string& p, std::unique_ptr<File>* f) override {
-      return real_.OpenExisting(p, f);
-    }
-    Status OpenForReading(const std::string& p, std::unique_ptr<File>* f) override {
-      return real_.OpenForReading(p, f);
-    }
-    Status CreateNew(const std::string& p, unsigned m, std::unique_ptr<File>* f) override {
-      return real_.CreateNew(p, m, f);
-    }
-    Status ListDirectory(const std::string& p, std::vector<std::string>* n) override {
-      return real_.ListDirectory(p, n);
-    }
-    Status Stat(const std::string& p, FileInfo* i) override { return real_.Stat(p, i); }
-    Status LinkStat(const std::string& p, FileInfo* i) override { return real_.LinkStat(p, i); }
-    Status ReadLink(const std::string& p, std::string* t) override {
-      return real_.ReadLink(p, t);
-    }
-    Status Rename(const std::string& a, const std::string& b) override {
-      return real_.Rename(a, b);
-    }
-    Status Remove(const std::string& p) override { return real_.Remove(p); }
-    Status SyncDirectory(const std::string& p) override { return real_.SyncDirectory(p); }
-    unsigned NewFileMode() override { return real_.NewFileMode(); }
-
-   private:
-    FileSystem& real_ = RealFileSystem();
-  };
 
   const std::string file = file_;
   const Ended ended = RunChild("the unsaved edits could not be kept", [&file] {
-    Faulting fs;
+    FlushHookFileSystem fs([] { std::abort(); });  // a fault signal: acts where it happens
     const std::vector<std::uint8_t> data(100, 0x42);
     (void)ReplaceFile(fs, file, data, "quibtask");
   });
