@@ -151,6 +151,20 @@ bool EntryExists(FileSystem& fs, const std::string& path) {
   return !fs.Means(fs.ReadLink(path, &target).error, FileCondition::kNoEntry);
 }
 
+// Something at the backup's name that could not be the game as it was (a link that leads
+// nowhere, a folder, a FIFO, a file of another size) keeps nothing: installing with no backup
+// at all could lose the game's own campaign, so the install is refused.
+Status BackupLooksKept(FileSystem& fs, const std::string& backup) {
+  FileInfo kept;
+  if (fs.Stat(backup, &kept).ok() && kept.is_regular && kept.size == kGameExecutableSize) {
+    return Status::Ok();
+  }
+  return Status::Refusal(Quoted(backup) + " is there but holds no copy of a game (" +
+                         std::to_string(kGameExecutableSize) +
+                         " bytes in a file), so no backup would be kept; nothing written; " +
+                         "remove it, or put a copy of the game as it was there");
+}
+
 }  // namespace
 
 Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
@@ -182,6 +196,9 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
   const Changes changes = ChangesBetween(held, set);
   const std::string backup = path + kBackupSuffix;
   const bool keep_backup = !EntryExists(fs, backup);
+  if (!keep_backup) {
+    if (Status s = BackupLooksKept(fs, backup); !s.ok()) return s;
+  }
   if (request.dry_run) {
     *out += "would install " + Quoted(request.campaign) + " into " + Quoted(path) + ":\n" +
             ChangeList(changes);

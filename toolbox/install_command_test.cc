@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,39 @@ TEST_F(InstallCommandTest, ABackupThatIsTheGameItselfIsRefused) {
                     "of the game as it was there, or remove it\n");
     EXPECT_EQ(Writes(), std::vector<std::string>{});
     EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
+  }
+}
+
+// A backup name taken by what cannot be the game as it was keeps nothing: installing then
+// would leave no backup at all, so nothing is written.
+TEST_F(InstallCommandTest, ABackupNameTakenByNoCopyOfAGameIsRefused) {
+  const struct {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> plant;
+  } cases[] = {
+      {"a link that leads nowhere",
+       [](MemoryFileSystem& fs) { fs.AddLink("qbst.exe.original", "gone.exe"); }},
+      {"a folder", [](MemoryFileSystem& fs) { fs.AddDirectory("qbst.exe.original"); }},
+      {"a file of another size",
+       [](MemoryFileSystem& fs) { fs.AddFile("qbst.exe.original", ByteVector(10, 1)); }},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"install", "camp.chl"}, {"install", "--dry-run", "camp.chl"}}) {
+      SCOPED_TRACE(std::string(c.what) + ": " + args.back());
+      fs_ = MemoryFileSystem();
+      fs_.AddFile("camp.chl", campaign_);
+      fs_.AddFile("qbst.exe", game_);
+      c.plant(fs_);
+      fs_.log.clear();
+      EXPECT_EQ(Run(args), 1);
+      EXPECT_EQ(out_, "");
+      EXPECT_EQ(err_, "quibchl: 'qbst.exe.original' is there but holds no copy of a game (491805 "
+                      "bytes in a file), so no backup would be kept; nothing written; remove it, "
+                      "or put a copy of the game as it was there\n");
+      EXPECT_EQ(Writes(), std::vector<std::string>{});
+      EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
+    }
   }
 }
 
