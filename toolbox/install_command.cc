@@ -50,11 +50,11 @@ Status ReadGame(FileSystem& fs, const std::string& path, const InstallRequest& r
     if (fs.Stat(path, &info).ok()) {
       if (Status s = GameHasOneName(info, path); !s.ok()) return s;
     }
-    if (UndoRecordExists(fs, path)) {
-      *err += "quibchl: an install into " + Quoted(path) + " was interrupted: its undo record " +
-              Quoted(UndoRecordPath(fs, path)) + " is there; the next install or restore " +
-              "finishes it first\n";
-    }
+    // What the record means and what the real install will do with it, as extract says it.
+    Status failure;
+    const std::string pending = PendingInstallLine(fs, path, *exe, &failure);
+    if (!failure.ok()) return failure;
+    if (!pending.empty()) *err += "quibchl: " + pending + "\n";
     return Status::Ok();
   }
   const InstallNote note = [err](const std::string& line) { *err += "quibchl: " + line + "\n"; };

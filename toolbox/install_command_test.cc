@@ -324,6 +324,12 @@ TEST_F(InstallCommandTest, ExtractAndCheckTellOfAPendingRecord) {
   EXPECT_EQ(err_, "quibchl: " + pending + "\n");
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 2);
   EXPECT_NE(out_.find("'qbst.exe': " + pending + "\n"), std::string::npos) << out_;
+  // A dry run says the same of it, and writes nothing.
+  fs_.fault = nullptr;
+  fs_.log.clear();
+  EXPECT_EQ(Run({"install", "--dry-run", "camp.chl"}), 0) << err_;
+  EXPECT_EQ(err_.substr(0, err_.find('\n') + 1), "quibchl: " + pending + "\n");
+  EXPECT_EQ(Writes(), std::vector<std::string>{});
 }
 
 }  // namespace
