@@ -464,10 +464,11 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
     const std::string waiting = "another program holds the lock on " + Quoted(path) +
                                 " (an install into it, or a program stuck in one); waiting " +
                                 "for it to finish";
-    const InstallNote& now = game->at_once ? game->at_once : note;
-    now(waiting);
+    // Armed before the line goes out, so that an interrupt sent on seeing it is always told.
     const InterruptNotice interrupt(game->program + ": stopped while waiting for the lock on " +
                                     Quoted(path) + "; nothing was written\n");
+    const InstallNote& now = game->at_once ? game->at_once : note;
+    now(waiting);
     for (;;) {
       const Status w = file->LockWithin(kLockWaitNoteMilliseconds);
       if (w.ok()) break;
