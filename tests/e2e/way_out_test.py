@@ -275,7 +275,7 @@ def strace_works():
 @unittest.skipUnless(strace_works(), "strace, which slows the flush to disk, cannot trace here")
 class SlowFlushTest(WayOutCase):
     """Every fsync of the editor takes 1.5 s (strace delays it), so that a signal can be sent
-    in the middle of a save or of the emergency copy."""
+    in the middle of a save or of writing the kept edits."""
 
     def wait_for_flush_of_save(self):
         """Until the save's temporary holds the whole campaign: it is being flushed."""
