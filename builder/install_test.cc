@@ -41,6 +41,20 @@ class InstallTest : public ::testing::Test {
     fs.AddFile("short.chl", ByteVector(10, 0));
   }
 
+  // A whole record, taken from a run stopped right after it was flushed (record and folder);
+  // fs is left as that run left it, faults still on.
+  void WholeRecord(MemoryFileSystem& fs, ByteVector* whole) {
+    Reset(fs);
+    ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, quiet_).ok());
+    const std::size_t syncdir =
+        std::find(fs.log.begin(), fs.log.end(), "syncdir .") - fs.log.begin() + 2;
+    Reset(fs);
+    StopAt(fs, syncdir);
+    (void)RunPatch(fs, {"camp.chl"}, quiet_);
+    *whole = fs.Contents(kRecord);
+    ASSERT_EQ(whole->size(), 30234u);
+  }
+
   // A run that stops for good at its n-th operation: that one and every later one fail, so
   // nothing after it changes any file, as when the process is killed there.
   static void StopAt(MemoryFileSystem& fs, std::size_t n) {
@@ -152,15 +166,8 @@ TEST_F(InstallTest, TheRecordHoldsTheOldAndTheNewRegionsAndASum) {
 TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
   // A whole record, taken from a run stopped right after it was flushed.
   MemoryFileSystem fs;
-  Reset(fs);
-  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, quiet_).ok());
-  const std::size_t syncdir =
-      std::find(fs.log.begin(), fs.log.end(), "syncdir .") - fs.log.begin() + 2;
-  Reset(fs);
-  StopAt(fs, syncdir);
-  (void)RunPatch(fs, {"camp.chl"}, quiet_);
-  const ByteVector whole = fs.Contents(kRecord);
-  ASSERT_EQ(whole.size(), 30234u);
+  ByteVector whole;
+  ASSERT_NO_FATAL_FAILURE(WholeRecord(fs, &whole));
   ByteVector mixed = exe_;
   std::copy_n(new_exe_.begin() + 415688, 7425, mixed.begin() + 415688);
   ByteVector flipped = whole;
@@ -308,15 +315,8 @@ TEST(GameRegionsTest, TheRegionsOfACampaignAreThoseOfTheInstalledGame) {
 // install leaves; anything else is refused with the record and the game left as they are.
 TEST_F(InstallTest, ARecordIsAppliedOnlyToTheGameItWasMadeFor) {
   MemoryFileSystem fs;
-  Reset(fs);
-  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, quiet_).ok());
-  const std::size_t syncdir =
-      std::find(fs.log.begin(), fs.log.end(), "syncdir .") - fs.log.begin() + 2;
-  Reset(fs);
-  StopAt(fs, syncdir);
-  (void)RunPatch(fs, {"camp.chl"}, quiet_);
-  const ByteVector whole = fs.Contents(kRecord);
-  ASSERT_EQ(whole.size(), 30234u);
+  ByteVector whole;
+  ASSERT_NO_FATAL_FAILURE(WholeRecord(fs, &whole));
 
   // A byte by byte mix of old and new (as pages reach the disk in any order) is repaired.
   ByteVector scattered = exe_;
