@@ -168,6 +168,8 @@ def _quoted(key):
 
 
 class Page:
+    key_timeout = 5.0   # seconds press() waits for a key's frame, as Terminal waits for a change
+
     def __init__(self, browser):
         self._browser = browser
         self._cmd = browser.command
@@ -253,7 +255,8 @@ class Page:
         if not items:
             return self.screen()
         try:
-            return _rows(self._cmd("keys", keys=items, wait=settle)["screen"])
+            return _rows(self._cmd("keys", keys=items, wait=settle,
+                                   timeout_ms=int(self.key_timeout * 1000))["screen"])
         except PageError as e:
             if settle and "never passed" in str(e):
                 raise TimeoutError(str(e)) from None
