@@ -115,12 +115,12 @@ constexpr char kStyle[] = R"(
 body{font:14px/1.4 system-ui,sans-serif;color:var(--ink);background:#fff;margin:1.5em auto;max-width:76em;padding:0 1em}
 h1{font-size:1.5em;margin:0 0 .2em}h2{font-size:1.2em;margin:1.4em 0 .4em;border-bottom:1px solid #bbb}h3{font-size:1em;margin:.6em 0 .2em}
 table{border-collapse:collapse;font-size:.85em}th,td{border:1px solid #bbb;padding:.15em .35em;text-align:left;vertical-align:top}
-thead th{background:#eef1f6;font-weight:600}td.t{white-space:pre;font-family:ui-monospace,monospace}td.n{text-align:right}
+thead th{background:#eef1f6;font-weight:600}td.t{white-space:pre;font-family:ui-monospace,monospace}td.n{text-align:right;white-space:nowrap}th.mission{text-align:right}
 td.changed{background:var(--mark);outline:2px solid var(--markline);outline-offset:-2px;font-weight:700}
 .was{font-weight:400;color:#5a3a00;font-size:.85em}
-.problems li,.changes li{font-family:ui-monospace,monospace;font-size:.85em;white-space:pre-wrap}
+.changes{columns:2 34em}.problems li,.changes li{font-family:ui-monospace,monospace;font-size:.85em;white-space:pre-wrap}
 .charts{display:flex;flex-wrap:wrap;gap:.6em}figure{margin:0;border:1px solid #ddd;padding:.3em;break-inside:avoid}
-figcaption{font-size:.8em;max-width:300px}svg text{font:9px system-ui,sans-serif;fill:#333}
+figcaption{font-size:.8em;max-width:300px}#weapon-grid{width:100%;max-width:760px;height:auto}#weapons figcaption{max-width:none}svg text{font:9px system-ui,sans-serif;fill:#333}
 .axis{stroke:#555;stroke-width:1;fill:none}.grid{stroke:#e3e3e3;stroke-width:1}
 .line{stroke:var(--line);stroke-width:1.6;fill:none}.line.old{stroke:var(--old);stroke-width:1.2;stroke-dasharray:3 2}
 circle.pt{fill:var(--line);stroke:none}circle.pt.old{fill:var(--old)}circle.pt.word{fill:#fff;stroke:var(--line);stroke-width:1.5}
@@ -171,6 +171,7 @@ std::string Changes(const ReportRequest& request) {
   return html + "</ol></section>\n";
 }
 
+// A row's mission number, at both ends of a wide row, linking to the mission's texts.
 std::string MissionCell(int mission) {
   const std::string m = std::to_string(mission);
   return "<th scope=\"row\" class=\"mission\"><a href=\"#mission-" + m + "\">" + m + "</a></th>";
@@ -185,7 +186,7 @@ std::string Overview(const ReportRequest& request) {
     html += "<th scope=\"col\">" + HtmlEscaped(LabelText(FieldOfKey(*text.screen, text.key).label)) + "</th>";
   }
   for (char key : kOverviewKeys) html += "<th scope=\"col\">" + HtmlEscaped(OptionOfKey(key).name) + "</th>";
-  html += "</tr></thead>\n<tbody>\n";
+  html += "<th scope=\"col\">Mission</th></tr></thead>\n<tbody>\n";
   for (int m = 1; m <= kMissions; ++m) {
     const MissionView now(request.set, m);
     const MissionView old(request.old, m);
@@ -211,7 +212,7 @@ std::string Overview(const ReportRequest& request) {
       html += Cell("n " + Slug(option.name), item->shown,
                    was && ItemsDiffer(*item, *was) ? &was->shown : nullptr);
     }
-    html += "</tr>\n";
+    html += MissionCell(m) + "</tr>\n";
   }
   return html + "</tbody></table></section>\n";
 }
@@ -451,7 +452,7 @@ std::string Weapons(const ReportRequest& request) {
   for (const NamedSlot& weapon : WeaponSlots()) {
     html += "<th scope=\"col\">" + HtmlEscaped(weapon.name) + "</th>";
   }
-  html += "</tr></thead>\n<tbody>\n";
+  html += "<th scope=\"col\">Mission</th></tr></thead>\n<tbody>\n";
   for (int m = 1; m <= kMissions; ++m) {
     const MissionView now(request.set, m);
     const MissionView old(request.old, m);
@@ -462,7 +463,7 @@ std::string Weapons(const ReportRequest& request) {
       html += Cell("n " + Slug(weapon.name), item->shown,
                    was && ItemsDiffer(*item, *was) ? &was->shown : nullptr);
     }
-    html += "</tr>\n";
+    html += MissionCell(m) + "</tr>\n";
   }
   return html + "</tbody></table></section>\n";
 }
