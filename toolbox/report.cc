@@ -114,10 +114,10 @@ constexpr char kStyle[] = R"(
 :root{color-scheme:light;--ink:#1b1b1b;--line:#1f4e99;--old:#8c8c8c;--mark:#ffe08a;--markline:#a15c00}
 body{font:14px/1.4 system-ui,sans-serif;color:var(--ink);background:#fff;margin:1.5em auto;max-width:76em;padding:0 1em}
 h1{font-size:1.5em;margin:0 0 .2em}h2{font-size:1.2em;margin:1.4em 0 .4em;border-bottom:1px solid #bbb}h3{font-size:1em;margin:.6em 0 .2em}
-table{border-collapse:collapse;font-size:.85em}th,td{border:1px solid #bbb;padding:.15em .35em;text-align:left;vertical-align:top}
+table{border-collapse:collapse;font-size:.85em}.wide{overflow-x:auto}th,td{border:1px solid #bbb;padding:.15em .35em;text-align:left;vertical-align:top}
 thead th{background:#eef1f6;font-weight:600}td.t{white-space:pre;font-family:ui-monospace,monospace}td.n{text-align:right;white-space:nowrap}th.mission{text-align:right}
 td.changed{background:var(--mark);outline:2px solid var(--markline);outline-offset:-2px;font-weight:700}
-.was{font-weight:400;color:#5a3a00;font-size:.85em}
+.was{font-weight:400;color:#5a3a00;font-size:.85em}td .was{display:block}
 .changes{columns:2 34em}.problems li,.changes li{font-family:ui-monospace,monospace;font-size:.85em;white-space:pre-wrap}
 .charts{display:flex;flex-wrap:wrap;gap:.6em}figure{margin:0;border:1px solid #ddd;padding:.3em;break-inside:avoid}
 figcaption{font-size:.8em;max-width:300px}#weapon-grid{width:100%;max-width:760px;height:auto}#weapons figcaption{max-width:none}svg text{font:9px system-ui,sans-serif;fill:#333}
@@ -133,7 +133,7 @@ pre.screen .field{background:#0000d0}pre.screen .changed{background:#a15c00;outl
 .note{font-size:.85em;color:#444}
 @page{margin:12mm 10mm}
 @media print{
-body{font-size:9pt;margin:0;max-width:none;padding:0}
+body{font-size:9pt;margin:0;max-width:none;padding:0}.wide{overflow:visible}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
 table{font-size:7.5pt;page-break-inside:auto}tr{break-inside:avoid}thead{display:table-header-group}
 h2{break-after:avoid}figure{border-color:#999}
@@ -179,7 +179,7 @@ std::string MissionCell(int mission) {
 
 std::string Overview(const ReportRequest& request) {
   std::string html =
-      "<section id=\"overview-section\"><h2>Missions</h2>\n<table id=\"overview\">\n"
+      "<section id=\"overview-section\"><h2>Missions</h2>\n<div class=\"wide\"><table id=\"overview\">\n"
       "<caption class=\"note\">Each mission's password, landscape, computer team and the options "
       "a designer compares, as the editor's screens show them.</caption>\n<thead><tr><th scope=\"col\">Mission</th>";
   for (const OverviewText& text : kOverviewTexts) {
@@ -214,7 +214,7 @@ std::string Overview(const ReportRequest& request) {
     }
     html += MissionCell(m) + "</tr>\n";
   }
-  return html + "</tbody></table></section>\n";
+  return html + "</tbody></table></div></section>\n";
 }
 
 // One series of a chart: its line through consecutive numbers, and its points.
@@ -447,7 +447,7 @@ std::string Weapons(const ReportRequest& request) {
       "<figcaption id=\"weapon-grid-caption\">The sixteen weapons' ammunition in missions 1 to "
       "25, coloured by amount. The amounts are in the weapons table below.</figcaption></figure>\n" +
       Legend(request.old != nullptr) +
-      "<table id=\"weapons-table\">\n<caption class=\"note\">Ammunition by mission, as the weapons "
+      "<div class=\"wide\"><table id=\"weapons-table\">\n<caption class=\"note\">Ammunition by mission, as the weapons "
       "screen shows it.</caption>\n<thead><tr><th scope=\"col\">Mission</th>";
   for (const NamedSlot& weapon : WeaponSlots()) {
     html += "<th scope=\"col\">" + HtmlEscaped(weapon.name) + "</th>";
@@ -465,7 +465,7 @@ std::string Weapons(const ReportRequest& request) {
     }
     html += MissionCell(m) + "</tr>\n";
   }
-  return html + "</tbody></table></section>\n";
+  return html + "</tbody></table></div></section>\n";
 }
 
 // A text screen's fields as the screen shows them: each label, then every byte of the field
