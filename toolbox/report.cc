@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "base/ascii_case.h"
 #include "base/command_line.h"
 #include "base/escaped_text.h"
 #include "base/utf8.h"
@@ -52,11 +53,9 @@ const TextField& FieldOfKey(const TextScreen& screen, char key) {
 std::string Slug(std::string_view name) {
   std::string slug;
   for (char c : name) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (c >= 'A' && c <= 'Z') {
-      slug += static_cast<char>(c - 'A' + 'a');
-    } else if (alnum) {
-      slug += c;
+    const char lower = AsciiLower(c);
+    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) {
+      slug += lower;
     } else if (!slug.empty() && slug.back() != '-') {
       slug += '-';
     }
@@ -108,6 +107,15 @@ std::string Cell(const std::string& cls, const std::string& value, const std::st
                      HtmlEscaped(value);
   if (was) html += "<span class=\"was\"> (was " + HtmlEscaped(*was) + ")</span>";
   return html + "</td>";
+}
+
+// The cell of the value under section and label, as show writes it, marked when the old
+// campaign's differs.
+std::string ItemCell(const std::string& cls, const MissionView& now, const MissionView& old,
+                     std::string_view section, std::string_view label) {
+  const ViewItem* item = now.Find(section, label);
+  const ViewItem* was = old.Find(section, label);
+  return Cell(cls, item->shown, was && ItemsDiffer(*item, *was) ? &was->shown : nullptr);
 }
 
 constexpr char kStyle[] = R"(
@@ -207,10 +215,7 @@ std::string Overview(const ReportRequest& request) {
     }
     for (char key : kOverviewKeys) {
       const NamedSlot& option = OptionOfKey(key);
-      const ViewItem* item = now.Find("General options", option.option->label);
-      const ViewItem* was = old.Find("General options", option.option->label);
-      html += Cell("n " + Slug(option.name), item->shown,
-                   was && ItemsDiffer(*item, *was) ? &was->shown : nullptr);
+      html += ItemCell("n " + Slug(option.name), now, old, "General options", option.option->label);
     }
     html += MissionCell(m) + "</tr>\n";
   }
@@ -357,12 +362,18 @@ constexpr char kPatterns[] =
     "patternUnits=\"userSpaceOnUse\"><rect width=\"14\" height=\"14\" fill=\"#f6d5d5\"/><path "
     "d=\"M2 2L12 12M12 2L2 12\" stroke=\"#a00\" stroke-width=\"1.5\"/></pattern></defs>";
 
-// A cell of the grid at x, y: its colour, and On's dot.
-std::string GridCell(int x, int y, std::int32_t slot, const std::string& extra) {
+// A cell of the grid at x, y: its colour, and On's dot; extra goes into the rect's markup.
+std::string GridCell(int x, int y, std::int32_t slot, const std::string& extra_class,
+                     const std::string& extra) {
   const std::string cls = AmountClass(slot);
-  std::string svg = "<rect" + Attribute("class", "cell " + cls + extra) + " x=\"" +
+  std::string svg = "<rect" + Attribute("class", "cell " + cls + extra_class) + " x=\"" +
                     std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-                    std::to_string(kCell) + "\" height=\"" + std::to_string(kCell) + "\"";
+                    std::to_string(kCell) + "\" height=\"" + std::to_string(kCell) + "\"" +
+                    extra + "/>";
+  if (cls == "on") {
+    svg += "<circle class=\"dot\" cx=\"" + Coordinate(x + kCell / 2.0) + "\" cy=\"" +
+           Coordinate(y + kCell / 2.0) + "\" r=\"2.5\"/>";
+  }
   return svg;
 }
 
@@ -396,12 +407,9 @@ std::string WeaponGrid(const ReportRequest& request) {
       const ViewItem* was = old[m - 1].Find("Weapons", weapon.weapon->label);
       const bool changed = was && ItemsDiffer(*item, *was);
       const int x = kGridLeft + (m - 1) * kCell;
-      svg += GridCell(x, y, slot, changed ? " changed" : "") + " data-mission=\"" + std::to_string(m) + "\"" +
-             Attribute("data-value", AmmoText(slot)) + "/>";
-      if (AmountClass(slot) == "on") {
-        svg += "<circle class=\"dot\" cx=\"" + Coordinate(x + kCell / 2.0) + "\" cy=\"" +
-               Coordinate(y + kCell / 2.0) + "\" r=\"2.5\"/>";
-      }
+      svg += GridCell(x, y, slot, changed ? " changed" : "",
+                      " data-mission=\"" + std::to_string(m) + "\"" +
+                          Attribute("data-value", AmmoText(slot)));
     }
     svg += "</g>";
     ++row;
@@ -424,11 +432,7 @@ std::string Legend(bool against) {
   int i = 0;
   for (const Key& key : kKeys) {
     const int x = 10 + i * kStep;
-    svg += GridCell(x, 2, key.slot, "") + "/>";
-    if (AmountClass(key.slot) == "on") {
-      svg += "<circle class=\"dot\" cx=\"" + std::to_string(x + kCell / 2) + "\" cy=\"" +
-             std::to_string(2 + kCell / 2) + "\" r=\"2.5\"/>";
-    }
+    svg += GridCell(x, 2, key.slot, "", "");
     svg += "<text x=\"" + std::to_string(x + kCell / 2) + "\" y=\"28\" text-anchor=\"middle\">" +
            key.label + "</text>";
     ++i;
@@ -458,10 +462,7 @@ std::string Weapons(const ReportRequest& request) {
     const MissionView old(request.old, m);
     html += "<tr>" + MissionCell(m);
     for (const NamedSlot& weapon : WeaponSlots()) {
-      const ViewItem* item = now.Find("Weapons", weapon.weapon->label);
-      const ViewItem* was = old.Find("Weapons", weapon.weapon->label);
-      html += Cell("n " + Slug(weapon.name), item->shown,
-                   was && ItemsDiffer(*item, *was) ? &was->shown : nullptr);
+      html += ItemCell("n " + Slug(weapon.name), now, old, "Weapons", weapon.weapon->label);
     }
     html += MissionCell(m) + "</tr>\n";
   }
