@@ -143,7 +143,7 @@ pre.screen .field{background:#0000d0}pre.screen .changed{background:#a15c00;outl
 @media print{
 body{font-size:9pt;margin:0;max-width:none;padding:0}.wide{overflow:visible}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
-table{font-size:7.5pt;page-break-inside:auto}tr{break-inside:avoid}thead{display:table-header-group}
+table{font-size:6.5pt;page-break-inside:auto}th,td{padding:.1em .15em}tr{break-inside:avoid}thead{display:table-header-group}
 h2{break-after:avoid}figure{border-color:#999}
 pre.screen{background:#fff;color:#000;border:1px solid #999;font-size:8pt}pre.screen .field{background:#eee}
 pre.screen .changed{background:var(--mark);font-weight:700}pre.screen .was{color:#5a3a00}
