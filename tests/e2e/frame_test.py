@@ -16,7 +16,7 @@ from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.folder import FolderCase  # noqa: E402
 from quibtest.layout import mission_text, password, set_slot  # noqa: E402
 from quibtest.system import WINDOWS, posix_only  # noqa: E402
-from quibtest import pseudo_terminal, suite  # noqa: E402
+from quibtest import key_scripts as keys, pseudo_terminal, suite  # noqa: E402
 
 QUIBTASK = None
 CAMP = "camp.chl"
@@ -81,7 +81,7 @@ class FrameTest(FolderCase):
         self.assertEqual(term.cursor(), PROMPT)
 
         # Mission 3's password, to show the change reached the right mission in the file.
-        term.press(["'1'", "'p'"] + ["BSpace"] * 8 + ["'newpw'", "Enter", "'q'"])
+        term.press(keys.NEW_PASSWORD_3)
         term.wait_for(menu_shown)
         term.send_text("s")
         self.assertEqual(term.wait_exit(), 0)

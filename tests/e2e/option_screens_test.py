@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.folder import FolderCase  # noqa: E402
 from quibtest.layout import get_slot, set_slot  # noqa: E402
-from quibtest import suite  # noqa: E402
+from quibtest import key_scripts as keys, suite  # noqa: E402
 
 QUIBTASK = None
 CAMP = "camp.chl"
@@ -53,7 +53,7 @@ class OptionScreensTest(FolderCase):
     def test_new_file_one_option_and_one_weapon_stepped(self):
         expected = default_campaign()
         with self.start() as term:
-            term.press(["'6'", "Up", "Up", "Enter"])
+            term.press(keys.MISSION_3)
             self.assertEqual(row(term.screen(), 24), row_of((31, "Current Mission : 3")))
 
             screen = term.press(["'3'"])
@@ -106,7 +106,7 @@ class OptionScreensTest(FolderCase):
             screen = term.press(["PageUp"])
             self.assertEqual(row(screen, 5)[:35].rstrip(), row_of((12, "Bazooka......... 1 : 10")))
             self.assertEqual(term.cursor(), (35, 5))
-            term.press(["PageUp", "PageUp", "PageUp"])          # 15, 20, 25
+            term.press(keys.BAZOOKA_TO_25)                      # 15, 20, 25
             screen = term.press(["Up"])                         # past 25: On
             self.assertEqual(row(screen, 5)[:35].rstrip(), row_of((12, "Bazooka......... 1 : On")))
             term.press(["Left"])                                # Off

@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from quibtest.folder import FolderCase  # noqa: E402
 from quibtest.layout import (CONGRATS, OPTIONS, blank_campaign, congrats_line,  # noqa: E402
                              cpu_team, mission_text, password, team_field)
-from quibtest import suite  # noqa: E402
+from quibtest import key_scripts as keys, suite  # noqa: E402
 
 QUIBTASK = None
 CAMP = "camp.chl"
@@ -61,7 +61,7 @@ class TextScreensTest(FolderCase):
         expected = bytearray(self.loaded)
         with self.start() as term:
             # Mission 2 becomes current.
-            term.press(["'6'", "Up", "Enter"])
+            term.press(keys.MISSION_2)
             self.assertEqual(row(term.screen(), 24), " " * 30 + "Current Mission : 2")
 
             # Mission texts. Down arrow is 0 and 'P': one redraw, then the password entry,
@@ -70,9 +70,9 @@ class TextScreensTest(FolderCase):
             self.assertEqual(row(screen, 5), field_row("Mission Header.... 1 : ", "level 2"))
             self.assertEqual(row(screen, 15), field_row("Password.......... P : ", "OLDPW 02"))
             self.assertEqual(row(screen, 20), "      Q: Quit Text Editor")
-            term.send_key("Down")
+            term.send_key(keys.OPEN_PASSWORD)
             term.wait_for(lambda s: term.cursor() == (38, 15))
-            term.press(["BSpace"] * 8)
+            term.press(keys.EMPTY_PASSWORD)
             self.assertEqual(term.cursor(), (30, 15))
             screen = term.press(["'sesame'"])
             self.assertEqual(row(screen, 15), field_row("Password.......... P : ", "sesame"))
@@ -96,16 +96,16 @@ class TextScreensTest(FolderCase):
             # its characters 9..18 are shown and kept.
             screen = term.press(["'2'"])
             self.assertEqual(row(screen, 5), field_row("Team Name.....1 : ", "TEAMNAMEtail;{}~x!"))
-            term.send_key("M-n")
+            term.send_key(keys.OPEN_TEAM_NAME)
             term.wait_for(lambda s: term.cursor() == (33, 5))
-            term.press(["BSpace"] * 4 + ["'crew'"])
+            term.press(keys.RETYPE_TEAM_NAME)
             screen = term.press(["Enter"])
             self.assertEqual(row(screen, 5), field_row("Team Name.....1 : ", "TEAMCREWtail;{}~x!"))
             put(expected, team_field(2, "TeamName"), b"TEAMCREW")
 
             term.press(["'3'"])
             self.assertEqual(term.cursor(), (35, 8))
-            term.press(["BSpace"] * 10 + ["'zed'"])
+            term.press(keys.RETYPE_QUIB_2)
             screen = term.press(["Enter"])
             self.assertEqual(row(screen, 8), field_row("Quib 2....... 3 : ", "ZED"))
             put(expected, team_field(2, "Member2"), b"ZED       ")
@@ -118,7 +118,7 @@ class TextScreensTest(FolderCase):
                              field_row("Congrats Header... 1 : ", "Well done, quibs"))
             term.press(["'0'"])
             self.assertEqual(term.cursor(), (30, 14))
-            term.press(["'the endx'", "BSpace", "Enter"])
+            term.press(keys.TENTH_LINE)
             screen = term.press(["PageDown"])
             self.assertIn("1. Edit Level Texts", row(screen, 5))
             put(expected, congrats_line(10), b"THE END")

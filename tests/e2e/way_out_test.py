@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.folder import FolderCase  # noqa: E402
 from quibtest.layout import password, set_slot  # noqa: E402
-from quibtest import pseudo_terminal, suite  # noqa: E402
+from quibtest import key_scripts as keys, pseudo_terminal, suite  # noqa: E402
 
 QUIBTASK = None
 CAMP = "camp.chl"
@@ -51,10 +51,8 @@ def points_edited(points):
     return image
 
 
-# On the general options screen: Points selected and stepped up once (750 + 250), not ended.
-STEP_POINTS = ["'3'", "'1'", "Up"]
-# The same, ended, and back at the main menu.
-EDIT_POINTS = STEP_POINTS + ["Enter", "'q'"]
+# Mission 1's points stepped up once (750 + 250), not ended; and ended, back at the main menu.
+STEP_POINTS, EDIT_POINTS = keys.STEP_POINTS, keys.EDIT_POINTS
 
 
 class WayOutCase(FolderCase):
@@ -121,7 +119,7 @@ class SignalTest(WayOutCase):
     def test_nothing_unsaved_writes_nothing(self):
         self.put(CAMP, default_campaign())
         term = self.start()
-        term.press(["'6'", "Up", "Enter"])  # the current mission is no edit
+        term.press(keys.MISSION_2)  # the current mission is no edit
         term.press(["'3'", "'1'", "Up", "Down", "Enter"])  # stepped and stepped back
         term.signal(signal.SIGTERM)
         self.assertEqual(term.wait_exit(), 128 + signal.SIGTERM)
@@ -381,7 +379,7 @@ class ProcessEdgesTest(WayOutCase):
                 term = self.start(["sh", "-c", script, QUIBTASK, set_flag])
                 self.wait_for_file(lambda names: "flag" in names)
                 time.sleep(0.2)
-                screen = term.press(["'6'", "Up", "Enter"])
+                screen = term.press(keys.MISSION_2)
                 self.assertIn("Current Mission : 2", screen[23])
                 term.send_text("q")
                 self.assertEqual(term.wait_exit(), 0)

@@ -1,0 +1,401 @@
+"""The browser edition's page for end-to-end tests: a headless Chromium run by the browser
+driver (tests/browser/driver.mjs, under node), a page in it, and a local server for the site.
+
+    with Browser() as browser:          one driver and one Chromium (~0.5 s to start)
+        page = browser.page()            a fresh page in a fresh context: its own storage,
+                                         downloads and logs (the previous page is closed)
+        page.open(url)
+
+The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script runs on both:
+
+        page.screen()            -> the 25 rows of #screen, trailing blanks dropped
+        page.text()              -> the same joined by '\\n'
+        page.cursor()            -> (column, row) from data-col and data-row, counted from 1
+        page.wait_stable()       -> the screen once the page has run what the last key started
+                                    (a frame of the browser and a task after it; no sleeping)
+        page.wait_change(before) -> waits, by data-frames, until the screen (or, for a
+                                    (screen, cursor) pair, either) differs from before
+        page.wait_for(predicate) -> waits, by data-frames, until predicate(screen) holds
+        page.send_text("1P")     -> literal characters as key presses
+        page.send_key("Up")      -> one tmux key name (Up Down Left Right PageUp PageDown Home
+                                    End IC DC BSpace Enter Escape Tab F1..F12, M-x for Alt+x)
+        page.press(keys, settle=True) -> each item a name or 'quoted text'; with settle, each
+                                    key (each character of a text) waits for data-frames to
+                                    pass the count it had before it: every key the editor
+                                    handles draws a frame. Returns the screen.
+
+The page's own verbs:
+
+        page.frames(), page.view()                 data-frames; body's data-view
+        page.wait_view(view)                       until data-view is view
+        page.upload(id, path), page.click(id=... or selector=...)
+        page.element(id=... or selector=...)       -> {"exists", "text", "attributes", "value"}
+        page.text_of(id)                           an element's textContent
+        page.run(button_id)                        clicks it and waits for #output's data-runs
+                                                   to grow -> (data-status as int, text)
+        page.downloads(count)                      waits for count completed downloads
+                                                   -> [(name, bytes)] in the order they began
+        page.reload()
+        page.console_errors(), page.requests()     what the page logged and asked for so far
+        page.foreign_requests(allowed_origin)      requests to anything but that origin,
+                                                   file://, blob: and data:
+        page.eval(expression), page.screenshot(path), page.pdf(path, format="A4")
+
+    StaticServer(folder)     a context manager: the folder over HTTP on 127.0.0.1 on a free
+                             port (the standard library's server in a thread; .wasm as
+                             application/wasm); .origin, .url(name="")
+    file_url(folder, name="")  the file:// URL of a name in the folder
+
+All waits raise TimeoutError with the last screen in the message; a driver error is a
+PageError. The driver needs node, chromium (or QUIB_CHROMIUM) and tests/browser/node_modules;
+missing() says which is absent, for a suite that skips.
+"""
+
+import functools
+import http.server
+import json
+import os
+import pathlib
+import select
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BROWSER_FOLDER = os.path.join(HERE, "..", "browser")
+DRIVER = os.path.join(BROWSER_FOLDER, "driver.mjs")
+WAIT_MS = 10000      # the driver's bound on one wait
+ANSWER_SLACK = 10.0  # seconds past a command's own bound before the driver counts as hung
+
+
+class PageError(RuntimeError):
+    pass
+
+
+def missing():
+    """What the driver lacks on this machine (a reason text), or None."""
+    if shutil.which("node") is None:
+        return "node is not installed"
+    chromium = os.environ.get("QUIB_CHROMIUM") or shutil.which("chromium")
+    if not chromium or not os.access(chromium, os.X_OK):
+        return "no chromium on PATH and QUIB_CHROMIUM not set"
+    if not os.path.isdir(os.path.join(BROWSER_FOLDER, "node_modules", "puppeteer-core")):
+        return "the browser driver is not installed (tools/setup --tests)"
+    return None
+
+
+class Browser:
+    def __init__(self):
+        self._stderr = tempfile.TemporaryFile()
+        self._process = subprocess.Popen(
+            ["node", DRIVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=self._stderr, cwd=BROWSER_FOLDER, text=True, encoding="utf-8")
+        self._buffer = ""
+        ready = self._answer(40.0)
+        if "error" in ready:
+            self.close()
+            raise PageError(ready["error"])
+        self.version = ready.get("version")
+        self._page = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _answer(self, seconds):
+        deadline = time.monotonic() + seconds
+        out = self._process.stdout
+        while "\n" not in self._buffer:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([out], [], [], left)[0]:
+                self._kill()
+                raise TimeoutError("the browser driver gave no answer within %.0f s" % seconds)
+            chunk = os.read(out.fileno(), 1 << 16).decode("utf-8")
+            if not chunk:
+                self._stderr.seek(0)
+                err = self._stderr.read().decode("utf-8", "replace")
+                raise PageError("the browser driver ended: " + err.strip()[-2000:])
+            self._buffer += chunk
+        line, self._buffer = self._buffer.split("\n", 1)
+        return json.loads(line)
+
+    def command(self, cmd, timeout_ms=WAIT_MS, **fields):
+        """One driver command; its answer (a dict) or PageError with the driver's message."""
+        if self._process is None:
+            raise PageError("the browser is closed")
+        self._process.stdin.write(json.dumps(dict(fields, cmd=cmd, timeout=timeout_ms)) + "\n")
+        self._process.stdin.flush()
+        answer = self._answer(timeout_ms / 1000 + ANSWER_SLACK)
+        if "error" in answer:
+            raise PageError("%s: %s" % (cmd, answer["error"]))
+        return answer
+
+    def page(self):
+        self.command("page")
+        self._page = Page(self)
+        return self._page
+
+    def _kill(self):
+        if self._process is not None and self._process.poll() is None:
+            self._process.kill()
+            self._process.wait()
+
+    def close(self):
+        if self._process is None:
+            return
+        try:
+            if self._process.poll() is None:
+                self.command("close")
+                self._process.wait(timeout=10)
+        except (PageError, TimeoutError, OSError, subprocess.TimeoutExpired):
+            self._kill()
+        for stream in (self._process.stdin, self._process.stdout, self._stderr):
+            stream.close()
+        self._process = None
+
+
+def _rows(screen):
+    return [row.rstrip() for row in (screen.get("rows") or [])]
+
+
+def _quoted(key):
+    return len(key) >= 2 and key[0] == key[-1] == "'"
+
+
+class Page:
+    key_timeout = 5.0   # seconds press() waits for a key's frame, as Terminal waits for a change
+
+    def __init__(self, browser):
+        self._browser = browser
+        self._cmd = browser.command
+
+    # -- looking ------------------------------------------------------------------------------
+
+    def _raw(self):
+        return self._cmd("screen")["screen"]
+
+    def screen(self):
+        return _rows(self._raw())
+
+    def text(self):
+        return "\n".join(self.screen())
+
+    def cursor(self):
+        raw = self._raw()
+        return raw["col"], raw["row"]
+
+    def frames(self):
+        return self._raw()["frames"]
+
+    def view(self):
+        return self._raw()["view"]
+
+    @staticmethod
+    def _state(raw):
+        return _rows(raw), (raw["col"], raw["row"])
+
+    def _until(self, done, what, timeout):
+        """Waits frame by frame until done(raw screen) holds."""
+        deadline = time.monotonic() + timeout
+        raw = self._raw()
+        while not done(raw):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("%s:\n%s" % (what, "\n".join(_rows(raw))))
+            try:
+                raw = self._cmd("wait_frames", timeout_ms=int(left * 1000) + 1,
+                                above=raw["frames"] if raw["frames"] is not None else -1)["screen"]
+            except PageError:
+                raw = self._raw()
+                if not done(raw):
+                    raise TimeoutError("%s:\n%s" % (what, "\n".join(_rows(raw)))) from None
+        return raw
+
+    def wait_stable(self, timeout=5.0):
+        self.eval("new Promise(r => requestAnimationFrame(() => setTimeout(r, 0)))",
+                  timeout=timeout)
+        return self.screen()
+
+    def wait_change(self, before, timeout=5.0):
+        def changed(raw):
+            now = self._state(raw)
+            return now != before if isinstance(before, tuple) else now[0] != before
+        return _rows(self._until(changed, "screen did not change", timeout))
+
+    def wait_for(self, predicate, timeout=5.0):
+        return _rows(self._until(lambda raw: raw["rows"] is not None and
+                                 predicate(_rows(raw)), "screen never matched", timeout))
+
+    def wait_view(self, view, timeout=5.0):
+        return _rows(self._until(lambda raw: raw["view"] == view,
+                                 "the view never became %r" % view, timeout))
+
+    # -- typing -------------------------------------------------------------------------------
+
+    def send_text(self, text):
+        self._cmd("keys", keys=[{"text": text}])
+
+    def send_key(self, name):
+        self._cmd("keys", keys=[name])
+
+    def press(self, keys, settle=True):
+        """Sends keys one by one (a key in quotes is literal text, each character a key); with
+        settle, each waits for the frame it draws. Returns the screen."""
+        items = []
+        for key in keys:
+            if _quoted(key):
+                items += [{"text": c} for c in key[1:-1]]
+            else:
+                items.append(key)
+        if not items:
+            return self.screen()
+        try:
+            return _rows(self._cmd("keys", keys=items, wait=settle,
+                                   timeout_ms=int(self.key_timeout * 1000))["screen"])
+        except PageError as e:
+            if settle and "never passed" in str(e):
+                raise TimeoutError(str(e)) from None
+            raise
+
+    # -- the page's own verbs -----------------------------------------------------------------
+
+    def open(self, url):
+        self._cmd("open", url=url)
+
+    def reload(self):
+        self._cmd("reload")
+
+    def upload(self, element_id, path):
+        self._cmd("upload", id=element_id, path=os.path.abspath(path))
+
+    def click(self, element_id=None, selector=None):
+        self._cmd("click", **_where(element_id, selector))
+
+    def element(self, element_id=None, selector=None):
+        answer = self._cmd("element", **_where(element_id, selector))
+        answer.pop("ok", None)
+        return answer
+
+    def text_of(self, element_id):
+        found = self.element(element_id)
+        if not found["exists"]:
+            raise PageError("no element #%s" % element_id)
+        return found["text"]
+
+    def wait_element(self, element_id=None, selector=None, attr=None, above=0, timeout=5.0):
+        answer = self._cmd("wait_for", timeout_ms=int(timeout * 1000), attr=attr, above=above,
+                           **_where(element_id, selector))
+        answer.pop("ok", None)
+        return answer
+
+    def run(self, button_id, timeout=10.0):
+        """Clicks a toolbox button and waits for its run: (exit status, #output's text)."""
+        runs = int(self.element("output")["attributes"].get("data-runs", "0"))
+        self.click(button_id)
+        return self.wait_run(runs, timeout)
+
+    def wait_run(self, runs_before, timeout=10.0):
+        found = self.wait_element("output", attr="data-runs", above=runs_before,
+                                  timeout=timeout)
+        return int(found["attributes"].get("data-status", "-1")), found["text"]
+
+    def output_runs(self):
+        return int(self.element("output")["attributes"].get("data-runs", "0"))
+
+    def downloads(self, count, timeout=10.0):
+        """[(name, bytes)] of the first count downloads, once each has completed."""
+        found = self._cmd("downloads", timeout_ms=int(timeout * 1000), count=count)
+        result = []
+        for d in found["downloads"]:
+            if d["state"] != "completed":
+                raise PageError("download of %s %s" % (d["name"], d["state"]))
+            with open(d["path"], "rb") as f:
+                result.append((d["name"], f.read()))
+        return result
+
+    def log(self):
+        return self._cmd("log")
+
+    def console_errors(self):
+        return self.log()["console_errors"]
+
+    def requests(self):
+        return self.log()["requests"]
+
+    def foreign_requests(self, allowed_origin=None):
+        """The requests to anything but allowed_origin ("http://127.0.0.1:PORT"), file://,
+        blob: and data:, and every request that failed."""
+        log = self.log()
+        def local(url):
+            if url.startswith(("file://", "blob:", "data:", "about:")):
+                return True
+            return allowed_origin is not None and (url == allowed_origin or
+                                                   url.startswith(allowed_origin + "/"))
+        return ([u for u in log["requests"] if not local(u)] +
+                ["failed: %s (%s)" % (f["url"], f["reason"]) for f in log["failed"]])
+
+    def eval(self, expression, timeout=10.0):
+        return self._cmd("eval", timeout_ms=int(timeout * 1000), expression=expression)["value"]
+
+    def screenshot(self, path):
+        self._cmd("screenshot", path=os.path.abspath(path))
+
+    def pdf(self, path, format="A4"):
+        self._cmd("pdf", path=os.path.abspath(path), format=format)
+
+
+def _where(element_id, selector):
+    if (element_id is None) == (selector is None):
+        raise ValueError("name the element by id or by selector")
+    return {"id": element_id} if element_id is not None else {"selector": selector}
+
+
+class _Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript",
+                             ".mjs": "text/javascript"})
+
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+
+class StaticServer:
+    """A folder over HTTP on 127.0.0.1 on a free port, served from a thread."""
+
+    def __init__(self, folder):
+        handler = functools.partial(_Handler, directory=os.path.abspath(folder))
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self._server.daemon_threads = True
+        self.origin = "http://127.0.0.1:%d" % self._server.server_address[1]
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+
+    def url(self, name=""):
+        return self.origin + "/" + name
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        if self._server is not None:
+            self._server.shutdown()
+            self._server.server_close()
+            self._thread.join()
+            self._server = None
+
+
+def file_url(folder, name=""):
+    return pathlib.Path(os.path.abspath(folder)).as_uri() + "/" + name
