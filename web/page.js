@@ -453,14 +453,18 @@
     return { name: safeName(file.name), bytes: await bytesOf(file) };
   }
 
+  // Files named as picked, side by side in the command's folder; one whose name another
+  // already has goes into a folder of its own, "other".
+  const beside = (name, taken) => (name === taken ? "other/" + name : name);
+
   command("install", async () => {
     const camp = needCurrent();
     const game = await needFile("game-file", "the game's qbst.exe");
-    const files = { [game.name]: game.bytes, ["campaign/" + camp.name]: camp.bytes };
-    const args = ["campaign/" + camp.name, game.name];
-    const dry = await quibchl(["install", "--dry-run", ...args], files, []);
+    const campaign = beside(camp.name, game.name);
+    const files = { [game.name]: game.bytes, [campaign]: camp.bytes };
+    const dry = await quibchl(["install", "--dry-run", campaign, game.name], files, []);
     if (dry.status !== 0) return showOutput(dry.text, dry.status);
-    const done = await quibchl(["install", ...args], files, [game.name]);
+    const done = await quibchl(["install", campaign, game.name], files, [game.name]);
     showOutput(dry.text + done.text, done.status);
     if (done.status === 0 && done.files[game.name]) download(game.name, done.files[game.name]);
   });
@@ -468,13 +472,12 @@
   command("extract", async () => {
     const game = await needFile("game-file", "the game's qbst.exe");
     const name = baseName(game.name) + ".chl";
-    const result = await quibchl(["extract", game.name, "campaign/" + name],
-                                 { [game.name]: game.bytes }, ["campaign/" + name]);
+    const path = beside(name, game.name);
+    const result = await quibchl(["extract", game.name, path], { [game.name]: game.bytes }, [path]);
     showOutput(result.text, result.status);
-    const bytes = result.files["campaign/" + name];
-    if (result.status === 0 && bytes) {
-      setCurrent(name, bytes);
-      download(name, bytes);
+    if (result.status === 0 && result.files[path]) {
+      setCurrent(name, result.files[path]);
+      download(name, result.files[path]);
     }
   });
 
@@ -498,7 +501,7 @@
   command("diff", async () => {
     const camp = needCurrent();
     const other = await needFile("other-file", "the campaign to compare with");
-    const otherPath = other.name === camp.name ? "other/" + other.name : other.name;
+    const otherPath = beside(other.name, camp.name);
     const result = await quibchl(["diff", camp.name, otherPath],
                                  { [camp.name]: camp.bytes, [otherPath]: other.bytes }, []);
     showOutput(result.text, result.status);
@@ -507,8 +510,8 @@
   $("json-file").addEventListener("change", () => toolbox(async () => {
     const json = await needFile("json-file", "a JSON file");
     const name = baseName(json.name) + ".chl";
-    const result = await quibchl(["import", "json/" + json.name, name],
-                                 { ["json/" + json.name]: json.bytes }, [name]);
+    const path = beside(json.name, name);
+    const result = await quibchl(["import", path, name], { [path]: json.bytes }, [name]);
     showOutput(result.text, result.status);
     if (result.status === 0 && result.files[name]) {
       setCurrent(name, result.files[name]);
