@@ -202,6 +202,8 @@
   function keepIfUnsaved(run) {
     const w = run.watched;
     if (!w || run.module === null) return false;
+    // A save under way: the file is the editor's to settle; what is stored stays.
+    if (run.module.HEAP32[w.saving >> 2] !== 0) return run.unsaved;
     const heap = run.module.HEAPU8;
     const watching = run.module.HEAP32[w.watching >> 2] !== 0;
     const campaign = heap.subarray(w.campaign, w.campaign + w.size);
@@ -321,7 +323,13 @@
     const out = newOutput();
     let status = null;
     try {
-      run.module = await instantiate("quibtask", "createQuibtask", out, { quibPage: quibPage(run) });
+      // An abort (a fault in the module) ends the run as its end would, with what it said.
+      let aborted;
+      const abort = new Promise((resolve, reject) => { aborted = reject; });
+      run.module = await instantiate("quibtask", "createQuibtask", out, {
+        quibPage: quibPage(run),
+        onAbort: (what) => aborted(new Error(String(what))),
+      });
       const fs = run.module.FS;
       fs.mkdir("/campaign");
       fs.chdir("/campaign");
@@ -336,11 +344,13 @@
         return at;
       });
       run.module.HEAP32.set([args[0], args[1], 0], argv >> 2);
-      status = await run.module.ccall("main", "number", ["number", "number"], [2, argv],
-                                      { async: true });
+      status = await Promise.race([
+        run.module.ccall("main", "number", ["number", "number"], [2, argv], { async: true }),
+        abort,
+      ]);
       afterEditor(run, path, before, status, out);
     } catch (error) {
-      say("The editor stopped: " + (error && error.message ? error.message : error));
+      say(lines(out.all) + "The editor stopped: " + (error && error.message ? error.message : error));
       keepIfUnsaved(run);
     } finally {
       run.module = null;
@@ -532,6 +542,9 @@
   });
   $("new").addEventListener("click", () => {
     if (session === null && !busy) runEditor($("new-name").value.trim() || "camp.chl", null);
+  });
+  $("new-name").addEventListener("keydown", (event) => {
+    if (event.key === "Enter") $("new").click();
   });
   document.addEventListener("dragover", (event) => event.preventDefault());
   document.addEventListener("drop", (event) => {
