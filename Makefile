@@ -3,8 +3,10 @@
 # the sanitizers, and the fuzz targets for a short while, side by side, then the Windows build's
 # tests. make fuzz [SECONDS=90]: the fuzz targets at once for SECONDS. make windows: the
 # three programs as Windows programs (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64).
-# make dist: what a user downloads, into
-# dist/: quibstrike-tools-VERSION-win64.zip and quibstrike-tools_VERSION_amd64.deb.
+# make web: the browser edition, one static page in WEB_BUILD/site/ (open its index.html, or
+# make serve [PORT=8000] to serve it on 127.0.0.1). make dist: what a user downloads, into
+# dist/: quibstrike-tools-VERSION-win64.zip, quibstrike-tools_VERSION_amd64.deb and
+# quibstrike-tools-VERSION-web.zip.
 #
 # Each asks only for what it needs. make build, run and install set up (tools/setup) and build
 # only the three programs: no GoogleTest, tmux or clang. Every test target first sets up what
@@ -31,10 +33,13 @@ JOBS ?= $(shell nproc)
 PROGRAMS := quibtask quibpatch quibchl
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN := cmake/mingw-w64-x86_64.cmake
+WEB_BUILD ?= build-web
+WEB_TOOLCHAIN := cmake/emscripten-wasm.cmake
+PORT ?= 8000
 DIST ?= dist
 
 .PHONY: setup setup-dist setup-tests build run test test-plain test-sanitize fuzz fuzz-build \
-        install clean windows windows-tests-build test-windows dist test-dist
+        install clean windows windows-tests-build test-windows dist test-dist setup-web web serve
 
 setup:
 	@tools/setup
@@ -44,6 +49,9 @@ setup-dist:
 
 setup-tests:
 	@tools/setup --tests
+
+setup-web:
+	@tools/setup --web
 
 build: setup
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja \
@@ -138,9 +146,22 @@ windows-tests-build: setup-tests
 test-windows: windows-tests-build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
-dist: build windows
+# The browser edition with Debian's emscripten, configured once (tests off: only the page and
+# its modules; the toolchain builds Release at -O2).
+web: setup-web
+	@[ -f $(WEB_BUILD)/build.ninja ] || cmake -S . -B $(WEB_BUILD) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(WEB_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(WEB_BUILD) --target site
+	@echo "The page: $(WEB_BUILD)/site/index.html (open it, or make serve)"
+
+serve: web
+	@echo "Serving $(WEB_BUILD)/site at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	@cd $(WEB_BUILD)/site && exec python3 -m http.server --bind 127.0.0.1 $(PORT)
+
+dist: build windows web
 	@cmake --build $(BUILD) --target package_files
-	@tools/dist $(BUILD) $(WINDOWS_BUILD) $(DIST)
+	@tools/dist $(BUILD) $(WINDOWS_BUILD) $(DIST) $(WEB_BUILD)
 
 test-dist: setup-tests dist
 	@tests/package_test.sh $(DIST)
@@ -150,4 +171,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(DIST)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD) $(DIST)

@@ -14,3 +14,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
 find_program(QUIB_NODE NAMES node nodejs REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUIB_NODE};--no-experimental-fetch
     CACHE STRING "Runs the target's programs" FORCE)
+# Release at -O2, not CMake's -O3: ASYNCIFY grows with what -O3 inlines, and the page's modules
+# are what a visitor downloads (a cache default: -DCMAKE_CXX_FLAGS_RELEASE=... still wins).
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")
