@@ -26,8 +26,9 @@
 //   element id|selector       -> exists, text, attributes (an object)
 //   downloads count           waits until count downloads of this page have completed
 //                             -> downloads: [{name, path}] in the order they began
-//   log                       -> console_errors, requests (every URL asked for), failed
-//                             (URL and reason), dialogs
+//   log                       -> console_errors (text and source URL), requests (every URL
+//                             asked for), failed (URL and reason: a network error or an HTTP
+//                             status of 400 or more), dialogs (beforeunload and the like)
 //   eval expression           the expression's value in the page (awaited)   -> value
 //   screenshot path           a PNG of the page
 //   pdf path [format]         the page printed to PDF, format A4 (default) or Letter
@@ -155,7 +156,9 @@ class Driver {
     });
     const page = this.page;
     page.on('console', (m) => {
-      if (m.type() === 'error') this.consoleErrors.push(m.text());
+      if (m.type() !== 'error') return;
+      const where = m.location()?.url;
+      this.consoleErrors.push(m.text() + (where ? ' (' + where + ')' : ''));
     });
     page.on('pageerror', (e) => this.consoleErrors.push('uncaught: ' + (e.message || e)));
     page.on('request', (r) => this.requests.push(r.url()));
@@ -164,6 +167,9 @@ class Driver {
       const reason = r.failure()?.errorText ?? 'failed';
       if (!(reason === 'net::ERR_ABORTED' && /^blob:|^data:/.test(r.url())))
         this.failed.push({ url: r.url(), reason });
+    });
+    page.on('response', (r) => {
+      if (r.status() >= 400) this.failed.push({ url: r.url(), reason: 'HTTP ' + r.status() });
     });
     page.on('dialog', (d) => {
       this.dialogs.push({ type: d.type(), message: d.message() });

@@ -232,8 +232,12 @@ class Page:
                                  predicate(_rows(raw)), "screen never matched", timeout))
 
     def wait_view(self, view, timeout=5.0):
-        return _rows(self._until(lambda raw: raw["view"] == view,
-                                 "the view never became %r" % view, timeout))
+        try:
+            self.wait_element(selector='body[data-view="%s"]' % view, timeout=timeout)
+        except PageError:
+            raise TimeoutError("the view never became %r (it is %r):\n%s"
+                               % (view, self.view(), self.text())) from None
+        return self.screen()
 
     # -- typing -------------------------------------------------------------------------------
 
