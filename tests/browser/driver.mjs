@@ -6,8 +6,9 @@
 // (the command's "timeout" in ms, 10000 by default), so a command never hangs. Commands
 // ("cmd"), with their fields and what the answer adds:
 //
-//   page                      a fresh page in a fresh browser context (own storage, own
-//                             downloads, own logs); the previous page and context are closed
+//   page [init]               a fresh page in a fresh browser context (own storage, own
+//                             downloads, own logs); the previous page and context are closed;
+//                             init, a script, runs in every document before the page's own
 //   open url                  loads url, waiting for the load event
 //   reload                    reloads, waiting for the load event (the beforeunload dialog, if
 //                             any, is accepted and counted in "dialogs" of log)
@@ -137,7 +138,7 @@ class Driver {
 
   // -- the page --------------------------------------------------------------------------------
 
-  async newPage() {
+  async newPage(init) {
     if (this.context) await this.context.close().catch(() => {});
     this.context = await this.browser.createBrowserContext();
     this.page = await this.context.newPage();
@@ -155,6 +156,7 @@ class Driver {
       browserContextId: this.context.id,
     });
     const page = this.page;
+    if (init) await page.evaluateOnNewDocument(init);
     page.on('console', (m) => {
       if (m.type() !== 'error') return;
       const where = m.location()?.url;
@@ -254,7 +256,7 @@ class Driver {
     const timeout = command.timeout ?? DEFAULT_TIMEOUT_MS;
     switch (command.cmd) {
       case 'page':
-        return this.newPage();
+        return this.newPage(command.init);
       case 'open':
         await this.needPage().goto(command.url, { waitUntil: 'load', timeout });
         return {};

@@ -2,8 +2,9 @@
 driver (tests/browser/driver.mjs, under node), a page in it, and a local server for the site.
 
     with Browser() as browser:          one driver and one Chromium (~0.5 s to start)
-        page = browser.page()            a fresh page in a fresh context: its own storage,
-                                         downloads and logs (the previous page is closed)
+        page = browser.page(init=None)   a fresh page in a fresh context: its own storage,
+                                         downloads and logs (the previous page is closed);
+                                         init: a script run in each document before the page's
         page.open(url)
 
 The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script runs on both:
@@ -135,8 +136,9 @@ class Browser:
             raise PageError("%s: %s" % (cmd, answer["error"]))
         return answer
 
-    def page(self):
-        self.command("page")
+    def page(self, init=None):
+        """A fresh page; init, a script, runs in each of its documents before the page's."""
+        self.command("page", **({"init": init} if init else {}))
         self._page = Page(self)
         return self._page
 
