@@ -17,7 +17,8 @@
 //                             or one character, or {"text": "..."} for literal characters,
 //                             each sent as real keyboard
 //                             events; with wait, each key then waits until #screen's
-//                             data-frames passes the count it had before the key   -> screen
+//                             data-frames passes the count it had before the key, and then
+//                             for a frame of the browser and a task after it      -> screen
 //   screen                    -> rows (25 strings), row, col, frames, view
 //   wait_frames above         until data-frames > above                             -> screen
 //   wait_for selector [above attr]  until the element exists (and, with attr, its attribute
@@ -86,6 +87,9 @@ function withTimeout(promise, ms, what) {
   });
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
+
+// A frame of the browser and a task after it: what a key's handler queued has run.
+const SETTLE = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
 const READ_SCREEN = () => {
   const screen = document.getElementById('screen');
@@ -268,7 +272,12 @@ class Driver {
         for (const key of command.keys ?? []) {
           const before = command.wait ? await this.frames() : 0;
           await this.sendKey(key);
-          if (command.wait) screen = await this.waitFrames(before, timeout);
+          if (command.wait) {
+            await this.waitFrames(before, timeout);
+            // What the key started (a special key's second code, say) runs to its end first.
+            await this.needPage().evaluate(SETTLE);
+            screen = await this.screen();
+          }
         }
         return { screen: screen ?? await this.screen() };
       }

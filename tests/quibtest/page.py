@@ -12,6 +12,7 @@ The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script r
         page.screen()            -> the 25 rows of #screen, trailing blanks dropped
         page.text()              -> the same joined by '\\n'
         page.cursor()            -> (column, row) from data-col and data-row, counted from 1
+        page.state()             -> (screen(), cursor()) in one look
         page.wait_stable()       -> the screen once the page has run what the last key started
                                     (a frame of the browser and a task after it; no sleeping)
         page.wait_change(before) -> waits, by data-frames, until the screen (or, for a
@@ -23,7 +24,8 @@ The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script r
         page.press(keys, settle=True) -> each item a name or 'quoted text'; with settle, each
                                     key (each character of a text) waits for data-frames to
                                     pass the count it had before it: every key the editor
-                                    handles draws a frame. Returns the screen.
+                                    handles draws a frame, and then for a frame of the browser
+                                    and a task after it. Returns the screen.
 
 The page's own verbs:
 
@@ -190,6 +192,10 @@ class Page:
     def cursor(self):
         raw = self._raw()
         return raw["col"], raw["row"]
+
+    def state(self):
+        """(screen(), cursor()) read at once."""
+        return self._state(self._raw())
 
     def frames(self):
         return self._raw()["frames"]

@@ -92,7 +92,7 @@ class WebCase(FolderCase):
         return self.page.wait_for(menu_shown)
 
     def page_state(self):
-        return self.page.screen(), self.page.cursor()
+        return self.page.state()
 
     # -- the terminal editor and the toolbox ----------------------------------------------------
 
@@ -138,7 +138,6 @@ class WebCase(FolderCase):
             else:
                 term.send_key(key)
             self.page.press([key])
-            self.page.wait_stable()
             done.append(key)
             self.assert_same(term, "%s after %s" % (what, " ".join(done[-12:])))
         term.wait_stable()
