@@ -175,6 +175,7 @@ class PageVerbsTest(StubCase):
         self.open()
         self.assertEqual(self.page.run("check"), (0, "stub check of null\n"))
         self.assertEqual(self.page.output_runs(), 1)
+        self.assertEqual(self.page.output(), (0, "stub check of null\n"))
 
     def test_eval_screenshot_and_pdf(self):
         self.open()

@@ -36,6 +36,8 @@ The page's own verbs:
         page.text_of(id)                           an element's textContent
         page.run(button_id)                        clicks it and waits for #output's data-runs
                                                    to grow -> (data-status as int, text)
+        page.wait_run(runs), page.output_runs()    the same after another action; data-runs
+        page.output()                              #output as it stands: (status, text)
         page.downloads(count)                      waits for count completed downloads
                                                    -> [(name, bytes)] in the order they began
         page.reload()
@@ -314,6 +316,11 @@ class Page:
     def wait_run(self, runs_before, timeout=10.0):
         found = self.wait_element("output", attr="data-runs", above=runs_before,
                                   timeout=timeout)
+        return int(found["attributes"].get("data-status", "-1")), found["text"]
+
+    def output(self):
+        """#output now: (data-status as int, its text)."""
+        found = self.element("output")
         return int(found["attributes"].get("data-status", "-1")), found["text"]
 
     def output_runs(self):
