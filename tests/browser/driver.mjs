@@ -37,7 +37,8 @@
 //   close                     closes the browser and ends the driver
 //
 // The browser: QUIB_CHROMIUM, else `chromium` on PATH; a new empty profile folder, removed at
-// the end; --no-sandbox only when running as root.
+// the end; --no-sandbox only when running as root. `node driver.mjs [--scratch FOLDER]`: the
+// profile and the downloads go under FOLDER.
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -108,8 +109,13 @@ const READ_SCREEN = () => {
 
 class Driver {
   constructor() {
-    this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-profile-'));
-    this.downloadRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-downloads-'));
+    // Under the folder named by --scratch (its caller removes it, even after a kill), else
+    // under a new temporary folder of the driver's own.
+    const at = process.argv.indexOf('--scratch');
+    this.scratch = at > 0 ? process.argv[at + 1]
+                          : fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-'));
+    this.profile = fs.mkdtempSync(path.join(this.scratch, 'profile-'));
+    this.downloadRoot = fs.mkdtempSync(path.join(this.scratch, 'downloads-'));
     this.browser = null;
     this.context = null;
     this.page = null;
@@ -374,7 +380,8 @@ async function main() {
     await driver.stop();
     process.exit(1);
   }
-  answer({ ok: true, ready: true, version: await driver.browser.version() });
+  answer({ ok: true, ready: true, version: await driver.browser.version(),
+           pid: driver.browser.process()?.pid ?? null });
   const lines = readline.createInterface({ input: process.stdin });
   for await (const line of lines) {
     if (!line.trim()) continue;

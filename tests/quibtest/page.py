@@ -63,6 +63,7 @@ import os
 import pathlib
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -94,8 +95,10 @@ def missing():
 class Browser:
     def __init__(self):
         self._stderr = tempfile.TemporaryFile()
+        # The browser's profile and the downloads: removed by close(), the driver killed or not.
+        self._scratch = tempfile.mkdtemp(prefix="quibweb-")
         self._process = subprocess.Popen(
-            ["node", DRIVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            ["node", DRIVER, "--scratch", self._scratch], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=self._stderr, cwd=BROWSER_FOLDER, text=True, encoding="utf-8")
         self._buffer = ""
         ready = self._answer(40.0)
@@ -103,6 +106,7 @@ class Browser:
             self.close()
             raise PageError(ready["error"])
         self.version = ready.get("version")
+        self._browser_pid = ready.get("pid")
         self._page = None
 
     def __enter__(self):
@@ -147,9 +151,17 @@ class Browser:
         return self._page
 
     def _kill(self):
+        """The driver killed, and the browser it started (which also ends by itself once its
+        pipe to the driver closes)."""
         if self._process is not None and self._process.poll() is None:
             self._process.kill()
             self._process.wait()
+        if getattr(self, "_browser_pid", None):
+            try:
+                os.kill(self._browser_pid, signal.SIGKILL)
+            except OSError:
+                pass
+            self._browser_pid = None
 
     def close(self):
         if self._process is None:
@@ -158,11 +170,13 @@ class Browser:
             if self._process.poll() is None:
                 self.command("close")
                 self._process.wait(timeout=10)
+                self._browser_pid = None
         except (PageError, TimeoutError, OSError, subprocess.TimeoutExpired):
             self._kill()
         for stream in (self._process.stdin, self._process.stdout, self._stderr):
             stream.close()
         self._process = None
+        shutil.rmtree(self._scratch, ignore_errors=True)
 
 
 def _rows(screen):
