@@ -61,7 +61,7 @@ class SaveTest(WebCase):
                 self.put(name, random_bytes(size, size))
                 status, said = self.run_merged("quibtask", name)
                 self.assertNotEqual(status, 0)
-                self.page = self.browser.page()
+                self.new_page()
                 self.open_site()
                 self.page.upload("campaign-file", self.path(name))
                 found = self.page.wait_element(selector="#message:not(:empty)")
@@ -70,8 +70,10 @@ class SaveTest(WebCase):
 
     def test_new_campaign_under_a_name(self):
         self.open_site()
-        self.page.eval("(() => { const e = document.getElementById('new-name');"
-                       " e.value = 'fresh.chl'; e.dispatchEvent(new Event('input')); })()")
+        self.page.click("new-name")
+        self.page.eval("document.getElementById('new-name').select()")
+        self.page.send_text("fresh.chl")
+        self.assertEqual(self.page.element("new-name")["value"], "fresh.chl")
         self.page.click("new")
         self.page.wait_view("editor")
         self.page.wait_for(menu_shown)

@@ -50,7 +50,7 @@ class LeaveTest(WebCase):
     def test_quit_keys_leave_without_a_download(self):
         for key in ("'q'", "'Q'", "Escape"):
             with self.subTest(key=key):
-                self.page = self.browser.page()
+                self.new_page()
                 self.open_site()
                 self.open_file(CAMP, bytes(default_campaign()))
                 self.page.press(["'6'", "Up", "Enter"])

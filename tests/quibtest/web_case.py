@@ -70,10 +70,19 @@ class WebCase(FolderCase):
         self.page = self.browser.page()
 
     def tearDown(self):
+        self.assert_clean()
+        super().tearDown()
+
+    def assert_clean(self):
+        """The page logged no console error and asked nothing of any other place."""
         self.assertEqual(self.page.console_errors(), [], "console errors")
         self.assertEqual(self.page.foreign_requests(self.server.origin), [],
                          "requests off the local server and file://")
-        super().tearDown()
+
+    def new_page(self):
+        """The page so far checked as at the end of a test, and a fresh one in its place."""
+        self.assert_clean()
+        self.page = self.browser.page()
 
     # -- the page -----------------------------------------------------------------------------
 
