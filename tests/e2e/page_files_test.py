@@ -15,7 +15,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.folder import random_bytes  # noqa: E402
-from quibtest.key_scripts import EDIT_POINTS, NEW_PASSWORD_3  # noqa: E402
+from quibtest.key_scripts import EDIT_POINTS, MISSION_3, NEW_PASSWORD_3  # noqa: E402
 from quibtest.layout import EXE_SIZE, password, patched, set_slot  # noqa: E402
 from quibtest.web_case import WebCase, menu_shown  # noqa: E402
 from quibtest import page as pages, suite  # noqa: E402
@@ -49,7 +49,7 @@ class SaveTest(WebCase):
     def test_from_file_url_open_type_save(self):
         self.open_site(over="file")
         self.open_file(CAMP, bytes(default_campaign()))
-        self.page.press(NEW_PASSWORD_3)
+        self.page.press(MISSION_3 + NEW_PASSWORD_3)
         expected = default_campaign()
         expected[password(3):password(3) + 8] = b"NEWPW   "
         self.assertEqual(self.save(CAMP), bytes(expected))

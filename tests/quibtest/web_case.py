@@ -146,8 +146,12 @@ class WebCase(FolderCase):
                 term.send_text(key[1:-1])
             else:
                 term.send_key(key)
-            self.page.press([key])
             done.append(key)
+            try:
+                self.page.press([key])
+            except TimeoutError as e:
+                self.fail("%s: the page drew no frame after %s\n%s"
+                          % (what, " ".join(done[-12:]), e))
             self.assert_same(term, "%s after %s" % (what, " ".join(done[-12:])))
         term.wait_stable()
         self.assert_same(term, what + " at the end", timeout=0.5)
