@@ -9,9 +9,9 @@ local server (127.0.0.1):
     inside the page (performance.now() in a capturing keydown listener and a MutationObserver,
     both installed before the page's own script) over KEYS real keyboard events, Up on the
     mission change, each waited for: median, 99th percentile and worst;
-  - bytes: everything the page loads over HTTP (the requests it made until its first editor
-    screen) raw and gzip -9 against the 300 KB budget, and the same for the page opened from
-    file://.
+  - bytes: what the page loads over HTTP, raw and gzip -9, against the 300 KB budget: up to
+    its first editor screen, and all of it once the toolbox has run too (check); the same for
+    the page opened from file://.
 
 Prints figures; it is no test.
 
@@ -125,16 +125,7 @@ def main():
             print("load, the site:             " + spread(loads))
             print("first editor screen:        " + spread(screens) + "   (from navigation)")
 
-            fetched = local_files(page.requests(), server.url("site/"), site)
-            raw, packed = sizes(fetched)
-            print("over HTTP: %d files, %d bytes, gzip -9 %d bytes: %s the %d-byte budget"
-                  % (len(fetched), raw, packed, "within" if packed <= BUDGET else "OVER",
-                     BUDGET))
-            for path in fetched:
-                one_raw, one_packed = sizes([path])
-                print("    %-24s %9d  gzip %8d" % (os.path.relpath(path, site), one_raw,
-                                                   one_packed))
-
+            until_screen = len(page.requests())
             page.press(["'6'"])
             page.eval("window.__probe.keys = []")
             for _ in range(keys):
@@ -144,14 +135,40 @@ def main():
             print("key to frame (%d keys):     %s   p99 %.2f ms"
                   % (len(times), spread(times), times[int(len(times) * 0.99) - 1]))
             page.press(["Enter"])
+            use_toolbox(page)
+            report_bytes("over HTTP", page.requests(), until_screen, server.url("site/"), site)
 
         page = browser.page(init=START_AT_LOAD + PROBE)
         page.open(file_url(site, "index.html"))
         first = first_screen(page)
-        fetched = local_files(page.requests(), file_url(site), site)
-        raw, packed = sizes(fetched)
-        print("from file://: %d files, %d bytes, gzip -9 %d bytes; first editor screen %.1f ms"
-              % (len(fetched), raw, packed, first))
+        until_screen = len(page.requests())
+        use_toolbox(page)
+        report_bytes("from file://", page.requests(), until_screen, file_url(site), site)
+        print("from file://, first editor screen: %.1f ms (one run)" % first)
+
+
+def use_toolbox(page):
+    """Back on the start view, the toolbox run once (check), so that what it loads counts."""
+    page.press(["'q'"], settle=False)
+    page.wait_view("start")
+    if page.element("check")["exists"]:
+        page.run("check", timeout=20)
+
+
+def report_bytes(how, requests, until_screen, prefix, site):
+    first = local_files(requests[:until_screen], prefix, site)
+    every = local_files(requests, prefix, site)
+    for label, files in (("to the first screen", first), ("with the toolbox", every)):
+        raw, packed = sizes(files)
+        against = ""
+        if prefix.startswith("http"):   # the budget is what a visit downloads
+            against = ": %s the %d-byte budget" % ("within" if packed <= BUDGET else "OVER",
+                                                   BUDGET)
+        print("%s, %s: %d files, %d bytes, gzip -9 %d bytes%s"
+              % (how, label, len(files), raw, packed, against))
+    for path in every:
+        one_raw, one_packed = sizes([path])
+        print("    %-24s %9d  gzip %8d" % (os.path.relpath(path, site), one_raw, one_packed))
 
 
 if __name__ == "__main__":
