@@ -112,8 +112,9 @@ class Driver {
     // Under the folder named by --scratch (its caller removes it, even after a kill), else
     // under a new temporary folder of the driver's own.
     const at = process.argv.indexOf('--scratch');
-    this.scratch = at > 0 ? process.argv[at + 1]
-                          : fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-'));
+    this.ownScratch = !(at > 0);
+    this.scratch = this.ownScratch ? fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-driver-'))
+                                   : process.argv[at + 1];
     this.profile = fs.mkdtempSync(path.join(this.scratch, 'profile-'));
     this.downloadRoot = fs.mkdtempSync(path.join(this.scratch, 'downloads-'));
     this.browser = null;
@@ -144,6 +145,7 @@ class Driver {
     }
     fs.rmSync(this.profile, { recursive: true, force: true });
     fs.rmSync(this.downloadRoot, { recursive: true, force: true });
+    if (this.ownScratch) fs.rmSync(this.scratch, { recursive: true, force: true });
   }
 
   // -- the page --------------------------------------------------------------------------------
