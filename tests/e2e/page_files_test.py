@@ -55,7 +55,7 @@ class SaveTest(WebCase):
         self.assertEqual(self.save(CAMP), bytes(expected))
 
     def test_wrong_size_file_refused_as_quibtask_refuses_it(self):
-        for size in (0, 100, 15104, 40000):
+        for size in (0, 100, 15104, 30210, 40000):   # 30209 is the most the editor takes
             with self.subTest(size=size):
                 name = "short%d.chl" % size
                 self.put(name, random_bytes(size, size))
@@ -67,6 +67,17 @@ class SaveTest(WebCase):
                 found = self.page.wait_element(selector="#message:not(:empty)")
                 self.assertEqual(found["text"].strip(), said.strip())
                 self.assertEqual(self.page.view(), "start")
+
+    def test_a_longer_file_opens_and_saves_as_quibtask_does(self):
+        # Up to 30209 bytes the editor takes the first 15105; the page saves what quibtask does.
+        data = bytes(default_campaign()) + random_bytes(30209 - 15105, 7)
+        self.open_site()
+        self.open_file(CAMP, data)
+        term = self.start_terminal(CAMP)
+        self.type_both(term, EDIT_POINTS, "a longer file")
+        term.send_text("S")
+        self.assertEqual(term.wait_exit(), 0)
+        self.assertEqual(self.save(CAMP), self.get(CAMP))
 
     def test_new_campaign_under_a_name(self):
         self.open_site()

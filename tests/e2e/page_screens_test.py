@@ -56,6 +56,7 @@ class LeaveTest(WebCase):
                 self.page.press(["'6'", "Up", "Enter"])
                 self.page.press([key], settle=False)
                 self.page.wait_view("start")
+                self.page.wait_stable()
                 self.assertEqual(self.page.downloads(0), [])
 
 
