@@ -34,6 +34,8 @@ The page's own verbs:
         page.upload(id, path), page.click(id=... or selector=...)
         page.element(id=... or selector=...)       -> {"exists", "text", "attributes", "value"}
         page.text_of(id)                           an element's textContent
+        page.wait_element(id=... or selector=..., attr=None, above=0)
+                                                   until it exists (and attr > above)
         page.run(button_id)                        clicks it and waits for #output's data-runs
                                                    to grow -> (data-status as int, text)
         page.wait_run(runs), page.output_runs()    the same after another action; data-runs
@@ -41,9 +43,11 @@ The page's own verbs:
         page.downloads(count)                      waits for count completed downloads
                                                    -> [(name, bytes)] in the order they began
         page.reload()
+        page.log()                                 console_errors, requests, failed, dialogs
         page.console_errors(), page.requests()     what the page logged and asked for so far
         page.foreign_requests(allowed_origin)      requests to anything but that origin,
-                                                   file://, blob: and data:
+                                                   file://, blob: and data:, and every
+                                                   failed one
         page.eval(expression), page.screenshot(path), page.pdf(path, format="A4")
 
     StaticServer(folder)     a context manager: the folder over HTTP on 127.0.0.1 on a free
