@@ -1,13 +1,14 @@
-// The file layer on POSIX: open(2), pread(2), pwrite(2), fsync(2), rename(2), extended
-// attributes, flock(2) and a rename that never replaces; its errors are errno values, as the FileSystem defaults read them.
+// The file layer on POSIX: open(2), pread(2), pwrite(2), fsync(2), rename(2), flock(2) and a
+// rename that never replaces; its errors are errno values, as the FileSystem defaults read them.
 #include "base/file_system.h"
+
+#include "base/extended_attributes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,29 +38,6 @@ void Describe(const struct stat& st, FileInfo* info) {
   info->inode = static_cast<std::uint64_t>(st.st_ino);
   info->modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL +
                       st.st_mtim.tv_nsec;
-}
-
-// The file system keeps no extended attributes (or none of this kind).
-bool NoAttributes(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
-
-// The names of the extended attributes of fd, as flistxattr gives them.
-Status AttributeNames(int fd, std::vector<std::string>* names) {
-  names->clear();
-  std::vector<char> list;
-  for (;;) {
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) return NoAttributes(errno) ? Status::Ok() : LastError();
-    list.resize(static_cast<std::size_t>(size) + 1);
-    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-    if (got < 0 && errno == ERANGE) continue;  // an attribute was added meanwhile
-    if (got < 0) return LastError();
-    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-      const std::string name(list.data() + at);
-      at += name.size() + 1;
-      if (!name.empty()) names->push_back(name);
-    }
-    return Status::Ok();
-  }
 }
 
 class PosixFile final : public File {
@@ -122,45 +100,11 @@ class PosixFile final : public File {
   }
 
   Status ReadAttributes(std::vector<FileAttribute>* attributes) override {
-    attributes->clear();
-    std::vector<std::string> names;
-    if (Status s = AttributeNames(fd_, &names); !s.ok()) return s;
-    for (const std::string& name : names) {
-      FileAttribute attribute{name, {}};
-      for (;;) {
-        const ssize_t size = ::fgetxattr(fd_, name.c_str(), nullptr, 0);
-        if (size < 0 && errno == ENODATA) break;  // removed meanwhile
-        if (size < 0) return LastError();
-        attribute.value.resize(static_cast<std::size_t>(size));
-        const ssize_t got =
-            ::fgetxattr(fd_, name.c_str(), attribute.value.data(), attribute.value.size());
-        if (got < 0 && errno == ERANGE) continue;
-        if (got < 0) return LastError();
-        attribute.value.resize(static_cast<std::size_t>(got));
-        attributes->push_back(std::move(attribute));
-        break;
-      }
-    }
-    return Status::Ok();
+    return ReadExtendedAttributes(fd_, attributes);
   }
 
   Status WriteAttributes(const std::vector<FileAttribute>& attributes) override {
-    std::vector<std::string> present;
-    if (Status s = AttributeNames(fd_, &present); !s.ok()) return s;
-    for (const std::string& name : present) {
-      const bool wanted = std::any_of(attributes.begin(), attributes.end(),
-                                      [&](const FileAttribute& a) { return a.name == name; });
-      if (!wanted && ::fremovexattr(fd_, name.c_str()) != 0 && errno != ENODATA) {
-        return LastError();
-      }
-    }
-    for (const FileAttribute& attribute : attributes) {
-      if (::fsetxattr(fd_, attribute.name.c_str(), attribute.value.data(),
-                      attribute.value.size(), 0) != 0) {
-        return LastError();
-      }
-    }
-    return Status::Ok();
+    return WriteExtendedAttributes(fd_, attributes);
   }
 
   Status ChangeOwner(unsigned uid, unsigned gid) override {

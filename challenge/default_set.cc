@@ -2,18 +2,25 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace quib {
 namespace {
 
+// The letters of text from out on (std::copy: the range algorithms are not in every C++ library
+// the programs build with).
+void CopyText(std::string_view text, Bytes::iterator out) {
+  std::copy(text.begin(), text.end(), out);
+}
+
 void FillTexts(ChallengeSet& set, int m) {
   Bytes text = MissionText(set, m);
-  std::ranges::fill(text, ' ');
+  std::fill(text.begin(), text.end(), ' ');
   const std::string header = "MISSION " + std::to_string(m) + "...";
-  std::ranges::copy(header, MissionLine(set, m, 1).begin());
+  std::copy(header.begin(), header.end(), MissionLine(set, m, 1).begin());
 
   Bytes password = Password(set, m);
-  std::ranges::copy(std::string_view(kDefaultPasswordWord), password.begin());
+  CopyText(kDefaultPasswordWord, password.begin());
   password[5] = ' ';
   password[6] = static_cast<std::uint8_t>('0' + m / 10);
   password[7] = static_cast<std::uint8_t>('0' + m % 10);
@@ -53,16 +60,16 @@ void FillDefaultChallengeSet(ChallengeSet& set) {
   std::int32_t points = 750;
   for (int m = 1; m <= kMissions; ++m) {
     FillTexts(set, m);
-    std::ranges::copy(std::string_view(kDefaultCpuTeam), CpuTeam(set, m).begin());
+    CopyText(kDefaultCpuTeam, CpuTeam(set, m).begin());
     FillOptions(set, m, points);
     points += 250;
   }
   Bytes congrats = Congrats(set);
-  std::ranges::fill(congrats, ' ');
+  std::fill(congrats.begin(), congrats.end(), ' ');
   for (int line = 1; line <= static_cast<int>(kCongratsLines); ++line) {
     CongratsLine(set, line).back() = 0;
   }
-  std::ranges::copy(std::string_view(kDefaultCongratsHeader), CongratsLine(set, 1).begin());
+  CopyText(kDefaultCongratsHeader, CongratsLine(set, 1).begin());
 }
 
 }  // namespace quib

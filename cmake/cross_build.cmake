@@ -4,7 +4,8 @@
 
 # nlohmann-json is headers only: the build machine's copy, seen through a folder of its own so
 # that the machine's other headers stay out of the target's include path.
-find_path(QUIB_HOST_JSON_INCLUDE nlohmann/json.hpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(QUIB_HOST_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/local/include /usr/include
+          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(quib_host_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${quib_host_headers})
 file(CREATE_LINK ${QUIB_HOST_JSON_INCLUDE}/nlohmann ${quib_host_headers}/nlohmann SYMBOLIC)

@@ -93,4 +93,21 @@ std::vector<std::string> CheckCampaign(const ChallengeSet& set) {
   return problems;
 }
 
+std::vector<std::string> CheckCampaignFile(const std::string& shown, std::size_t size,
+                                           const ChallengeSet& set) {
+  std::vector<std::string> problems;
+  if (size != kChallengeSetSize) {
+    problems.push_back(shown + " holds " + std::to_string(size) + " bytes: quibtask reads its first " +
+                       std::to_string(kChallengeSetSize) + ", quibpatch refuses it");
+  }
+  for (std::string& problem : CheckCampaign(set)) problems.push_back(std::move(problem));
+  return problems;
+}
+
+std::string ProblemCount(std::size_t count) {
+  return count == 0   ? std::string("no problems")
+         : count == 1 ? std::string("1 problem")
+                      : std::to_string(count) + " problems";
+}
+
 }  // namespace quib

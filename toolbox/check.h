@@ -3,6 +3,7 @@
 #ifndef QUIB_TOOLBOX_CHECK_H_
 #define QUIB_TOOLBOX_CHECK_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace quib {
 // A value counts as the editor's when field_names.h's EditorCanSet takes it, as for set and copy.
 // Empty for a campaign the editor could have written.
 std::vector<std::string> CheckCampaign(const ChallengeSet& set);
+
+// What check reports of a campaign read from a file of size bytes (shown: the file as lines
+// name it): a size past 15105 first, then CheckCampaign's lines.
+std::vector<std::string> CheckCampaignFile(const std::string& shown, std::size_t size,
+                                           const ChallengeSet& set);
+
+// check's last line for count problems: "no problems", "1 problem", "N problems".
+std::string ProblemCount(std::size_t count);
 
 }  // namespace quib
 

@@ -1,14 +1,15 @@
 #include "toolbox/compare.h"
 
-#include "toolbox/campaign_view.h"
-
 namespace quib {
+
+bool ItemsDiffer(const ViewItem& a, const ViewItem& b) { return a.quoted != b.quoted; }
+
 namespace {
 
 void CompareItems(const std::string& where, const std::vector<ViewItem>& a,
                   const std::vector<ViewItem>& b, std::vector<std::string>* lines) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (a[i].quoted != b[i].quoted) {
+    if (ItemsDiffer(a[i], b[i])) {
       lines->push_back(where + ": " + a[i].label + a[i].quoted + " -> " + b[i].quoted);
     }
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "challenge/challenge_set.h"
+#include "toolbox/campaign_view.h"
 
 namespace quib {
 
@@ -14,6 +15,9 @@ namespace quib {
 //   mission 3: Password.......... P : "QUIBS 03" -> "SECRET"
 //   congratulations: Text.............. 3 : "" -> "WELL DONE"
 // Empty when a and b are the same byte for byte.
+// Whether diff lists the field of these two items (the same field of two campaigns).
+bool ItemsDiffer(const ViewItem& a, const ViewItem& b);
+
 std::vector<std::string> CompareCampaigns(const ChallengeSet& a, const ChallengeSet& b);
 
 }  // namespace quib

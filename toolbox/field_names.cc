@@ -8,13 +8,6 @@
 namespace quib {
 namespace {
 
-// A label's text before its run of dots: "Points................1 : " gives "Points".
-std::string LabelText(std::string_view label) {
-  std::string_view text = label.substr(0, label.find(".."));
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::int32_t Minimum(const NamedSlot& slot) {
   return slot.option ? slot.option->minimum : kAmmoMinimum;
 }
@@ -68,6 +61,12 @@ std::vector<NamedText> NameTexts() {
 }
 
 }  // namespace
+
+std::string LabelText(std::string_view label) {
+  std::string_view text = label.substr(0, label.find(".."));
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
 
 std::span<const NamedSlot> GeneralOptionSlots() {
   static const std::vector<NamedSlot> slots = NameLines(kOptionLines);

@@ -17,6 +17,10 @@
 
 namespace quib {
 
+// A label's text before its run of dots: "Points................1 : " gives "Points",
+// "Custom Landscape.. L : " gives "Custom Landscape".
+std::string LabelText(std::string_view label);
+
 // A value the screen shows as a word rather than as its digits: "GOOD" 0, "INFINITE" 70, "On" -1.
 struct ValueName {
   std::string name;

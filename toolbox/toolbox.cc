@@ -20,6 +20,7 @@
 #include "toolbox/installed_campaign.h"
 #include "toolbox/json_form.h"
 #include "toolbox/listing.h"
+#include "toolbox/report.h"
 
 namespace quib {
 namespace {
@@ -28,7 +29,8 @@ constexpr char kProgram[] = "quibchl";
 
 // The options a command may take.
 enum Option : unsigned {
-  kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32, kAsIs = 64
+  kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32, kAsIs = 64,
+  kAgainst = 128
 };
 
 // A parsed command line: the file names (and for set and copy, what follows the file) in order
@@ -42,6 +44,7 @@ struct Arguments {
   std::vector<int> to;
   bool dry_run = false;
   bool as_is = false;
+  std::string against;  // empty: not given
 };
 
 struct Context {
@@ -223,13 +226,7 @@ Status Check(Context& context, const Arguments& args) {
   std::vector<std::uint8_t> data;
   ChallengeSet set;
   if (Status s = ReadCampaign(context, name, &set, &data); !s.ok()) return s;
-  std::vector<std::string> problems;
-  if (data.size() != kChallengeSetSize) {
-    problems.push_back(Shown(name) + " holds " + std::to_string(data.size()) +
-                       " bytes: quibtask reads its first " + std::to_string(kChallengeSetSize) +
-                       ", quibpatch refuses it");
-  }
-  for (std::string& problem : CheckCampaign(set)) problems.push_back(std::move(problem));
+  const std::vector<std::string> problems = CheckCampaignFile(Shown(name), data.size(), set);
   for (const std::string& problem : problems) context.out += problem + "\n";
 
   std::size_t count = problems.size();
@@ -257,9 +254,7 @@ Status Check(Context& context, const Arguments& args) {
       context.out += line + "\n";
     }
   }
-  context.out += count == 0   ? std::string("no problems\n")
-                 : count == 1 ? std::string("1 problem\n")
-                              : std::to_string(count) + " problems\n";
+  context.out += ProblemCount(count) + "\n";
   return count == 0 ? Status::Ok() : Status::Differences();
 }
 
@@ -335,6 +330,32 @@ Status Install(Context& context, const Arguments& args) {
   const InstallRequest request{args.files[0], args.files.size() > 1 ? args.files[1] : "",
                                args.force, args.dry_run, context.at_once};
   return InstallCommand(context.fs, request, &context.out, &context.err);
+}
+
+Status Report(Context& context, const Arguments& args) {
+  const std::string& name = args.files[0];
+  std::vector<std::uint8_t> data;
+  ChallengeSet set;
+  if (Status s = ReadCampaign(context, name, &set, &data); !s.ok()) return s;
+  ChallengeSet old;
+  if (!args.against.empty()) {
+    if (Status s = ReadCampaign(context, args.against, &old); !s.ok()) return s;
+  }
+  ReportRequest request;
+  request.name = Shown(name);
+  request.set = &set;
+  request.check = CheckCampaignFile(Shown(name), data.size(), set);
+  request.check.push_back(ProblemCount(request.check.size()));
+  if (!args.against.empty()) {
+    request.old_name = Shown(args.against);
+    request.old = &old;
+  }
+  const std::string page = CampaignReport(request);
+  std::vector<std::string> inputs{name};
+  if (!args.against.empty()) inputs.push_back(args.against);
+  return WriteOutput(context, args.files.size() > 1 ? args.files[1] : kStandardStream,
+                     ConstBytes(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()),
+                     args.force, inputs);
 }
 
 Status Restore(Context& context, const Arguments& args) {
@@ -440,6 +461,22 @@ constexpr Command kCommands[] = {
      "whether an interrupted install left its undo record beside it.\n"
      "Exit status 2 when there is anything to report.\n",
      kNone, 1, 2, Check},
+    {"report", "report [--force] [--against OLD.chl] CAMPAIGN.chl [REPORT.html]",
+     "write a campaign as one HTML page",
+     "Writes one self-contained HTML page of the challenge file CAMPAIGN.chl to\n"
+     "REPORT.html (standard output when it is absent or -): check's result, a\n"
+     "table of the 25 missions (password, landscape, team, the options a designer\n"
+     "compares, by the screens' words), a chart of each numeric option across\n"
+     "the missions, the weapons as a grid coloured by amount, and every text as\n"
+     "the screens show it. The page has no script and loads nothing else; it\n"
+     "prints on A4 and Letter.\n"
+     "\n"
+     "  --against OLD.chl   mark every value and text that differs from the\n"
+     "                      challenge file OLD.chl, draw it in the charts as a\n"
+     "                      fainter line, and list the changes first, as\n"
+     "                      diff OLD.chl CAMPAIGN.chl does\n"
+     "  --force             replace REPORT.html if it exists\n",
+     kForce | kAgainst, 1, 2, Report},
     {"install", "install [--force] [--dry-run] CAMPAIGN [GAME.EXE]",
      "install a campaign into the game, keeping a backup first",
      "Installs the challenge file CAMPAIGN (15105 bytes; of a longer one, up to\n"
@@ -524,7 +561,7 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
   };
   constexpr ValueOption kValueOptions[] = {
       {kMission, "--mission", "a number"}, {kFrom, "--from", "a number"},
-      {kTo, "--to", "a list of missions"}};
+      {kTo, "--to", "a list of missions"}, {kAgainst, "--against", "a file"}};
   bool options_end = false;
   unsigned values_given = 0;  // the value options seen, each allowed once
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -569,6 +606,10 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       Status s = Status::Ok();
       if (value_option->option == kMission) s = MissionNumber(name, value, &parsed->mission);
       if (value_option->option == kFrom) s = MissionNumber(name, value, &parsed->from);
+      if (value_option->option == kAgainst) {
+        if (value.empty()) s = UsageError(name + " needs a file\n" + TryHelp(command));
+        parsed->against = value;
+      }
       if (value_option->option == kTo) {
         std::string error;
         if (!ParseMissionList(value, &parsed->to, &error)) s = UsageError(name + ": " + error);

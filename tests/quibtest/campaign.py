@@ -2,6 +2,7 @@
 what a new file must hold when it is saved right after start-up.
 
 default_campaign() -> bytearray of 15105 bytes.
+varied_campaign(seed) -> the same with its options and weapons varied, as a designer sets them.
 """
 
 import os
@@ -58,3 +59,24 @@ if __name__ == "__main__":
     assert struct.unpack("<i", image[14695:14699])[0] == 15552     # mission 25, slot 30
     assert struct.unpack("<i", image[9991:9995])[0] == 8424        # mission 1, slot 30
     print("ok")
+
+
+def varied_campaign(seed):
+    """The default campaign with every general option that `quibchl report` tables, and every
+    weapon, set in each mission to a value the editor sets, drawn by a seeded generator."""
+    import random
+    rng = random.Random(seed)
+    image = default_campaign()
+    for m in range(1, MISSIONS + 1):
+        set_slot(image, m, 49, rng.randrange(500, 10001, 250))     # Points
+        set_slot(image, m, 16, rng.randrange(50, 751, 5))          # CPU Energy
+        set_slot(image, m, 17, rng.randrange(50, 751, 5))          # Human Energy
+        set_slot(image, m, 13, rng.randint(1, 4))                  # Number Human Quibs
+        set_slot(image, m, 14, rng.randint(1, 4))                  # Number CPU Quibs
+        set_slot(image, m, 18, rng.randint(0, 2))                  # CPU Controller
+        set_slot(image, m, 12, rng.choice([20, 30, 40, 50, 60, 70]))  # Move Time
+        set_slot(image, m, 46, rng.randint(0, 25))                 # Mines On Landscape
+        set_slot(image, m, 29, rng.randint(0, 4))                  # Mine Delay
+        for k in list(range(31, 42)) + [43, 44, 45, 47, 48]:       # the weapons
+            set_slot(image, m, k, rng.randint(-1, 25))
+    return image

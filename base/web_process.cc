@@ -1,0 +1,53 @@
+// The process in the browser: the page runs each program as a module instance with its
+// arguments (bytes already), its standard output and error are the page's to show, and its
+// standard input is whatever bytes the page gave it. There are no signals, and a new file's
+// permission bits come from the umask set here, since the module starts with none set.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/process.h"
+#include "base/whole_transfer.h"
+
+namespace quib {
+namespace {
+
+Status WriteTo(int fd, std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return WriteWhole(std::span<const std::uint8_t>(bytes, text.size()),
+                    [fd](std::span<const std::uint8_t> rest, std::size_t, std::size_t* put) {
+                      const ssize_t n = ::write(fd, rest.data(), rest.size());
+                      *put = n > 0 ? static_cast<std::size_t>(n) : 0;
+                      return n < 0 ? Status::FromErrno(errno) : Status::Ok();
+                    });
+}
+
+}  // namespace
+
+// Nothing interrupts a module instance: the page ends it by leaving, as it ends the page.
+InterruptNotice::InterruptNotice(std::string_view) {}
+InterruptNotice::~InterruptNotice() = default;
+
+std::vector<std::string> StartProgram(int argc, char** argv, ClosedPipe) {
+  // A new file then gets rw-r--r-- as on a usual system; the module's own umask (0777) would
+  // give it no permission at all, and the next open of it would fail.
+  ::umask(022);
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data) {
+  data->clear();
+  return ReadToEnd(limit,
+                   [](std::span<std::uint8_t> into, std::size_t* got) {
+                     const ssize_t n = ::read(0, into.data(), into.size());
+                     *got = n > 0 ? static_cast<std::size_t>(n) : 0;
+                     return n < 0 ? Status::FromErrno(errno) : Status::Ok();
+                   },
+                   data);
+}
+
+Status WriteStandardOutput(std::string_view text) { return WriteTo(1, text); }
+Status WriteStandardError(std::string_view text) { return WriteTo(2, text); }
+
+}  // namespace quib
