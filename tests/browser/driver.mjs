@@ -6,8 +6,9 @@
 // (the command's "timeout" in ms, 10000 by default), so a command never hangs. Commands
 // ("cmd"), with their fields and what the answer adds:
 //
-//   page                      a fresh page in a fresh browser context (own storage, own
-//                             downloads, own logs); the previous page and context are closed
+//   page [init]               a fresh page in a fresh browser context (own storage, own
+//                             downloads, own logs); the previous page and context are closed;
+//                             init, a script, runs in every document before the page's own
 //   open url                  loads url, waiting for the load event
 //   reload                    reloads, waiting for the load event (the beforeunload dialog, if
 //                             any, is accepted and counted in "dialogs" of log)
@@ -16,7 +17,8 @@
 //                             or one character, or {"text": "..."} for literal characters,
 //                             each sent as real keyboard
 //                             events; with wait, each key then waits until #screen's
-//                             data-frames passes the count it had before the key   -> screen
+//                             data-frames passes the count it had before the key, and then
+//                             for a frame of the browser and a task after it      -> screen
 //   screen                    -> rows (25 strings), row, col, frames, view
 //   wait_frames above         until data-frames > above                             -> screen
 //   wait_for selector [above attr]  until the element exists (and, with attr, its attribute
@@ -26,15 +28,17 @@
 //   element id|selector       -> exists, text, attributes (an object)
 //   downloads count           waits until count downloads of this page have completed
 //                             -> downloads: [{name, path}] in the order they began
-//   log                       -> console_errors, requests (every URL asked for), failed
-//                             (URL and reason), dialogs
+//   log                       -> console_errors (text and source URL), requests (every URL
+//                             asked for), failed (URL and reason: a network error or an HTTP
+//                             status of 400 or more), dialogs (beforeunload and the like)
 //   eval expression           the expression's value in the page (awaited)   -> value
 //   screenshot path           a PNG of the page
 //   pdf path [format]         the page printed to PDF, format A4 (default) or Letter
 //   close                     closes the browser and ends the driver
 //
 // The browser: QUIB_CHROMIUM, else `chromium` on PATH; a new empty profile folder, removed at
-// the end; --no-sandbox only when running as root.
+// the end; --no-sandbox only when running as root. `node driver.mjs [--scratch FOLDER]`: the
+// profile and the downloads go under FOLDER.
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -85,6 +89,9 @@ function withTimeout(promise, ms, what) {
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
+// A frame of the browser and a task after it: what a key's handler queued has run.
+const SETTLE = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
 const READ_SCREEN = () => {
   const screen = document.getElementById('screen');
   if (!screen) return { rows: null, row: null, col: null, frames: null,
@@ -102,8 +109,14 @@ const READ_SCREEN = () => {
 
 class Driver {
   constructor() {
-    this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-profile-'));
-    this.downloadRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-downloads-'));
+    // Under the folder named by --scratch (its caller removes it, even after a kill), else
+    // under a new temporary folder of the driver's own.
+    const at = process.argv.indexOf('--scratch');
+    this.ownScratch = !(at > 0);
+    this.scratch = this.ownScratch ? fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-driver-'))
+                                   : process.argv[at + 1];
+    this.profile = fs.mkdtempSync(path.join(this.scratch, 'profile-'));
+    this.downloadRoot = fs.mkdtempSync(path.join(this.scratch, 'downloads-'));
     this.browser = null;
     this.context = null;
     this.page = null;
@@ -132,11 +145,12 @@ class Driver {
     }
     fs.rmSync(this.profile, { recursive: true, force: true });
     fs.rmSync(this.downloadRoot, { recursive: true, force: true });
+    if (this.ownScratch) fs.rmSync(this.scratch, { recursive: true, force: true });
   }
 
   // -- the page --------------------------------------------------------------------------------
 
-  async newPage() {
+  async newPage(init) {
     if (this.context) await this.context.close().catch(() => {});
     this.context = await this.browser.createBrowserContext();
     this.page = await this.context.newPage();
@@ -154,8 +168,11 @@ class Driver {
       browserContextId: this.context.id,
     });
     const page = this.page;
+    if (init) await page.evaluateOnNewDocument(init);
     page.on('console', (m) => {
-      if (m.type() === 'error') this.consoleErrors.push(m.text());
+      if (m.type() !== 'error') return;
+      const where = m.location()?.url;
+      this.consoleErrors.push(m.text() + (where ? ' (' + where + ')' : ''));
     });
     page.on('pageerror', (e) => this.consoleErrors.push('uncaught: ' + (e.message || e)));
     page.on('request', (r) => this.requests.push(r.url()));
@@ -164,6 +181,9 @@ class Driver {
       const reason = r.failure()?.errorText ?? 'failed';
       if (!(reason === 'net::ERR_ABORTED' && /^blob:|^data:/.test(r.url())))
         this.failed.push({ url: r.url(), reason });
+    });
+    page.on('response', (r) => {
+      if (r.status() >= 400) this.failed.push({ url: r.url(), reason: 'HTTP ' + r.status() });
     });
     page.on('dialog', (d) => {
       this.dialogs.push({ type: d.type(), message: d.message() });
@@ -248,7 +268,7 @@ class Driver {
     const timeout = command.timeout ?? DEFAULT_TIMEOUT_MS;
     switch (command.cmd) {
       case 'page':
-        return this.newPage();
+        return this.newPage(command.init);
       case 'open':
         await this.needPage().goto(command.url, { waitUntil: 'load', timeout });
         return {};
@@ -260,7 +280,12 @@ class Driver {
         for (const key of command.keys ?? []) {
           const before = command.wait ? await this.frames() : 0;
           await this.sendKey(key);
-          if (command.wait) screen = await this.waitFrames(before, timeout);
+          if (command.wait) {
+            await this.waitFrames(before, timeout);
+            // What the key started (a special key's second code, say) runs to its end first.
+            await this.needPage().evaluate(SETTLE);
+            screen = await this.screen();
+          }
         }
         return { screen: screen ?? await this.screen() };
       }
@@ -357,7 +382,8 @@ async function main() {
     await driver.stop();
     process.exit(1);
   }
-  answer({ ok: true, ready: true, version: await driver.browser.version() });
+  answer({ ok: true, ready: true, version: await driver.browser.version(),
+           pid: driver.browser.process()?.pid ?? null });
   const lines = readline.createInterface({ input: process.stdin });
   for await (const line of lines) {
     if (!line.trim()) continue;

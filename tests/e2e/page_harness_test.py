@@ -51,7 +51,10 @@ class StubCase(unittest.TestCase):
         self.addCleanup(self.dir.cleanup)
 
     def tearDown(self):
-        # Every test: no console error, nothing asked of any other place.
+        self.assert_clean()
+
+    def assert_clean(self):
+        # Every page: no console error, nothing asked of any other place.
         self.assertEqual(self.page.console_errors(), [])
         self.assertEqual(self.page.foreign_requests(self.server.origin), [])
 
@@ -123,6 +126,7 @@ class FilesTest(StubCase):
         data = bytes(range(256)) * 59 + bytes(SIZE - 256 * 59)
         for over in ("http", "file"):
             with self.subTest(over=over):
+                self.assert_clean()
                 self.page = self.browser.page()
                 self.open(over)
                 self.page.upload("campaign-file", self.put("mine.chl", data))
@@ -141,7 +145,11 @@ class FilesTest(StubCase):
     def test_two_downloads_in_order(self):
         self.open()
         for name in ("a.chl", "b.chl"):
-            self.page.eval("document.getElementById('new-name').value = %r" % name)
+            # Typed into the name box, as a user would, over what it holds.
+            self.page.click("new-name")
+            self.page.eval("document.getElementById('new-name').select()")
+            self.page.send_text(name)
+            self.assertEqual(self.page.element("new-name")["value"], name)
             self.new()
             self.page.press(["'S'"])
         self.assertEqual([n for n, _ in self.page.downloads(2)], ["a.chl", "b.chl"])
@@ -175,6 +183,7 @@ class PageVerbsTest(StubCase):
         self.open()
         self.assertEqual(self.page.run("check"), (0, "stub check of null\n"))
         self.assertEqual(self.page.output_runs(), 1)
+        self.assertEqual(self.page.output(), (0, "stub check of null\n"))
 
     def test_eval_screenshot_and_pdf(self):
         self.open()

@@ -59,7 +59,7 @@ def _every(keys, then):
 
 SCRIPTS = {
     "main_menu_and_mission": (
-        ["'x'", "'7'", "F1", "Tab"]                  # no option: the menu stays
+        ["'x'", "'7'", "F1", "F10"]                  # no option: the menu stays
         + ["'6'", "Down", "Down", "Up", "Enter"]     # 1 -> 25 -> 24 -> 25
         + ["'6'", "Up", "Up", "Up", "Enter"]         # 25 -> 1 -> 2 -> 3
         + ["'6'", "Left", "Home", "Enter"]

@@ -2,8 +2,9 @@
 driver (tests/browser/driver.mjs, under node), a page in it, and a local server for the site.
 
     with Browser() as browser:          one driver and one Chromium (~0.5 s to start)
-        page = browser.page()            a fresh page in a fresh context: its own storage,
-                                         downloads and logs (the previous page is closed)
+        page = browser.page(init=None)   a fresh page in a fresh context: its own storage,
+                                         downloads and logs (the previous page is closed);
+                                         init: a script run in each document before the page's
         page.open(url)
 
 The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script runs on both:
@@ -11,6 +12,7 @@ The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script r
         page.screen()            -> the 25 rows of #screen, trailing blanks dropped
         page.text()              -> the same joined by '\\n'
         page.cursor()            -> (column, row) from data-col and data-row, counted from 1
+        page.state()             -> (screen(), cursor()) in one look
         page.wait_stable()       -> the screen once the page has run what the last key started
                                     (a frame of the browser and a task after it; no sleeping)
         page.wait_change(before) -> waits, by data-frames, until the screen (or, for a
@@ -22,7 +24,8 @@ The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script r
         page.press(keys, settle=True) -> each item a name or 'quoted text'; with settle, each
                                     key (each character of a text) waits for data-frames to
                                     pass the count it had before it: every key the editor
-                                    handles draws a frame. Returns the screen.
+                                    handles draws a frame, and then for a frame of the browser
+                                    and a task after it. Returns the screen.
 
 The page's own verbs:
 
@@ -31,14 +34,20 @@ The page's own verbs:
         page.upload(id, path), page.click(id=... or selector=...)
         page.element(id=... or selector=...)       -> {"exists", "text", "attributes", "value"}
         page.text_of(id)                           an element's textContent
+        page.wait_element(id=... or selector=..., attr=None, above=0)
+                                                   until it exists (and attr > above)
         page.run(button_id)                        clicks it and waits for #output's data-runs
                                                    to grow -> (data-status as int, text)
+        page.wait_run(runs), page.output_runs()    the same after another action; data-runs
+        page.output()                              #output as it stands: (status, text)
         page.downloads(count)                      waits for count completed downloads
                                                    -> [(name, bytes)] in the order they began
         page.reload()
+        page.log()                                 console_errors, requests, failed, dialogs
         page.console_errors(), page.requests()     what the page logged and asked for so far
         page.foreign_requests(allowed_origin)      requests to anything but that origin,
-                                                   file://, blob: and data:
+                                                   file://, blob: and data:, and every
+                                                   failed one
         page.eval(expression), page.screenshot(path), page.pdf(path, format="A4")
 
     StaticServer(folder)     a context manager: the folder over HTTP on 127.0.0.1 on a free
@@ -58,6 +67,7 @@ import os
 import pathlib
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -89,8 +99,10 @@ def missing():
 class Browser:
     def __init__(self):
         self._stderr = tempfile.TemporaryFile()
+        # The browser's profile and the downloads: removed by close(), the driver killed or not.
+        self._scratch = tempfile.mkdtemp(prefix="quibweb-")
         self._process = subprocess.Popen(
-            ["node", DRIVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            ["node", DRIVER, "--scratch", self._scratch], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=self._stderr, cwd=BROWSER_FOLDER, text=True, encoding="utf-8")
         self._buffer = ""
         ready = self._answer(40.0)
@@ -98,6 +110,7 @@ class Browser:
             self.close()
             raise PageError(ready["error"])
         self.version = ready.get("version")
+        self._browser_pid = ready.get("pid")
         self._page = None
 
     def __enter__(self):
@@ -135,15 +148,24 @@ class Browser:
             raise PageError("%s: %s" % (cmd, answer["error"]))
         return answer
 
-    def page(self):
-        self.command("page")
+    def page(self, init=None):
+        """A fresh page; init, a script, runs in each of its documents before the page's."""
+        self.command("page", **({"init": init} if init else {}))
         self._page = Page(self)
         return self._page
 
     def _kill(self):
+        """The driver killed, and the browser it started (which also ends by itself once its
+        pipe to the driver closes)."""
         if self._process is not None and self._process.poll() is None:
             self._process.kill()
             self._process.wait()
+        if getattr(self, "_browser_pid", None):
+            try:
+                os.kill(self._browser_pid, signal.SIGKILL)
+            except OSError:
+                pass
+            self._browser_pid = None
 
     def close(self):
         if self._process is None:
@@ -152,11 +174,13 @@ class Browser:
             if self._process.poll() is None:
                 self.command("close")
                 self._process.wait(timeout=10)
+                self._browser_pid = None
         except (PageError, TimeoutError, OSError, subprocess.TimeoutExpired):
             self._kill()
         for stream in (self._process.stdin, self._process.stdout, self._stderr):
             stream.close()
         self._process = None
+        shutil.rmtree(self._scratch, ignore_errors=True)
 
 
 def _rows(screen):
@@ -188,6 +212,10 @@ class Page:
     def cursor(self):
         raw = self._raw()
         return raw["col"], raw["row"]
+
+    def state(self):
+        """(screen(), cursor()) read at once."""
+        return self._state(self._raw())
 
     def frames(self):
         return self._raw()["frames"]
@@ -232,8 +260,12 @@ class Page:
                                  predicate(_rows(raw)), "screen never matched", timeout))
 
     def wait_view(self, view, timeout=5.0):
-        return _rows(self._until(lambda raw: raw["view"] == view,
-                                 "the view never became %r" % view, timeout))
+        try:
+            self.wait_element(selector='body[data-view="%s"]' % view, timeout=timeout)
+        except PageError:
+            raise TimeoutError("the view never became %r (it is %r):\n%s"
+                               % (view, self.view(), self.text())) from None
+        return self.screen()
 
     # -- typing -------------------------------------------------------------------------------
 
@@ -302,6 +334,11 @@ class Page:
     def wait_run(self, runs_before, timeout=10.0):
         found = self.wait_element("output", attr="data-runs", above=runs_before,
                                   timeout=timeout)
+        return int(found["attributes"].get("data-status", "-1")), found["text"]
+
+    def output(self):
+        """#output now: (data-status as int, its text)."""
+        found = self.element("output")
         return int(found["attributes"].get("data-status", "-1")), found["text"]
 
     def output_runs(self):

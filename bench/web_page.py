@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""What the browser edition costs, side by side in one run of one headless Chromium against one
+local server (127.0.0.1):
+
+  - load: a blank page's load event next to the site's, and the site's first drawn editor
+    screen (#new clicked at the load event, the first frame of the editor view), all measured
+    inside the page from the start of its navigation (median and worst of RUNS fresh pages);
+  - keys: from a keydown to the frame's DOM update (#screen's data-frames changed), measured
+    inside the page (performance.now() in a capturing keydown listener and a MutationObserver,
+    both installed before the page's own script) over KEYS real keyboard events, Up on the
+    mission change, each waited for: median, 99th percentile and worst;
+  - bytes: what the page loads over HTTP, raw and gzip -9, against the 300 KB budget: up to
+    its first editor screen, and all of it once the toolbox has run too (check); the same for
+    the page opened from file://.
+
+Prints figures; it is no test.
+
+Usage: web_page.py SITE [KEYS] [RUNS]     SITE: the built site (build-web/site)
+"""
+
+import gzip
+import os
+import statistics
+import sys
+import tempfile
+import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from quibtest.page import Browser, StaticServer, file_url, missing  # noqa: E402
+
+BUDGET = 300 * 1000  # bytes, gzip -9, everything the page loads
+
+# Installed in each document before the page's scripts: the first editor frame's time, and per
+# key the time from its keydown to the next data-frames change.
+PROBE = r"""
+(() => {
+  const probe = window.__probe = { keys: [], firstFrame: null, pending: null };
+  window.addEventListener('keydown', () => { probe.pending = performance.now(); }, true);
+  new MutationObserver((records) => {
+    if (!records.some((r) => r.attributeName === 'data-frames')) return;
+    const now = performance.now();
+    if (probe.firstFrame === null && document.body && document.body.dataset.view === 'editor')
+      probe.firstFrame = now;
+    if (probe.pending !== null) { probe.keys.push(now - probe.pending); probe.pending = null; }
+  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-frames'] });
+  if (window.__probeStart) {
+    window.addEventListener('load', () => {
+      const start = document.getElementById('new');
+      if (start) start.click();
+    });
+  }
+})();
+"""
+START_AT_LOAD = "window.__probeStart = true;\n"
+BLANK = "<!DOCTYPE html><html><head><meta charset=utf-8><title>blank</title>" \
+        "<link rel=icon href='data:,'></head><body></body></html>"
+
+
+def spread(values):
+    values = sorted(values)
+    return "median %7.2f ms   worst %7.2f ms" % (statistics.median(values), values[-1])
+
+
+def load_event(page):
+    return page.eval("performance.getEntriesByType('navigation')[0].loadEventEnd")
+
+
+def first_screen(page):
+    page.wait_view("editor", timeout=20)
+    page.wait_for(lambda screen: any(screen), timeout=20)
+    return page.eval("window.__probe.firstFrame")
+
+
+def sizes(paths):
+    raw = packed = 0
+    for path in paths:
+        with open(path, "rb") as f:
+            data = f.read()
+        raw += len(data)
+        packed += len(gzip.compress(data, 9))
+    return raw, packed
+
+
+def local_files(urls, prefix, root):
+    """The files under root that the URLs starting with prefix name, each once."""
+    out = []
+    for url in urls:
+        if not url.startswith(prefix):
+            continue
+        name = urllib.parse.unquote(urllib.parse.urlparse(url).path)[len(
+            urllib.parse.urlparse(prefix).path):]
+        path = os.path.join(root, name or "index.html")
+        if os.path.isfile(path) and path not in out:
+            out.append(path)
+    return out
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    site = os.path.abspath(sys.argv[1])
+    keys = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 15
+    why = missing()
+    if why:
+        sys.exit(why)
+    with tempfile.TemporaryDirectory(prefix="quibweb-bench-") as root, Browser() as browser:
+        # One server for both pages: the blank one beside a link to the site.
+        with open(os.path.join(root, "blank.html"), "w") as f:
+            f.write(BLANK)
+        os.symlink(site, os.path.join(root, "site"))
+        with StaticServer(root) as server:
+            print("Chromium %s, %s, %d runs, %d keys" % (browser.version, server.origin, runs,
+                                                         keys))
+            blank, loads, screens = [], [], []
+            for _ in range(runs):
+                page = browser.page(init=PROBE)
+                page.open(server.url("blank.html"))
+                blank.append(load_event(page))
+                page = browser.page(init=START_AT_LOAD + PROBE)
+                page.open(server.url("site/index.html"))
+                loads.append(load_event(page))
+                screens.append(first_screen(page))
+            print("load, blank page:           " + spread(blank))
+            print("load, the site:             " + spread(loads))
+            print("first editor screen:        " + spread(screens) + "   (from navigation)")
+
+            until_screen = len(page.requests())
+            page.press(["'6'"])
+            page.eval("window.__probe.keys = []")
+            for _ in range(keys):
+                page.press(["Up"])
+            times = page.eval("window.__probe.keys")
+            times.sort()
+            print("key to frame (%d keys):     %s   p99 %.2f ms"
+                  % (len(times), spread(times), times[int(len(times) * 0.99) - 1]))
+            page.press(["Enter"])
+            use_toolbox(page)
+            report_bytes("over HTTP", page.requests(), until_screen, server.url("site/"), site)
+
+        page = browser.page(init=START_AT_LOAD + PROBE)
+        page.open(file_url(site, "index.html"))
+        first = first_screen(page)
+        until_screen = len(page.requests())
+        use_toolbox(page)
+        report_bytes("from file://", page.requests(), until_screen, file_url(site), site)
+        print("from file://, first editor screen: %.1f ms (one run)" % first)
+
+
+def use_toolbox(page):
+    """Back on the start view, the toolbox run once (check), so that what it loads counts."""
+    page.press(["'q'"], settle=False)
+    page.wait_view("start")
+    if page.element("check")["exists"]:
+        page.run("check", timeout=20)
+
+
+def report_bytes(how, requests, until_screen, prefix, site):
+    first = local_files(requests[:until_screen], prefix, site)
+    every = local_files(requests, prefix, site)
+    for label, files in (("to the first screen", first), ("with the toolbox", every)):
+        raw, packed = sizes(files)
+        against = ""
+        if prefix.startswith("http"):   # the budget is what a visit downloads
+            against = ": %s the %d-byte budget" % ("within" if packed <= BUDGET else "OVER",
+                                                   BUDGET)
+        print("%s, %s: %d files, %d bytes, gzip -9 %d bytes%s"
+              % (how, label, len(files), raw, packed, against))
+    for path in every:
+        one_raw, one_packed = sizes([path])
+        print("    %-24s %9d  gzip %8d" % (os.path.relpath(path, site), one_raw, one_packed))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,72 @@
+"""The browser edition's editor against the terminal editor: every walk of the shared key
+scripts (quibtest.key_scripts) typed into quibtask in tmux at 80x25 and into the page, the
+screen and the cursor compared cell for cell after every key, on every screen; then S in both,
+and the page's download compared byte for byte with the file quibtask saved. Q and Esc leave
+both without a save.
+
+Usage: page_screens_test.py QUIBTASK QUIBCHL QUIBPATCH SITE
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from quibtest.campaign import default_campaign  # noqa: E402
+from quibtest.key_scripts import SCRIPTS  # noqa: E402
+from quibtest.web_case import WebCase, menu_shown  # noqa: E402
+from quibtest import page as pages, suite  # noqa: E402
+from text_screens_test import loaded_file  # noqa: E402
+
+CAMP = "camp.chl"
+# The campaign each walk starts on: the text walks on one with small letters, high bytes and
+# long team names; the option walks on the default one, whose values lie in their ranges.
+STARTS = {"general_options": default_campaign, "weapons": default_campaign}
+
+
+class WalkTest(WebCase):
+    def walk(self, name):
+        start = bytes(STARTS.get(name, loaded_file)())
+        self.open_site()
+        self.open_file(CAMP, start)
+        term = self.start_terminal(CAMP)
+        self.type_both(term, SCRIPTS[name], name)
+        self.assertTrue(menu_shown(self.page.screen()), "the walk ends on the main menu")
+        term.send_text("S")
+        self.assertEqual(term.wait_exit(), 0)
+        self.page.press(["'S'"], settle=False)
+        self.page.wait_view("start")
+        [(saved_name, saved)] = self.page.downloads(1)
+        self.assertEqual(saved_name, CAMP)
+        self.assertEqual(saved, self.get(CAMP), "the download is not the file quibtask saved")
+        if name != "main_menu_and_mission":    # the current mission is not stored
+            self.assertNotEqual(saved, start, "the walk edited nothing")
+
+
+for _name in SCRIPTS:
+    setattr(WalkTest, "test_" + _name, lambda self, n=_name: self.walk(n))
+
+
+class LeaveTest(WebCase):
+    def test_quit_keys_leave_without_a_download(self):
+        for key in ("'q'", "'Q'", "Escape"):
+            with self.subTest(key=key):
+                self.new_page()
+                self.open_site()
+                self.open_file(CAMP, bytes(default_campaign()))
+                self.page.press(["'6'", "Up", "Enter"])
+                self.page.press([key], settle=False)
+                self.page.wait_view("start")
+                self.page.wait_stable()
+                self.assertEqual(self.page.downloads(0), [])
+
+
+if __name__ == "__main__":
+    WebCase.programs = dict(zip(("quibtask", "quibchl", "quibpatch"),
+                                map(os.path.abspath, sys.argv[1:4])))
+    WebCase.site = os.path.abspath(sys.argv[4])
+    del sys.argv[1:5]
+    why = pages.missing()
+    if why:
+        print("skipped: " + why)
+        sys.exit(77)
+    suite.main()
