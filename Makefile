@@ -38,7 +38,7 @@ WEB_TOOLCHAIN := cmake/emscripten-wasm.cmake
 PORT ?= 8000
 DIST ?= dist
 
-.PHONY: setup setup-dist setup-tests build run test test-plain test-sanitize fuzz fuzz-build \
+.PHONY: setup setup-dist setup-tests build run test test-plain web-build test-sanitize fuzz fuzz-build \
         install clean windows windows-tests-build test-windows dist test-dist setup-web web serve
 
 setup:
@@ -78,9 +78,10 @@ test: setup-tests
 BUILD_JOBS ?=
 BUILD_PARALLEL = $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 
-test-plain: setup-tests
+# The plain build's tests include the browser page's, on the site web-build makes.
+test-plain: setup-tests web-build
 	@cmake $(FRESH) -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DBUILD_TESTING=ON >/dev/null
+	  -DBUILD_TESTING=ON -DQUIB_WEB_SITE=$(abspath $(WEB_BUILD))/site >/dev/null
 	@cmake --build $(BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -147,13 +148,19 @@ test-windows: windows-tests-build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The browser edition with Debian's emscripten, configured once (tests off: only the page and
-# its modules; the toolchain builds Release at -O2).
+# its modules; the toolchain builds Release for size, -Os). web-build does the same for the
+# tests: configured afresh and compiled anew under make test, as the other builds are.
 web: setup-web
 	@[ -f $(WEB_BUILD)/build.ninja ] || cmake -S . -B $(WEB_BUILD) -G Ninja \
 	  -DCMAKE_TOOLCHAIN_FILE=$(WEB_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
 	  -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(WEB_BUILD) --target site
 	@echo "The page: $(WEB_BUILD)/site/index.html (open it, or make serve)"
+
+web-build: setup-web
+	@cmake $(FRESH) -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WEB_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(WEB_BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL) --target site
 
 serve: web
 	@echo "Serving $(WEB_BUILD)/site at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
