@@ -38,23 +38,35 @@
   function compile(name) {
     if (!compiled[name]) {
       compiled[name] = (async () => {
-        await loadScript(name + ".js");
-        let bytes;
+        // The module's script and its wasm come side by side; over HTTP the wasm compiles
+        // while it downloads.
+        const script = loadScript(name + ".js");
+        let module;
         if (fromFile) {
           await loadScript(name + ".wasm.js");
-          bytes = fromBase64(window.quibWasm[name]);
+          const bytes = fromBase64(window.quibWasm[name]);
           delete window.quibWasm[name];
+          module = WebAssembly.compile(bytes);
         } else {
-          const response = await fetch(name + ".wasm");
-          if (!response.ok) throw new Error("cannot load " + name + ".wasm: " + response.status);
-          bytes = await response.arrayBuffer();
+          module = fetch(name + ".wasm").then((response) => {
+            if (!response.ok) throw new Error("cannot load " + name + ".wasm: " + response.status);
+            // A host that serves .wasm under another type: compiled once it is all here.
+            const copy = response.clone();
+            return WebAssembly.compileStreaming(response).catch(
+              () => copy.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
+          });
         }
-        return WebAssembly.compile(bytes);
+        await script;
+        return module;
       })();
       compiled[name].catch(() => delete compiled[name]);  // a later use tries again
     }
     return compiled[name];
   }
+
+  // The editor's module is fetched and compiled from the start, beside the rest of the page, so
+  // that it is ready when the first campaign opens.
+  compile("quibtask").catch((error) => say(error.message));
 
   // A fresh instance of module name (factory: its MODULARIZE factory's name), its standard
   // input empty, its standard output and error as lines into out (stdout also into stdout).
@@ -181,18 +193,20 @@
   }
   let frames = 0;
 
-  function placeCursor(column, row) {
+  // restartBlink: the blink starts again where the cursor lands (which lays the page out at once;
+  // not before the first frame, so that laying out waits for the page to load).
+  function placeCursor(column, row, restartBlink = true) {
     screen.dataset.col = String(column);
     screen.dataset.row = String(row);
     const cursor = $("cursor");
     cursor.style.left = (Math.min(Math.max(column, 1), COLUMNS) - 1) + "ch";
     cursor.style.top = "calc(" + (Math.min(Math.max(row, 1), ROWS) - 1) + " * var(--row))";
-    // The blink starts again where the cursor lands.
+    if (!restartBlink) return;
     cursor.style.animation = "none";
     void cursor.offsetWidth;
     cursor.style.animation = "";
   }
-  placeCursor(1, 1);
+  placeCursor(1, 1, false);
 
   // --- The editor. ----------------------------------------------------------------------------
   let session = null;  // the editor's run, while one runs
@@ -555,5 +569,4 @@
 
   setView("start");
   showKept();
-  compile("quibtask").catch((error) => say(error.message));  // ready before the first open
 })();
