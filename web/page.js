@@ -412,8 +412,9 @@
   let runs = 0;
   let busy = false;
 
-  // Runs quibchl with args in /work, files (name: bytes) written there first; resolves to the
-  // exit status, the text printed, standard output alone and the files asked back.
+  // Runs quibchl with args in /work, files (name: bytes) written there first, the folders of
+  // the files asked back made; resolves to the exit status, the text printed, standard output
+  // alone and the files asked back.
   async function quibchl(args, files, back) {
     const out = newOutput();
     let exited = null;
@@ -422,12 +423,14 @@
     });
     module.FS.mkdir("/work");
     module.FS.chdir("/work");
-    for (const [name, bytes] of Object.entries(files)) {
+    const folderOf = (name) => {
       const path = "/work/" + name;
       const folder = path.slice(0, path.lastIndexOf("/"));
       if (folder !== "/work") module.FS.mkdirTree(folder);
-      module.FS.writeFile(path, bytes);
-    }
+      return path;
+    };
+    for (const [name, bytes] of Object.entries(files)) module.FS.writeFile(folderOf(name), bytes);
+    for (const name of back) folderOf(name);
     let status;
     try {
       status = module.callMain(args);
@@ -529,6 +532,35 @@
     const result = await quibchl(["diff", camp.name, otherPath],
                                  { [camp.name]: camp.bytes, [otherPath]: other.bytes }, []);
     showOutput(result.text, result.status);
+  });
+
+  // The report of the current campaign (against the campaign picked to compare with, when
+  // there is one), downloaded as NAME.html and shown below, sandboxed: it has no script.
+  // quibchl writes it into a folder of its own (the command makes no folder; the page does).
+  command("report", async () => {
+    const camp = needCurrent();
+    const files = { [camp.name]: camp.bytes };
+    const args = ["report"];
+    const picked = $("other-file").files[0];
+    if (picked) {
+      const other = await needFile("other-file", "the campaign to compare with");
+      const otherPath = beside(other.name, camp.name);
+      files[otherPath] = other.bytes;
+      args.push("--against", otherPath);
+    }
+    const name = baseName(camp.name) + ".html";
+    const path = "report/" + name;  // a folder no picked file is in
+    args.push(camp.name, path);
+    const result = await quibchl(args, files, [path]);
+    showOutput(result.text, result.status);
+    const view = $("report-view");
+    if (result.status === 0 && result.files[path]) {
+      download(name, result.files[path]);
+      view.srcdoc = new TextDecoder().decode(result.files[path]);
+      view.hidden = false;
+    } else {
+      view.hidden = true;
+    }
   });
 
   $("json-file").addEventListener("change", () => toolbox(async () => {

@@ -181,6 +181,27 @@ class ToolboxTest(WebCase):
         self.page.upload("other-file", self.path("other.chl"))
         self.assert_run("diff", "diff", CAMP, "other.chl")
 
+    def test_report_is_quibchls_page_downloaded_and_shown(self):
+        # Written by quibchl into the test's folder under the name the page downloads.
+        status, text = self.run_merged("quibchl", "report", CAMP, "camp.html")
+        self.assertEqual(status, 0, text)
+        self.assertEqual(self.page.run("report"), (status, text))
+        [(name, data)] = self.page.downloads(1)
+        self.assertEqual((name, data), ("camp.html", self.get("camp.html")))
+        shown = self.page.eval(
+            "document.getElementById('report-view').srcdoc.length")
+        self.assertEqual(shown, len(data.decode("utf-8")))
+        # Against another campaign picked to compare with: quibchl's --against page.
+        other = bytearray(self.campaign)
+        set_slot(other, 2, 49, 2500)
+        self.put("other.chl", bytes(other))
+        self.page.upload("other-file", self.path("other.chl"))
+        expected = self.run_merged("quibchl", "report", "--against", "other.chl", CAMP,
+                                   "against.html")
+        self.assertEqual(self.page.run("report"), expected)
+        [_, (name, data)] = self.page.downloads(2)
+        self.assertEqual((name, data), ("camp.html", self.get("against.html")))
+
     def game(self):
         """A stand-in game: random bytes holding the default campaign where quibpatch puts
         one, so that it looks like the game."""
