@@ -16,7 +16,7 @@
 namespace quib {
 namespace {
 
-// The page's side (web/quibtask.js, Module.quibPage): draw(glyphs, column, row) takes the
+// The page's side (web/page.js, Module.quibPage): draw(glyphs, column, row) takes the
 // 25x80 UTF-16 glyphs at glyphs, row by row, and the 1-based cursor; key() resolves to the
 // next keydown packed as KeyFromPage unpacks it.
 EM_JS(void, quib_page_draw, (const char16_t* glyphs, int column, int row), {

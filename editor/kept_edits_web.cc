@@ -9,7 +9,7 @@
 namespace quib {
 namespace {
 
-// The page's side (web/quibtask.js, Module.quibPage.watch): addresses in the module's memory
+// The page's side (web/page.js, Module.quibPage.watch): addresses in the module's memory
 // of the campaign's bytes, its bytes as loaded (or saved), their size, and the two flags (each
 // a sig_atomic_t, a 32-bit int) that say the campaign is watched and a save is under way.
 EM_JS(void, quib_page_watch,
