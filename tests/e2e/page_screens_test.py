@@ -46,6 +46,33 @@ for _name in SCRIPTS:
     setattr(WalkTest, "test_" + _name, lambda self, n=_name: self.walk(n))
 
 
+class OnScreenKeysTest(WebCase):
+    """The row of keys a browser may keep for itself gives what the keyboard's keys give: each
+    clicked on the page beside the same key typed into the terminal editor, on the screens
+    where it acts (the team's Alt+N and Alt+M, PgDn leaving a text screen, Esc leaving one,
+    the special keys at the mission texts' prompt)."""
+
+    CLICKS = [("'2'", None), ("M-n", "M-n"), ("'crew'", None), ("Enter", None),
+              ("M-m", "M-m"), ("Enter", None), ("PageDown", "PgDn"), ("'1'", None),
+              ("Home", "Home"), ("End", "End"), ("IC", "Ins"), ("DC", "Del"), ("F1", "F1"),
+              ("PageUp", "PgUp"), ("Escape", "Esc")]
+
+    def test_each_key_clicked_is_the_key_typed(self):
+        self.open_site()
+        self.open_file(CAMP, bytes(loaded_file()))
+        term = self.start_terminal(CAMP)
+        self.assert_same(term, "at the start")
+        for typed, clicked in self.CLICKS:
+            if clicked is None:
+                self.type_both(term, [typed], typed)
+                continue
+            term.send_key(typed)
+            frames = self.page.frames()
+            self.page.click(selector='button.key[data-key="%s"]' % clicked)
+            self.page.wait_element("screen", attr="data-frames", above=frames)
+            self.assert_same(term, "after the on-screen %s" % clicked)
+
+
 class LeaveTest(WebCase):
     def test_quit_keys_leave_without_a_download(self):
         for key in ("'q'", "'Q'", "Escape"):
