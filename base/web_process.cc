@@ -1,7 +1,7 @@
 // The process in the browser: the page runs each program as a module instance with its
 // arguments (bytes already), its standard output and error are the page's to show, and its
 // standard input is whatever bytes the page gave it. There are no signals, and a new file's
-// permission bits come from the umask set here, since the module starts with none set.
+// permission bits come from the umask set here at start-up, since the module starts with none.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,14 +25,17 @@ Status WriteTo(int fd, std::string_view text) {
 
 }  // namespace
 
+// A new file gets rw-r--r-- as on a usual system, from the module's start on, before main and
+// before anything the page calls without main: the module's own umask (0777) would give it no
+// permission at all, and the next open of it would fail. Every program links this file
+// (base/CMakeLists.txt names the mask for the linker).
+extern "C" const mode_t quib_web_starting_umask = ::umask(022);
+
 // Nothing interrupts a module instance: the page ends it by leaving, as it ends the page.
 InterruptNotice::InterruptNotice(std::string_view) {}
 InterruptNotice::~InterruptNotice() = default;
 
 std::vector<std::string> StartProgram(int argc, char** argv, ClosedPipe) {
-  // A new file then gets rw-r--r-- as on a usual system; the module's own umask (0777) would
-  // give it no permission at all, and the next open of it would fail.
-  ::umask(022);
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
