@@ -20,6 +20,7 @@
 #include "editor/frame.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_console.h"
+#include "testing/system_errors.h"
 #include "testing/temporary_folder.h"
 
 namespace quib {
@@ -76,7 +77,7 @@ void SaveWithFailure(const Row& row, bool in_place) {
   SaveAndQuit(editor);
   ASSERT_GE(fs.log.size(), static_cast<std::size_t>(n));
   EXPECT_EQ(fs.log[n - 1].substr(0, std::string(row.op).size()), row.op) << fs.log[n - 1];
-  EXPECT_EQ(editor.message, row.line);
+  EXPECT_EQ(editor.message, OnThisSystem(row.line));
   EXPECT_EQ(editor.quit_flag, std::string(row.line).empty());
   EXPECT_EQ(fs.Contents("camp.chl"), row.file == After::kNew ? kNew : kOld);
   EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
@@ -200,7 +201,7 @@ TEST(LoadFaultTest, EachOperationOfLoadingFailsOnceAndTheFileIsOnlyRead) {
       EXPECT_TRUE(fs.log[n - 1].starts_with(row.op)) << fs.log[n - 1];
       EXPECT_TRUE(status.is(StatusKind::kFileError));
       EXPECT_EQ(ExitStatus(status), number);
-      EXPECT_EQ(status.message, std::string("cannot ") + row.what + ": " + e.reason +
+      EXPECT_EQ(status.message, std::string("cannot ") + row.what + ": " + OnThisSystem(e.reason) +
                                     " (error " + std::to_string(number) + ")");
       EXPECT_EQ(fs.Contents("camp.chl"), kOld);
       EXPECT_EQ(fs.log.size(), row.operations);
