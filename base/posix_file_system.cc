@@ -4,6 +4,7 @@
 #include "base/file_system.h"
 
 #include "base/extended_attributes.h"
+#include "base/file_status.h"
 #include "base/whole_file_lock.h"
 
 #include <dirent.h>
@@ -94,7 +95,7 @@ class PosixFile final : public File {
 
   Status Info(FileInfo* info) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return LastError();
+    if (StatusOfOpenFile(fd_, &st) != 0) return LastError();
     Describe(st, info);
     return Status::Ok();
   }
@@ -231,14 +232,14 @@ class PosixFileSystem final : public FileSystem {
 
   Status Stat(const std::string& path, FileInfo* info) override {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return LastError();
+    if (StatusOfName(path.c_str(), &st) != 0) return LastError();
     Describe(st, info);
     return Status::Ok();
   }
 
   Status LinkStat(const std::string& path, FileInfo* info) override {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return LastError();
+    if (StatusOfLink(path.c_str(), &st) != 0) return LastError();
     Describe(st, info);
     return Status::Ok();
   }

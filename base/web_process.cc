@@ -1,8 +1,7 @@
 // The process in the browser: the page runs each program as a module instance with its
 // arguments (bytes already), its standard output and error are the page's to show, and its
-// standard input is whatever bytes the page gave it. There are no signals, and a new file's
-// permission bits come from the umask set here at start-up, since the module starts with none.
-#include <sys/stat.h>
+// standard input is whatever bytes the page gave it. There are no signals; the umask a new
+// file's permission bits come from is set as the module starts (web_start.cc).
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,12 +23,6 @@ Status WriteTo(int fd, std::string_view text) {
 }
 
 }  // namespace
-
-// A new file gets rw-r--r-- as on a usual system, from the module's start on, before main and
-// before anything the page calls without main: the module's own umask (0777) would give it no
-// permission at all, and the next open of it would fail. Every program links this file
-// (base/CMakeLists.txt names the mask for the linker).
-extern "C" const mode_t quib_web_starting_umask = ::umask(022);
 
 // Nothing interrupts a module instance: the page ends it by leaving, as it ends the page.
 InterruptNotice::InterruptNotice(std::string_view) {}
