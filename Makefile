@@ -1,8 +1,9 @@
 # make run [FILE=camp.chl]: build the three programs, then edit FILE (a new campaign when it
 # does not exist). make test: build everything from nothing and run every test, again under
-# the sanitizers, and the fuzz targets for a short while, side by side, then the Windows build's
-# tests. make fuzz [SECONDS=90]: the fuzz targets at once for SECONDS. make windows: the
-# three programs as Windows programs (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64).
+# the sanitizers, and the fuzz targets for a short while, and the libraries' unit tests built to
+# WebAssembly under Node, side by side, then the Windows build's tests. make fuzz
+# [SECONDS=90]: the fuzz targets at once for SECONDS. make windows: the three programs as
+# Windows programs (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64).
 # make dist: what a user downloads, into
 # dist/: quibstrike-tools-VERSION-win64.zip and quibstrike-tools_VERSION_amd64.deb.
 #
@@ -18,8 +19,9 @@
 # configures all three afresh (cmake --fresh: a new cache) and compiles them anew
 # (--clean-first): nothing of an earlier build is used but the corpus earlier fuzz runs found.
 # WINDOWS_BUILD likewise: make windows configures it once with tests off, test-windows with
-# tests on (they run under Wine, in a prefix inside WINDOWS_BUILD); make test also makes the
-# downloads and tests them (test-dist: lintian; dpkg -i, --version, the man pages and docs and
+# tests on (they run under Wine, in a prefix inside WINDOWS_BUILD); test-web-units configures
+# WEB_TESTS_BUILD (emscripten, tests on) likewise. make test also makes the downloads and
+# tests them (test-dist: lintian; dpkg -i, --version, the man pages and docs and
 # dpkg -r in a private root, never on this machine; the zip).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
@@ -31,10 +33,12 @@ JOBS ?= $(shell nproc)
 PROGRAMS := quibtask quibpatch quibchl
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN := cmake/mingw-w64-x86_64.cmake
+WEB_TESTS_BUILD ?= build-web-tests
+WEB_TOOLCHAIN := cmake/emscripten-wasm.cmake
 DIST ?= dist
 
 .PHONY: setup setup-dist setup-tests build run test test-plain test-sanitize fuzz fuzz-build \
-        install clean windows windows-tests-build test-windows dist test-dist
+        install clean windows windows-tests-build test-windows test-web-units dist test-dist
 
 setup:
 	@tools/setup
@@ -53,16 +57,16 @@ build: setup
 run: build
 	@$(BUILD)/bin/quibtask $(FILE)
 
-# make test builds its four builds side by side and runs the plain, sanitizer and fuzz tests
-# as each build ends (a sub-make with -j4; each part's output shown whole once the part ends,
-# --output-sync; every part run to its end, -k); each builds with half of JOBS, as they share
-# the cores. The Windows tests run after them, alone (Wine starts programs slowly on a machine
-# that is busy), then the downloads; any failure fails make test. FRESH and CLEAN_FIRST are set
-# for the builds only.
+# make test builds its five builds side by side and runs the plain, sanitizer, fuzz and
+# WebAssembly tests as each build ends (a sub-make with -j5; each part's output shown whole once
+# the part ends, --output-sync; every part run to its end, -k); each builds with half of JOBS,
+# as they share the cores. The Windows tests run after them, alone (Wine starts programs
+# slowly on a machine that is busy), then the downloads; any failure fails make test. FRESH
+# and CLEAN_FIRST are set for the builds only.
 test: setup-tests
-	@$(MAKE) --no-print-directory -k -j4 --output-sync=target FRESH=--fresh \
+	@$(MAKE) --no-print-directory -k -j5 --output-sync=target FRESH=--fresh \
 	  CLEAN_FIRST=--clean-first BUILD_JOBS=$$(( ($(JOBS) + 1) / 2 )) \
-	  test-plain test-sanitize fuzz windows-tests-build; \
+	  test-plain test-sanitize fuzz windows-tests-build test-web-units; \
 	  parts=$$?; $(MAKE) --no-print-directory test-windows && [ $$parts -eq 0 ]
 	@$(MAKE) --no-print-directory test-dist
 
@@ -138,6 +142,15 @@ windows-tests-build: setup-tests
 test-windows: windows-tests-build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
+# The libraries' unit tests built to WebAssembly with emscripten, each test program run once
+# under Node over the browser's in-memory file system (quibtask and the end-to-end tests are
+# not in this build).
+test-web-units: setup-tests
+	@cmake $(FRESH) -S . -B $(WEB_TESTS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WEB_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+	@cmake --build $(WEB_TESTS_BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL)
+	ctest --test-dir $(WEB_TESTS_BUILD) --output-on-failure -j $(JOBS)
+
 dist: build windows
 	@cmake --build $(BUILD) --target package_files
 	@tools/dist $(BUILD) $(WINDOWS_BUILD) $(DIST)
@@ -150,4 +163,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(DIST)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WEB_TESTS_BUILD) $(DIST)
