@@ -1,12 +1,13 @@
 # make run [FILE=camp.chl]: build the three programs, then edit FILE (a new campaign when it
 # does not exist). make test: build everything from nothing and run every test, again under
-# the sanitizers, and the fuzz targets for a short while, side by side, then the Windows build's
-# tests. make fuzz [SECONDS=90]: the fuzz targets at once for SECONDS. make windows: the
-# three programs as Windows programs (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64).
-# make web: the browser edition, one static page in WEB_BUILD/site/ (open its index.html, or
-# make serve [PORT=8000] to serve it on 127.0.0.1). make dist: what a user downloads, into
-# dist/: quibstrike-tools-VERSION-win64.zip, quibstrike-tools_VERSION_amd64.deb and
-# quibstrike-tools-VERSION-web.zip.
+# the sanitizers, and the fuzz targets for a short while, and the libraries' unit tests built to
+# WebAssembly under Node, side by side, then the Windows build's tests; the plain build's tests
+# include the browser page's in headless Chromium. make fuzz [SECONDS=90]: the fuzz targets at
+# once for SECONDS. make windows: the three programs as Windows programs
+# (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64). make web: the browser edition, one
+# static page in WEB_BUILD/site/ (open its index.html, or make serve [PORT=8000] to serve it on
+# 127.0.0.1). make dist: what a user downloads, into dist/: quibstrike-tools-VERSION-win64.zip,
+# quibstrike-tools_VERSION_amd64.deb and quibstrike-tools-VERSION-web.zip.
 #
 # Each asks only for what it needs. make build, run and install set up (tools/setup) and build
 # only the three programs: no GoogleTest, tmux or clang. Every test target first sets up what
@@ -20,8 +21,9 @@
 # configures all three afresh (cmake --fresh: a new cache) and compiles them anew
 # (--clean-first): nothing of an earlier build is used but the corpus earlier fuzz runs found.
 # WINDOWS_BUILD likewise: make windows configures it once with tests off, test-windows with
-# tests on (they run under Wine, in a prefix inside WINDOWS_BUILD); make test also makes the
-# downloads and tests them (test-dist: lintian; dpkg -i, --version, the man pages and docs and
+# tests on (they run under Wine, in a prefix inside WINDOWS_BUILD); test-web-units configures
+# WEB_TESTS_BUILD (emscripten, tests on) likewise. make test also makes the downloads and
+# tests them (test-dist: lintian; dpkg -i, --version, the man pages and docs and
 # dpkg -r in a private root, never on this machine; the zip).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
@@ -34,12 +36,14 @@ PROGRAMS := quibtask quibpatch quibchl
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN := cmake/mingw-w64-x86_64.cmake
 WEB_BUILD ?= build-web
+WEB_TESTS_BUILD ?= build-web-tests
 WEB_TOOLCHAIN := cmake/emscripten-wasm.cmake
 PORT ?= 8000
 DIST ?= dist
 
-.PHONY: setup setup-dist setup-tests build run test test-plain web-build test-sanitize fuzz fuzz-build \
-        install clean windows windows-tests-build test-windows dist test-dist setup-web web serve
+.PHONY: setup setup-dist setup-tests build run test test-plain web-build test-sanitize fuzz \
+        fuzz-build install clean windows windows-tests-build test-windows test-web-units dist \
+        test-dist setup-web web serve
 
 setup:
 	@tools/setup
@@ -61,16 +65,16 @@ build: setup
 run: build
 	@$(BUILD)/bin/quibtask $(FILE)
 
-# make test builds its four builds side by side and runs the plain, sanitizer and fuzz tests
-# as each build ends (a sub-make with -j4; each part's output shown whole once the part ends,
-# --output-sync; every part run to its end, -k); each builds with half of JOBS, as they share
-# the cores. The Windows tests run after them, alone (Wine starts programs slowly on a machine
-# that is busy), then the downloads; any failure fails make test. FRESH and CLEAN_FIRST are set
-# for the builds only.
+# make test builds its five builds side by side and runs the plain, sanitizer, fuzz and
+# WebAssembly tests as each build ends (a sub-make with -j5; each part's output shown whole once
+# the part ends, --output-sync; every part run to its end, -k); each builds with half of JOBS,
+# as they share the cores. The Windows tests run after them, alone (Wine starts programs
+# slowly on a machine that is busy), then the downloads; any failure fails make test. FRESH
+# and CLEAN_FIRST are set for the builds only.
 test: setup-tests
-	@$(MAKE) --no-print-directory -k -j4 --output-sync=target FRESH=--fresh \
+	@$(MAKE) --no-print-directory -k -j5 --output-sync=target FRESH=--fresh \
 	  CLEAN_FIRST=--clean-first BUILD_JOBS=$$(( ($(JOBS) + 1) / 2 )) \
-	  test-plain test-sanitize fuzz windows-tests-build; \
+	  test-plain test-sanitize fuzz windows-tests-build test-web-units; \
 	  parts=$$?; $(MAKE) --no-print-directory test-windows && [ $$parts -eq 0 ]
 	@$(MAKE) --no-print-directory test-dist
 
@@ -166,6 +170,15 @@ serve: web
 	@echo "Serving $(WEB_BUILD)/site at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
 	@cd $(WEB_BUILD)/site && exec python3 -m http.server --bind 127.0.0.1 $(PORT)
 
+# The libraries' unit tests built to WebAssembly with emscripten, each test program run once
+# under Node over the browser's in-memory file system (the page, web-build's, and the
+# end-to-end tests are not in this build).
+test-web-units: setup-tests
+	@cmake $(FRESH) -S . -B $(WEB_TESTS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WEB_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DQUIB_WEB_PAGE=OFF >/dev/null
+	@cmake --build $(WEB_TESTS_BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL)
+	ctest --test-dir $(WEB_TESTS_BUILD) --output-on-failure -j $(JOBS)
+
 dist: build windows web
 	@cmake --build $(BUILD) --target package_files
 	@tools/dist $(BUILD) $(WINDOWS_BUILD) $(DIST) $(WEB_BUILD)
@@ -178,4 +191,5 @@ install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD) $(DIST)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD) \
+	  $(WEB_TESTS_BUILD) $(DIST)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -69,9 +70,10 @@ TEST(EscapedTextTest, CampaignBytesKeepOnlyPrintableAscii) {
 }
 
 TEST(EscapedTextTest, TheFileErrorLineShowsTheNameEscaped) {
-  const Status status = Status::FromErrno(2).In("open", "\x1b[2Jcamp.chl", " for reading");
-  EXPECT_EQ(status.message,
-            "cannot open '\\x1B[2Jcamp.chl' for reading: No such file or directory (error 2)");
+  const Status status =
+      Status::FromErrno(OnThisSystem(2)).In("open", "\x1b[2Jcamp.chl", " for reading");
+  EXPECT_EQ(status.message, OnThisSystem("cannot open '\\x1B[2Jcamp.chl' for reading: No such "
+                                         "file or directory (error 2)"));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Locks and abandoned temporaries on the real file system: flock's kinds between two open
-// files, and what a remover of abandoned temporaries takes from a real folder and leaves.
+// Locks on the real file system: the exclusive and the shared kind between two open files.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "base/file_lock.h"
 #include "base/file_system.h"
 
 namespace quib {
@@ -55,32 +53,6 @@ TEST_F(FileLockDiskTest, AnExclusiveLockStopsSharedOnesAndSharedOnesStopIt) {
   EXPECT_TRUE(fs_.Means(reader.error, FileCondition::kLockHeld)) << reader.message;
   ASSERT_TRUE(a->Close().ok());
   ASSERT_TRUE(b->Close().ok());
-}
-
-TEST_F(FileLockDiskTest, OnlyTemporariesNoOneHoldsAreRemoved) {
-  const std::string prefix = Path(".quibtask-save");
-  std::string held_name;
-  std::unique_ptr<File> held;
-  ASSERT_TRUE(CreateHeldTemporary(fs_, prefix, 0600, &held_name, &held).ok());
-  std::string left_name;
-  std::unique_ptr<File> left;
-  ASSERT_TRUE(CreateHeldTemporary(fs_, prefix, 0600, &left_name, &left).ok());
-  ASSERT_TRUE(left->Close().ok());  // as a killed run leaves it
-  Put(".quibtask-save.aB3dE5");      // a killed run's, by another build
-  // A FIFO must not block the remover, and stays; so do a link and other names.
-  ASSERT_EQ(::mkfifo(Path(".quibtask-save.fifo01").c_str(), 0600), 0);
-  Put("camp.chl");
-  ASSERT_EQ(::symlink("camp.chl", Path(".quibtask-save.link01").c_str()), 0);
-  Put(".quibtask-save.aB3dE5.old");
-  RemoveAbandonedTemporaries(fs_, dir_, ".quibtask-save");
-  EXPECT_TRUE(fsys::exists(held_name));
-  EXPECT_FALSE(fsys::exists(left_name));
-  EXPECT_FALSE(fsys::exists(Path(".quibtask-save.aB3dE5")));
-  for (const char* name : {".quibtask-save.fifo01", ".quibtask-save.link01", "camp.chl",
-                           ".quibtask-save.aB3dE5.old"}) {
-    EXPECT_TRUE(fsys::exists(fsys::symlink_status(Path(name)))) << name;
-  }
-  ASSERT_TRUE(held->Close().ok());
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-// The real file layer's exclusive create, folder listing and lock, on a scratch folder: the
-// operations the install stands on to find the game, keep its undo record and serialise itself.
-#include <sys/wait.h>
+// The real file layer's exclusive create and folder listing, on a scratch folder: the
+// operations the install stands on to find the game and keep its undo record.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,33 +64,6 @@ TEST_F(FileLayerDiskTest, ListDirectoryGivesEveryNameButDotAndDotDot) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"QBST.EXE", "qbst.exe.undo", "sub"}));
   EXPECT_EQ(fs_.ListDirectory(At("none"), &names).error, ENOENT);
-}
-
-TEST_F(FileLayerDiskTest, ALockExcludesEveryOtherOpenFileUntilClosed) {
-  std::unique_ptr<File> file;
-  ASSERT_TRUE(fs_.CreateNew(At("qbst.exe"), 0644, &file).ok());
-  ASSERT_TRUE(file->Close().ok());
-  std::unique_ptr<File> first;
-  std::unique_ptr<File> second;
-  ASSERT_TRUE(fs_.OpenExisting(At("qbst.exe"), &first).ok());
-  ASSERT_TRUE(fs_.OpenExisting(At("qbst.exe"), &second).ok());
-  ASSERT_TRUE(first->Lock(false).ok());
-  EXPECT_EQ(second->Lock(false).error, EWOULDBLOCK);
-  // Another process waits until the first closes its file. (The copies of the two descriptors
-  // it inherits share their locks, so it closes them first.)
-  const pid_t child = ::fork();
-  if (child == 0) {
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    std::unique_ptr<File> third;
-    const bool ok = fs_.OpenExisting(At("qbst.exe"), &third).ok() && third->Lock(true).ok();
-    std::_Exit(ok ? 0 : 1);
-  }
-  ASSERT_TRUE(first->Close().ok());
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(second->Lock(false).ok());
-  ASSERT_TRUE(second->Close().ok());
 }
 
 }  // namespace

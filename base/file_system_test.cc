@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/memory_file_system.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(FileLayerTest, OpenTellsMissingFromEveryOtherFailure) {
     std::unique_ptr<File> file;
     const Status status = OpenExistingFile(fs, c.path, OpenMode::kReadWrite, &file);
     EXPECT_EQ(status.kind, c.kind);
-    EXPECT_EQ(status.message, c.line);
+    EXPECT_EQ(status.message, OnThisSystem(c.line));
     EXPECT_EQ(file != nullptr, c.kind == StatusKind::kOk);
     EXPECT_EQ(ExitStatus(status), c.kind == StatusKind::kOk         ? 0
                                   : c.kind == StatusKind::kNotFound ? 1
@@ -80,7 +81,7 @@ TEST_F(FileLayerTest, OpenTellsMissingFromEveryOtherFailure) {
   std::unique_ptr<File> file;
   EXPECT_TRUE(OpenExistingFile(fs, "readonly.chl", OpenMode::kReadOnly, &file).ok());
   EXPECT_EQ(OpenExistingFile(fs, "writeonly.chl", OpenMode::kReadOnly, &file).message,
-            "cannot open 'writeonly.chl' for reading: Permission denied (error 103)");
+            OnThisSystem("cannot open 'writeonly.chl' for reading: Permission denied (error 103)"));
 }
 
 TEST_F(FileLayerTest, WholeTransfersGoOnAfterShortOnes) {
@@ -234,11 +235,13 @@ TEST(StatusTest, ExitStatusOfEveryKind) {
   EXPECT_EQ(ExitStatus(Status::Differences()), 2);
   // EPERM is a file error numbered 1, never taken for a refusal.
   const Status eperm = Status::FromErrno(EPERM).In("read", "camp.chl");
-  EXPECT_EQ(ExitStatus(eperm), 1);
+  EXPECT_EQ(ExitStatus(eperm), OnThisSystem(1));
   EXPECT_TRUE(eperm.is(StatusKind::kFileError));
-  EXPECT_EQ(eperm.message, "cannot read 'camp.chl': Operation not permitted (error 1)");
+  EXPECT_EQ(eperm.message,
+            OnThisSystem("cannot read 'camp.chl': Operation not permitted (error 1)"));
   EXPECT_EQ(Status::FromErrno(ENOSPC).In("write", "qbst.exe", " at offset 415688").message,
-            "cannot write 'qbst.exe' at offset 415688: No space left on device (error 28)");
+            OnThisSystem("cannot write 'qbst.exe' at offset 415688: No space left on device "
+                         "(error 28)"));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// The file layer on POSIX: open(2), pread(2), pwrite(2), fsync(2), rename(2), flock(2) and a
-// rename that never replaces; its errors are errno values, as the FileSystem defaults read them.
+// The file layer on POSIX: open(2), pread(2), pwrite(2), fsync(2), rename(2), whole-file locks
+// as flock(2) takes them and a rename that never replaces; its errors are errno values, as the
+// FileSystem defaults read them.
 #include "base/file_system.h"
 
 #include "base/extended_attributes.h"
+#include "base/file_status.h"
+#include "base/whole_file_lock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,7 +47,10 @@ class PosixFile final : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      ForgetWholeFileLocks(fd_);
+      ::close(fd_);
+    }
   }
 
   Status Size(std::uint64_t* size) override {
@@ -89,7 +95,7 @@ class PosixFile final : public File {
 
   Status Info(FileInfo* info) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return LastError();
+    if (StatusOfOpenFile(fd_, &st) != 0) return LastError();
     Describe(st, info);
     return Status::Ok();
   }
@@ -115,7 +121,7 @@ class PosixFile final : public File {
   Status Lock(bool wait) override {
     int result;
     do {
-      result = ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB));
+      result = LockWholeFile(fd_, LOCK_EX | (wait ? 0 : LOCK_NB));
     } while (result != 0 && errno == EINTR);
     if (result != 0) return LastError();
     return Status::Ok();
@@ -129,7 +135,7 @@ class PosixFile final : public File {
     for (;;) {
       int result;
       do {
-        result = ::flock(fd_, LOCK_EX | LOCK_NB);
+        result = LockWholeFile(fd_, LOCK_EX | LOCK_NB);
       } while (result != 0 && errno == EINTR);
       if (result == 0) return Status::Ok();
       if (errno != EWOULDBLOCK) return LastError();
@@ -144,24 +150,25 @@ class PosixFile final : public File {
     }
   }
 
-  // Shared locks and release (flock(2), as Lock).
+  // Shared locks and release (as Lock).
   Status LockShared(bool wait) override {
     int result;
     do {
-      result = ::flock(fd_, LOCK_SH | (wait ? 0 : LOCK_NB));
+      result = LockWholeFile(fd_, LOCK_SH | (wait ? 0 : LOCK_NB));
     } while (result != 0 && errno == EINTR);
     if (result != 0) return LastError();
     return Status::Ok();
   }
 
   Status Unlock() override {
-    if (::flock(fd_, LOCK_UN) != 0) return LastError();
+    if (LockWholeFile(fd_, LOCK_UN) != 0) return LastError();
     return Status::Ok();
   }
 
   Status Close() override {
     const int fd = fd_;
     fd_ = -1;
+    ForgetWholeFileLocks(fd);
     if (::close(fd) != 0) return LastError();
     return Status::Ok();
   }
@@ -225,14 +232,14 @@ class PosixFileSystem final : public FileSystem {
 
   Status Stat(const std::string& path, FileInfo* info) override {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return LastError();
+    if (StatusOfName(path.c_str(), &st) != 0) return LastError();
     Describe(st, info);
     return Status::Ok();
   }
 
   Status LinkStat(const std::string& path, FileInfo* info) override {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return LastError();
+    if (StatusOfLink(path.c_str(), &st) != 0) return LastError();
     Describe(st, info);
     return Status::Ok();
   }
@@ -349,8 +356,10 @@ int RenameNoReplaceNow(const char* from, const char* to) {
     (void)::unlink(from);  // the file is at to, whatever this says
     return 0;
   }
-  // The file system has no hard links.
-  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS) {
+  // The file system has no hard links (EMLINK: none beyond the one name, as in the browser's
+  // in-memory file system, or no more for this file).
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS &&
+      errno != EMLINK) {
     return errno;
   }
   struct stat st;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/memory_file_system.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(ReplaceFileTest, FailedCopyLeavesTheOldFileAndNoTemporary) {
       }
       const Status status = Save();
       EXPECT_EQ(status.error, c.error == 0 ? kErrorShortWrite : c.error);
-      EXPECT_EQ(status.message, c.message);
+      EXPECT_EQ(status.message, OnThisSystem(c.message));
       EXPECT_TRUE(NoTemporaryLeft());
       if (exists) {
         EXPECT_EQ(fs.Contents("camp.chl"), old);
@@ -146,8 +147,9 @@ TEST_F(ReplaceFileTest, NoRoomForANewFileFailsWithoutLeavingOne) {
   fs.capacity = 1000;
   const Status status = Save();
   EXPECT_EQ(status.error, ENOSPC);
-  EXPECT_EQ(status.message,
-            "cannot write the new copy of 'camp.chl': No space left on device (error 28)");
+  EXPECT_EQ(
+      status.message,
+      OnThisSystem("cannot write the new copy of 'camp.chl': No space left on device (error 28)"));
   EXPECT_TRUE(fs.Paths().empty());
 }
 
@@ -157,8 +159,10 @@ TEST_F(ReplaceFileTest, FailedDirectoryFlushIsReportedAfterTheFileWasReplaced) {
   const Status status = Save();
   EXPECT_EQ(status.error, EIO);
   // Not a failed save: the line says the file was replaced and what is in doubt.
-  EXPECT_EQ(status.message,
-            "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)");
+  EXPECT_EQ(
+      status.message,
+      OnThisSystem(
+          "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)"));
   EXPECT_EQ(fs.Contents("camp.chl"), image);  // complete new bytes, never a mix
   EXPECT_TRUE(NoTemporaryLeft());
 }
@@ -237,7 +241,7 @@ TEST_F(ReplaceFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
     c.setup(fs);
     const Status status = Save("ro/camp.chl");
     EXPECT_EQ(status.error, c.code);
-    EXPECT_EQ(status.message, c.message);
+    EXPECT_EQ(status.message, OnThisSystem(c.message));
     EXPECT_EQ(fs.Contents("ro/camp.chl"), before);
     EXPECT_TRUE(NoTemporaryLeft());
     EXPECT_TRUE(Logged(fs, "close ro/camp.chl"));
@@ -252,8 +256,9 @@ TEST_F(ReplaceFileTest, SaysSoWhenTheOldBytesCannotBePutBack) {
   const Status status = Save("ro/camp.chl");
   EXPECT_EQ(status.error, EIO);
   EXPECT_EQ(status.message,
-            "cannot write 'ro/camp.chl': Input/output error (error 5); its old contents could "
-            "not be put back (error 5)");
+            OnThisSystem(
+                "cannot write 'ro/camp.chl': Input/output error (error 5); its old contents could "
+                "not be put back (error 5)"));
 }
 
 // A file made read-only after it was loaded is not replaced, whatever its directory allows.
@@ -265,7 +270,7 @@ TEST_F(ReplaceFileTest, ReadOnlyFileIsLeftAlone) {
     const Status status = Save("d/camp.chl");
     EXPECT_EQ(status.error, EACCES);
     EXPECT_EQ(status.message,
-              "cannot open 'd/camp.chl' for writing: Permission denied (error 13)");
+              OnThisSystem("cannot open 'd/camp.chl' for writing: Permission denied (error 13)"));
     EXPECT_EQ(fs.Contents("d/camp.chl"), old);
     EXPECT_EQ(fs.Find("d/camp.chl")->mode, 0444u);
     EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"d", "d/camp.chl"}));
@@ -276,7 +281,7 @@ TEST_F(ReplaceFileTest, DirectoryIsNotReplaced) {
   fs.AddDirectory("camp.chl");
   const Status status = Save();
   EXPECT_EQ(status.error, EISDIR);
-  EXPECT_EQ(status.message, "cannot write 'camp.chl': Is a directory (error 21)");
+  EXPECT_EQ(status.message, OnThisSystem("cannot write 'camp.chl': Is a directory (error 21)"));
   EXPECT_TRUE(fs.Find("camp.chl")->directory);
 }
 
@@ -284,8 +289,9 @@ TEST_F(ReplaceFileTest, NewFileInAMissingDirectoryFails) {
   const Status status = Save("nodir/camp.chl");
   // As for a file that cannot be opened: 103, whatever folder on the way is missing.
   EXPECT_EQ(ExitStatus(status), kErrorNotOpen);
-  EXPECT_EQ(status.message, "cannot create a new file beside 'nodir/camp.chl': No such file or "
-                            "directory (error 103)");
+  EXPECT_EQ(status.message,
+            OnThisSystem("cannot create a new file beside 'nodir/camp.chl': No such file or "
+                         "directory (error 103)"));
   EXPECT_TRUE(fs.Paths().empty());
 }
 
@@ -346,8 +352,9 @@ TEST_F(ReplaceFileTest, LinkLoopFails) {
   fs.AddLink("b.chl", "a.chl");
   const Status status = Save("a.chl");
   EXPECT_EQ(status.error, ELOOP);
-  EXPECT_EQ(status.message,
-            "cannot follow the link 'a.chl': Too many levels of symbolic links (error 40)");
+  EXPECT_EQ(
+      status.message,
+      OnThisSystem("cannot follow the link 'a.chl': Too many levels of symbolic links (error 40)"));
   EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"a.chl", "b.chl"}));
 }
 
@@ -532,7 +539,7 @@ TEST_F(ReplaceFileTest, AFailedUndoIsReportedOnlyWhenTheFileDoesNotHoldItsOldByt
     fs.max_transfer = 5000;
     fs.fault = c.fault;
     const Status status = Save("ro/camp.chl");
-    EXPECT_EQ(status.message, c.message);
+    EXPECT_EQ(status.message, OnThisSystem(c.message));
     if (std::string(c.name) != "the undo's write fails at once") {
       EXPECT_EQ(fs.Contents("ro/camp.chl"), old);
     }
@@ -574,7 +581,8 @@ TEST_F(ReplaceFileTest, AFileWithNoWriteBitIsRefusedAlsoForRoot) {
   fs.enforce_permissions = false;
   fs.AddFile("camp.chl", old, 0444);
   const Status status = Save();
-  EXPECT_EQ(status.message, "cannot open 'camp.chl' for writing: Permission denied (error 13)");
+  EXPECT_EQ(status.message,
+            OnThisSystem("cannot open 'camp.chl' for writing: Permission denied (error 13)"));
   EXPECT_EQ(fs.Contents("camp.chl"), old);
   EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
 }
@@ -582,8 +590,9 @@ TEST_F(ReplaceFileTest, AFileWithNoWriteBitIsRefusedAlsoForRoot) {
 TEST_F(ReplaceFileTest, NamesAreEscapedInEveryLine) {
   fs.AddDirectory("d\x1b[2J");
   fs.AddFile("d\x1b[2J/camp.chl", old, 0444);
-  EXPECT_EQ(Save("d\x1b[2J/camp.chl").message,
-            "cannot open 'd\\x1B[2J/camp.chl' for writing: Permission denied (error 13)");
+  EXPECT_EQ(
+      Save("d\x1b[2J/camp.chl").message,
+      OnThisSystem("cannot open 'd\\x1B[2J/camp.chl' for writing: Permission denied (error 13)"));
   fs.AddDirectory("dev\x07");
   fs.AddFile("dev\x07/x", old);
   fs.At("dev\x07/x").special = true;

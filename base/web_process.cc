@@ -1,8 +1,7 @@
 // The process in the browser: the page runs each program as a module instance with its
 // arguments (bytes already), its standard output and error are the page's to show, and its
-// standard input is whatever bytes the page gave it. There are no signals, and a new file's
-// permission bits come from the umask set here, since the module starts with none set.
-#include <sys/stat.h>
+// standard input is whatever bytes the page gave it. There are no signals; the umask a new
+// file's permission bits come from is set as the module starts (web_start.cc).
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,9 +29,6 @@ InterruptNotice::InterruptNotice(std::string_view) {}
 InterruptNotice::~InterruptNotice() = default;
 
 std::vector<std::string> StartProgram(int argc, char** argv, ClosedPipe) {
-  // A new file then gets rw-r--r-- as on a usual system; the module's own umask (0777) would
-  // give it no permission at all, and the next open of it would fail.
-  ::umask(022);
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 

@@ -15,6 +15,7 @@
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_patch_streams.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -254,7 +255,7 @@ TEST_F(InstallTest, AnInstallWaitsForTheLockBeforeItReadsOrWrites) {
             std::vector<std::string>{"another program holds the lock on 'qbst.exe' (an install into "
                                      "it, or a program stuck in one); waiting for it to finish"});
   EXPECT_EQ(status.message,
-            "cannot lock 'qbst.exe': Resource deadlock avoided (error 35)");
+            OnThisSystem("cannot lock 'qbst.exe': Resource deadlock avoided (error 35)"));
   EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
   for (const std::string& line : fs.log) {
     EXPECT_FALSE(line.starts_with("read ") || line.starts_with("write ")) << line;
@@ -288,8 +289,8 @@ TEST_F(InstallTest, AGameWithoutAWriteBitIsRefusedByTheOpenForRootToo) {
       continue;
     }
     EXPECT_EQ(ExitStatus(status), 103);
-    EXPECT_EQ(status.message,
-              "cannot open 'qbst.exe' for reading and writing: Permission denied (error 103)");
+    EXPECT_EQ(status.message, OnThisSystem("cannot open 'qbst.exe' for reading and writing: "
+                                           "Permission denied (error 103)"));
     EXPECT_EQ(fs.log.back(), "open qbst.exe");  // refused there, nothing tried after it
     EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
     EXPECT_FALSE(fs.Exists(kRecord));

@@ -17,6 +17,7 @@
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_patch_streams.h"
+#include "testing/system_errors.h"
 #include "testing/temporary_folder.h"
 
 namespace quib {
@@ -69,7 +70,8 @@ const Error kErrors[] = {{EIO, "Input/output error"},
 // install goes on in place without one and says so.
 std::vector<Row> Rows(const Error& e) {
   const int n = e.error;
-  const std::string io = e.reason + " (error " + std::to_string(n) + ")";
+  const std::string reason = OnThisSystem(e.reason);
+  const std::string io = reason + " (error " + std::to_string(n) + ")";
   const bool without_record = n == ENOSPC || n == EPERM;
   const Row installs = {"", 0, "", kDone, Exe::kNew};
   auto with_op = [](Row row, std::string op) {
@@ -80,12 +82,12 @@ std::vector<Row> Rows(const Error& e) {
       with_op(installs, "readlink qbst.exe"),
       with_op(installs, "readlink qbst.exe"),
       with_op(installs, "readlink qbst.exe.undo"),
-      {"open-read camp.chl", 103, "cannot open 'camp.chl' for reading: " + e.reason +
-                                  " (error 103)", "", Exe::kOld},
+      {"open-read camp.chl", 103, "cannot open 'camp.chl' for reading: " + reason + " (error 103)",
+       "", Exe::kOld},
       {"size camp.chl", n, "cannot get the size of 'camp.chl': " + io, "", Exe::kOld},
       with_op(installs, "readlink qbst.exe"),
-      {"open qbst.exe", 103, "cannot open 'qbst.exe' for reading and writing: " + e.reason +
-                             " (error 103)", "", Exe::kOld},
+      {"open qbst.exe", 103,
+       "cannot open 'qbst.exe' for reading and writing: " + reason + " (error 103)", "", Exe::kOld},
       {"size qbst.exe", n, "cannot get the size of 'qbst.exe': " + io, "", Exe::kOld},
       {"lock qbst.exe", n, "cannot lock 'qbst.exe': " + io, "", Exe::kOld},
       {"readlink qbst.exe.undo", n, "cannot look up 'qbst.exe.undo': " + io, "", Exe::kOld},
@@ -234,7 +236,7 @@ TEST_F(PatchFaultTest, ShortTransfers) {
       return 0;
     };
     const Status status = Run();
-    EXPECT_EQ(status.message, c.line);
+    EXPECT_EQ(status.message, OnThisSystem(c.line));
     EXPECT_EQ(streams_.notes,
               c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
     EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
@@ -260,9 +262,9 @@ TEST_F(PatchFaultTest, AnUndoThatFailsTooSaysSoAndTheNextRunPutsTheOldBytesBack)
   Status status = Run();
   EXPECT_EQ(ExitStatus(status), EIO);
   EXPECT_EQ(status.message,
-            "cannot write 'qbst.exe' at offset 415688: Input/output error (error 5); its old "
-            "contents could not be put back (error 5); the next install puts them back from "
-            "'qbst.exe.undo'");
+            OnThisSystem("cannot write 'qbst.exe' at offset 415688: Input/output error (error 5); "
+                         "its old contents could not be put back (error 5); the next install "
+                         "puts them back from 'qbst.exe.undo'"));
   ASSERT_TRUE(fs_.Exists("qbst.exe.undo"));
   ByteVector mixed = exe_;
   const ByteVector installed = InstalledBytes(exe_, chl_);
@@ -297,8 +299,8 @@ TEST_F(PatchFaultTest, OldBytesFoundInPlaceAreNotReportedLost) {
   };
   const Status status = Run();
   EXPECT_EQ(status.message,
-            "cannot write 'qbst.exe' at offset 415688: No space left on device (error 28); its "
-            "old contents are in place");
+            OnThisSystem("cannot write 'qbst.exe' at offset 415688: No space left on device "
+                         "(error 28); its old contents are in place"));
   EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
   EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
 }

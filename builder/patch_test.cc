@@ -13,6 +13,7 @@
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_patch_streams.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -356,11 +357,11 @@ TEST_F(PatchTest, AFailedStandardOutputIsAStop) {
     fs_.log.clear();
     MemoryPatchStreams streams;
     streams.fail_from = c.fail_from;
-    streams.out_error = c.error;
+    streams.out_error = OnThisSystem(c.error);
     const Status status = RunPatch(fs_, {"camp.chl"}, streams);
     EXPECT_TRUE(status.is(StatusKind::kFileError));
-    EXPECT_EQ(ExitStatus(status), c.error);
-    EXPECT_EQ(status.message, c.message);
+    EXPECT_EQ(ExitStatus(status), OnThisSystem(c.error));
+    EXPECT_EQ(status.message, OnThisSystem(c.message));
     EXPECT_TRUE(streams.notes.empty());
     EXPECT_EQ(fs_.Contents("qbst.exe"), c.installed ? InstalledBytes(exe_, chl_) : exe_);
     EXPECT_EQ(fs_.Paths(), (std::vector<std::string>{"camp.chl", "qbst.exe"}));
@@ -383,7 +384,7 @@ TEST_F(PatchTest, ARefusalsLineThatCannotBeWritten) {
        {"cannot write \"Invalid .chl file\" to standard output: No space left on device "
         "(error 28)",
         "'camp.chl' holds 3 bytes; a challenge file holds 15105"}},
-      {"a closed pipe", 32, 32, {}},
+      {"a closed pipe", 32, OnThisSystem(32), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -391,10 +392,13 @@ TEST_F(PatchTest, ARefusalsLineThatCannotBeWritten) {
     fs_.AddFile("qbst.exe", exe_);
     MemoryPatchStreams streams;
     streams.fail_from = 1;
-    streams.out_error = c.error;
+    streams.out_error = OnThisSystem(c.error);
     const Status status = RunPatch(fs_, {"camp.chl"}, streams);
     EXPECT_EQ(ExitStatus(status), c.status);
-    EXPECT_EQ(streams.notes, c.notes);
+    ASSERT_EQ(streams.notes.size(), c.notes.size());
+    for (std::size_t i = 0; i < c.notes.size(); ++i) {
+      EXPECT_EQ(streams.notes[i], OnThisSystem(c.notes[i]));
+    }
     EXPECT_EQ(fs_.Contents("qbst.exe"), exe_);
   }
 }

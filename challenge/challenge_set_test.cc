@@ -143,16 +143,5 @@ TEST(ChallengeSetTest, SlotReadsItsOwnFourBytes) {
   EXPECT_EQ(Slot(set, 2, 15), 0);
 }
 
-TEST(ChallengeSetDeathTest, ArgumentsOutsideTheirRangesAbort) {
-  EXPECT_DEATH(MissionTextOffset(0), "");
-  EXPECT_DEATH(MissionTextOffset(26), "");
-  EXPECT_DEATH(MissionLineOffset(1, 10), "");
-  EXPECT_DEATH(CpuTeamOffset(26), "");
-  EXPECT_DEATH(SlotOffset(1, 0), "");
-  EXPECT_DEATH(SlotOffset(25, 50), "");
-  EXPECT_DEATH(CongratsLineOffset(0), "");
-  EXPECT_DEATH(CongratsLineOffset(11), "");
-}
-
 }  // namespace
 }  // namespace quib

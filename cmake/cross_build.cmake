@@ -22,7 +22,7 @@ macro(quib_cross_gtest)
   endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)  # Windows' own threads
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)  # Windows' own threads; the browser has none
   add_subdirectory(${QUIB_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endmacro()
 

@@ -9,6 +9,7 @@
 #include "editor/frame.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_console.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -54,8 +55,9 @@ TEST_F(FailedSaveTest, EditorStaysOnTheMenuWithItsEditsAndTheErrorLine) {
   EXPECT_EQ(fs.Contents("camp.chl"), old);
 
   DrawMenuAndWait();
-  EXPECT_EQ(console.Row(22),
-            "    cannot write the new copy of 'camp.chl': Input/output error (error 5)");
+  EXPECT_EQ(
+      console.Row(22),
+      OnThisSystem("    cannot write the new copy of 'camp.chl': Input/output error (error 5)"));
   EXPECT_EQ(console.Row(20), std::string(28, ' ') + "Q. Quit");
   EXPECT_EQ(console.Row(23), "    Enter Option :");
   EXPECT_EQ(console.CursorColumn(), 20);
@@ -107,7 +109,8 @@ TEST_F(FailedSaveTest, TheErrorLineIsShownOnceAndFitsTheRow) {
   ASSERT_EQ(row.size(), 80u);
   EXPECT_EQ(row.substr(0, 35), "    cannot flush the new copy of 'd");
   EXPECT_NE(row.find("..."), std::string::npos);
-  EXPECT_EQ(row.substr(row.size() - 28), "Input/output error (error 5)");
+  const std::string reason = OnThisSystem("Input/output error (error 5)");
+  EXPECT_EQ(row.substr(row.size() - reason.size()), reason);
   EXPECT_EQ(console.Row(21), "");
   EXPECT_EQ(console.Row(23), "    Enter Option :");
 

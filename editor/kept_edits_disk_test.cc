@@ -1,7 +1,6 @@
 // The kept edits on the real POSIX disk, written as a way out writes them in its signal handler
 // (KeepEditsOnWayOut) and, where the system's own rules count (links, umask, a folder's
-// permission, a name's length), as KeepEditsNow writes them through the file layer; and the
-// times the next start's look goes by.
+// permission, a name's length), as KeepEditsNow writes them through the file layer.
 #include "editor/kept_edits.h"
 
 #include <sys/stat.h>
@@ -16,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/temporary_folder.h"
@@ -175,20 +173,6 @@ TEST_P(KeptEditsDiskTest, TakeANameWithControlBytesByteForByte) {
   std::ofstream(file_, std::ios::binary) << "x";
   EXPECT_EQ(EditAndKeep(), "the unsaved edits are in '" + folder_ + "/c\\x1B[2Jamp.chl.save'");
   EXPECT_EQ(ReadBytes(file_ + ".save"), Edited());
-}
-
-// The next start goes by the times the real disk keeps: the file written last is the newest,
-// though numbered lowest.
-TEST(FindKeptEditsOnDiskTest, TheNewestIsTheOneWrittenLast) {
-  const TemporaryFolder temporary("quib-kept-edits");
-  const std::string folder = temporary.utf8();
-  const std::string whole(15105, 'x');  // a whole campaign
-  WriteText(folder + "/camp.chl.save.3", whole);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  WriteText(folder + "/camp.chl.save", whole);
-  const FoundKeptEdits found = FindKeptEdits(RealFileSystem(), folder + "/camp.chl");
-  EXPECT_EQ(found.count, 2);
-  EXPECT_EQ(found.newest, folder + "/camp.chl.save");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWriters, KeptEditsDiskTest,

@@ -12,6 +12,7 @@
 
 #include "base/status.h"
 #include "testing/memory_file_system.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -323,7 +324,8 @@ TEST_F(KeptEditsTest, AFailureLeavesNoTemporary) {
     fs_ = MemoryFileSystem();
     SetUp();
     fs_.fault = Inject({c.op, EIO});
-    EXPECT_EQ(EditAndKeep(), c.line + std::string(": ") + ErrnoText(EIO) + " (error 5)");
+    EXPECT_EQ(EditAndKeep(),
+              c.line + std::string(": ") + ErrnoText(EIO) + OnThisSystem(" (error 5)"));
     fs_.fault = nullptr;
     for (const std::string& p : fs_.Paths()) {
       EXPECT_TRUE(p == "." || p == "maps" || p == kFile || p.starts_with("\x01")) << p;

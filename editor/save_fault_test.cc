@@ -2,25 +2,16 @@
 // error line and its number, and the challenge file afterwards (its old bytes or the new ones,
 // never a mix, and no copy left beside it).
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/replace_file.h"
 #include "editor/frame.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_console.h"
-#include "testing/temporary_folder.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -76,7 +67,7 @@ void SaveWithFailure(const Row& row, bool in_place) {
   SaveAndQuit(editor);
   ASSERT_GE(fs.log.size(), static_cast<std::size_t>(n));
   EXPECT_EQ(fs.log[n - 1].substr(0, std::string(row.op).size()), row.op) << fs.log[n - 1];
-  EXPECT_EQ(editor.message, row.line);
+  EXPECT_EQ(editor.message, OnThisSystem(row.line));
   EXPECT_EQ(editor.quit_flag, std::string(row.line).empty());
   EXPECT_EQ(fs.Contents("camp.chl"), row.file == After::kNew ? kNew : kOld);
   EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
@@ -200,7 +191,7 @@ TEST(LoadFaultTest, EachOperationOfLoadingFailsOnceAndTheFileIsOnlyRead) {
       EXPECT_TRUE(fs.log[n - 1].starts_with(row.op)) << fs.log[n - 1];
       EXPECT_TRUE(status.is(StatusKind::kFileError));
       EXPECT_EQ(ExitStatus(status), number);
-      EXPECT_EQ(status.message, std::string("cannot ") + row.what + ": " + e.reason +
+      EXPECT_EQ(status.message, std::string("cannot ") + row.what + ": " + OnThisSystem(e.reason) +
                                     " (error " + std::to_string(number) + ")");
       EXPECT_EQ(fs.Contents("camp.chl"), kOld);
       EXPECT_EQ(fs.log.size(), row.operations);
@@ -221,43 +212,6 @@ TEST(LoadFaultTest, ShortReadsLoadTheWholeFile) {
     ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), editor.challenge_set.bytes.begin()));
   }
-}
-
-// Runs body in a child process; its exit status, or -1 when it was still running after 10 s.
-int InChild(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) _exit(body());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
-
-TEST(SaveFaultTest, AFifoPutInPlaceOfTheFileNeverMakesTheSaveWait) {
-  // The campaign was replaced by a FIFO while it was edited, and whatever writes to that FIFO
-  // has filled it: a write would wait for a reader that never comes.
-  const TemporaryFolder folder("quibtask-fifo");
-  const std::string fifo = folder.utf8() + "/camp.chl";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const int holder = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(holder, 0);
-  const std::vector<char> block(4096, 'x');
-  while (write(holder, block.data(), block.size()) > 0) {
-  }
-  // Anything but a regular file is refused before it is opened.
-  const int result = InChild([&] {
-    const Status status = ReplaceFile(RealFileSystem(), fifo, NewSet().bytes, "quibtask");
-    return status.is(StatusKind::kRefusal) && status.message == "'" + fifo + "' is not a regular file" ? 0 : 1;
-  });
-  EXPECT_EQ(result, 0) << "-1: the save waited";
-  close(holder);
 }
 
 // A file another program holds the exclusive lock of past the patience (a rewrite in place

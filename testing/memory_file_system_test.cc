@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/system_errors.h"
+
 namespace quib {
 namespace {
 
@@ -145,7 +147,7 @@ TEST_F(MemoryFileSystemTest, FaultHookFailsExactlyTheChosenOperation) {
   EXPECT_TRUE(file->Size(&size).ok());
   const Status failed = file->ReadAt(0, out, &got);
   EXPECT_EQ(failed.error, EIO);
-  EXPECT_EQ(failed.message, "Input/output error");
+  EXPECT_EQ(failed.message, OnThisSystem("Input/output error"));
   EXPECT_EQ(got, 0u);
   EXPECT_TRUE(other->ReadAt(0, out, &got).ok());
   EXPECT_EQ(fs.log.back(), "read camp.chl 0 7");

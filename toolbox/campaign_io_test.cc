@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/memory_file_system.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(CampaignIoTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
     ByteVector data;
     const Status status = ReadWholeFile(fresh, c.path, &data);
     EXPECT_EQ(ExitStatus(status), c.code) << c.name;
-    EXPECT_EQ(status.message, c.message) << c.name;
+    EXPECT_EQ(status.message, OnThisSystem(c.message)) << c.name;
   }
 }
 
@@ -121,7 +122,8 @@ TEST_F(CampaignIoTest, ReplacesAnExistingFileOnlyWhenAsked) {
   fs.AddFile("locked.chl", ByteVector(3, 'l'), 0444);
   const Status locked = WriteWholeFile(fs, "locked.chl", data, true);
   EXPECT_EQ(ExitStatus(locked), EACCES);
-  EXPECT_EQ(locked.message, "cannot open 'locked.chl' for writing: Permission denied (error 13)");
+  EXPECT_EQ(locked.message,
+            OnThisSystem("cannot open 'locked.chl' for writing: Permission denied (error 13)"));
   EXPECT_EQ(fs.Contents("locked.chl"), ByteVector(3, 'l'));
 }
 

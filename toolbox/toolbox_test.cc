@@ -14,6 +14,7 @@
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_standard_input.h"
+#include "testing/system_errors.h"
 #include "toolbox/installed_campaign.h"
 
 namespace quib {
@@ -136,7 +137,8 @@ TEST_F(ToolboxTest, FileErrorsExitWithTheirNumber) {
   EXPECT_EQ(err, "quibchl: 'short.chl' is not a challenge file: it holds 100 bytes, not 15105\n");
   fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; };
   EXPECT_EQ(Run({"new", "camp.chl"}), ENOSPC);
-  EXPECT_EQ(err, "quibchl: cannot write the new copy of 'camp.chl': No space left on device (error 28)\n");
+  EXPECT_EQ(err, OnThisSystem("quibchl: cannot write the new copy of 'camp.chl': No space left on "
+                              "device (error 28)\n"));
   EXPECT_FALSE(fs.Exists("camp.chl"));
 }
 
@@ -500,7 +502,8 @@ TEST_F(ToolboxTest, ADashIsStandardInputOrOutput) {
                  "not 491805\n");
   in.error = EIO;
   EXPECT_EQ(Run({"export", "-"}), EIO);
-  EXPECT_EQ(err, "quibchl: cannot read the standard input: Input/output error (error 5)\n");
+  EXPECT_EQ(
+      err, OnThisSystem("quibchl: cannot read the standard input: Input/output error (error 5)\n"));
   EXPECT_FALSE(fs.Exists("new.chl"));
 
   // With no standard input at all, as RunToolbox without one runs.

@@ -1,0 +1,66 @@
+// What a remover of abandoned temporaries takes from a real POSIX folder and leaves: the
+// temporaries no open file holds locked, never one held, a FIFO, a link or another name.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/file_lock.h"
+#include "base/file_system.h"
+
+namespace quib {
+namespace {
+
+namespace fsys = std::filesystem;
+
+class AbandonedTemporariesDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fsys::temp_directory_path() / "quiblock-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fsys::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Put(const std::string& name) {
+    std::ofstream(Path(name)) << "bytes";
+  }
+
+  FileSystem& fs_ = RealFileSystem();
+  std::string dir_;
+};
+
+TEST_F(AbandonedTemporariesDiskTest, OnlyTemporariesNoOneHoldsAreRemoved) {
+  const std::string prefix = Path(".quibtask-save");
+  std::string held_name;
+  std::unique_ptr<File> held;
+  ASSERT_TRUE(CreateHeldTemporary(fs_, prefix, 0600, &held_name, &held).ok());
+  std::string left_name;
+  std::unique_ptr<File> left;
+  ASSERT_TRUE(CreateHeldTemporary(fs_, prefix, 0600, &left_name, &left).ok());
+  ASSERT_TRUE(left->Close().ok());  // as a killed run leaves it
+  Put(".quibtask-save.aB3dE5");      // a killed run's, by another build
+  // A FIFO must not block the remover, and stays; so do a link and other names.
+  ASSERT_EQ(::mkfifo(Path(".quibtask-save.fifo01").c_str(), 0600), 0);
+  Put("camp.chl");
+  ASSERT_EQ(::symlink("camp.chl", Path(".quibtask-save.link01").c_str()), 0);
+  Put(".quibtask-save.aB3dE5.old");
+  RemoveAbandonedTemporaries(fs_, dir_, ".quibtask-save");
+  EXPECT_TRUE(fsys::exists(held_name));
+  EXPECT_FALSE(fsys::exists(left_name));
+  EXPECT_FALSE(fsys::exists(Path(".quibtask-save.aB3dE5")));
+  for (const char* name : {".quibtask-save.fifo01", ".quibtask-save.link01", "camp.chl",
+                           ".quibtask-save.aB3dE5.old"}) {
+    EXPECT_TRUE(fsys::exists(fsys::symlink_status(Path(name)))) << name;
+  }
+  ASSERT_TRUE(held->Close().ok());
+}
+
+}  // namespace
+}  // namespace quib
