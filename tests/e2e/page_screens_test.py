@@ -49,13 +49,20 @@ for _name in SCRIPTS:
 class OnScreenKeysTest(WebCase):
     """The row of keys a browser may keep for itself gives what the keyboard's keys give: each
     clicked on the page beside the same key typed into the terminal editor, on the screens
-    where it acts (the team's Alt+N and Alt+M, PgDn leaving a text screen, Esc leaving one,
-    the special keys at the mission texts' prompt)."""
+    where it acts (the team's Alt+N and Alt+M, the congratulations' Alt+B, PgDn leaving a text
+    screen, Esc leaving one, the special keys at the mission texts' prompt, the function keys
+    on the general options)."""
 
     CLICKS = [("'2'", None), ("M-n", "M-n"), ("'crew'", None), ("Enter", None),
               ("M-m", "M-m"), ("Enter", None), ("PageDown", "PgDn"), ("'1'", None),
               ("Home", "Home"), ("End", "End"), ("IC", "Ins"), ("DC", "Del"), ("F1", "F1"),
-              ("PageUp", "PgUp"), ("Escape", "Esc")]
+              ("PageUp", "PgUp"), ("Escape", "Esc"),
+              # The congratulations' tenth line by Alt+B, left by PgDn; the general options'
+              # keys A..D as F7..F10 give them (0 and their scan codes 65..68).
+              ("'5'", None), ("M-b", "M-b"), ("'x'", None), ("Enter", None),
+              ("PageDown", "PgDn"), ("'3'", None)] + [
+              (f, f) for f in ("F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10")] + [
+              ("Escape", "Esc")]
 
     def test_each_key_clicked_is_the_key_typed(self):
         self.open_site()
