@@ -3,7 +3,10 @@
 # it installs (dpkg -i) with its declared dependencies met into a private root, where each
 # program answers --version with the build's version from its installed place, the man pages
 # and docs lie where the README says, and dpkg -r takes it away leaving nothing of it. The zip
-# holds the three programs, each needing only Windows' own DLLs, and its texts in CR LF.
+# holds the three programs, each needing only Windows' own DLLs, and its texts in CR LF. The
+# web zip holds the page with the licence and the font's licence, and the page unzipped
+# opens from file:// in headless Chromium: its first screen, a key, a save's download, a
+# wrong-size file refused, an install into a copy (tests/browser/page_smoke.js).
 #
 # The private root is a fresh folder whose dpkg database starts as a copy of this machine's
 # status file (without any entry of this package), so dependencies are checked against what
@@ -105,4 +108,15 @@ for program in quibtask quibpatch quibchl; do
     esac
   done
 done
-echo "package test: $deb and $zip pass"
+web_zip=$dist/quibstrike-tools-$version-web.zip
+listing=$(unzip -Z1 "$web_zip")
+for name in index.html page.js style.css quibtask.js quibtask.wasm quibtask.wasm.js quibchl.js \
+            quibchl.wasm quibchl.wasm.js LICENSE.txt LICENSE-font.txt; do
+  grep -qx "quibstrike-tools-$version-web/$name" <<<"$listing" || fail "$name not in the web zip"
+done
+unzip -q "$web_zip" -d "$work"
+grep -q "quibtask $version<" "$work/quibstrike-tools-$version-web/index.html" ||
+  fail "the web zip's page names no version $version"
+node tests/browser/page_smoke.js "$work/quibstrike-tools-$version-web" >/dev/null ||
+  fail "the web zip's page does not work opened from its folder"
+echo "package test: $deb, $zip and $web_zip pass"

@@ -45,6 +45,7 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import puppeteer from 'puppeteer-core';
+import chromium from './chromium.cjs';
 
 const DEFAULT_TIMEOUT_MS = 10000;
 
@@ -67,18 +68,6 @@ function altCode(c) {
   if (/^[0-9]$/.test(c)) return 'Digit' + c;
   if (c in PUNCTUATION_CODES) return PUNCTUATION_CODES[c];
   throw new Error('no key for Alt+' + c);
-}
-
-function chromiumPath() {
-  if (process.env.QUIB_CHROMIUM) return process.env.QUIB_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir || '.', 'chromium');
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch { /* next */ }
-  }
-  throw new Error('no chromium on PATH and QUIB_CHROMIUM not set');
 }
 
 function withTimeout(promise, ms, what) {
@@ -124,12 +113,9 @@ class Driver {
   }
 
   async start() {
-    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                  '--disable-background-networking', '--disable-component-update',
-                  '--disable-sync', '--user-data-dir=' + this.profile];
-    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    const args = chromium.chromiumArgs(this.profile);
     this.browser = await puppeteer.launch({
-      executablePath: chromiumPath(), headless: false, args, pipe: true,
+      executablePath: chromium.chromiumPath(), headless: false, args, pipe: true,
       defaultViewport: { width: 1280, height: 900 },
     });
     this.session = await this.browser.target().createCDPSession();

@@ -9,6 +9,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const { chromiumArgs, chromiumPath } = require("./chromium.cjs");
 
 const CAMPAIGN_SIZE = 15105;
 const GAME_SIZE = 491805;
@@ -17,8 +18,9 @@ async function main(site) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "quib-page-smoke-"));
   const downloads = path.join(work, "downloads");
   fs.mkdirSync(downloads);
-  const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-  const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+  const profile = path.join(work, "profile");
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(), headless: false, args: chromiumArgs(profile), pipe: true });
   try {
     const page = await browser.newPage();
     const session = await page.target().createCDPSession();
