@@ -231,8 +231,13 @@ class ReportTestCase(unittest.TestCase):
         lines = check.stdout.decode("ascii").splitlines()
         result = [p for p in page.find_all(".//p") if "check-result" in classes(p)]
         self.assertEqual(text_of(result[0]), "quibchl check: " + lines[-1])
-        problems = page.find_all(".//ul[@class='problems']/li")
-        self.assertEqual([text_of(li) for li in problems], lines[:-1])
+        problems = [text_of(li) for li in page.find_all(".//ul[@class='problems']/li")]
+        # The first hundred problems, then one line counting the rest.
+        shown = lines[:-1][:100]
+        if len(lines) - 1 > 100:
+            shown.append("and %d more: quibchl check '%s' lists them all"
+                         % (len(lines) - 101, page.name))
+        self.assertEqual(problems, shown)
         version = subprocess.run([QUIBCHL, "--version"], stdout=subprocess.PIPE).stdout
         self.assertIn(version.decode().strip(), text_of(page.find_all(".//header")[0]))
         self.assertIn(os.path.basename(page.name), text_of(page.find_all(".//h1")[0]))

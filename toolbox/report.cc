@@ -1,5 +1,6 @@
 #include "toolbox/report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <span>
@@ -150,7 +151,9 @@ pre.screen .changed{background:var(--mark);font-weight:700}pre.screen .was{color
 }
 )";
 
-// The page's head: the file, the tools' version, check's result.
+// The page's head: the file, the tools' version, check's result: its count and its first
+// kMostProblemsShown problems (a campaign of random bytes has some 1,900, which would make the
+// page several times its usual size), then how many more.
 std::string Head(const ReportRequest& request) {
   std::string html = "<header><h1>Campaign " + HtmlEscaped(request.name) + "</h1>\n<p>" +
                      "Written by quibchl " + HtmlEscaped(Version()) + ".";
@@ -161,7 +164,12 @@ std::string Head(const ReportRequest& request) {
           HtmlEscaped(request.check.empty() ? "" : request.check.back()) + "</p>\n";
   if (count > 0) {
     html += "<ul class=\"problems\">\n";
-    for (std::size_t i = 0; i < count; ++i) html += "<li>" + HtmlEscaped(request.check[i]) + "</li>\n";
+    const std::size_t shown = std::min(count, kMostProblemsShown);
+    for (std::size_t i = 0; i < shown; ++i) html += "<li>" + HtmlEscaped(request.check[i]) + "</li>\n";
+    if (shown < count) {
+      html += "<li class=\"more\">and " + std::to_string(count - shown) + " more: quibchl check " +
+              HtmlEscaped(request.name) + " lists them all</li>\n";
+    }
     html += "</ul>\n";
   }
   return html + "</section>\n";

@@ -3,6 +3,7 @@
 #ifndef QUIB_TOOLBOX_REPORT_H_
 #define QUIB_TOOLBOX_REPORT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct ReportRequest {
   std::string old_name;              // --against: the campaign compared with, or
   const ChallengeSet* old = nullptr; // nullptr without --against
 };
+
+// The most of check's problems the page lists; the rest are counted in one more line.
+inline constexpr std::size_t kMostProblemsShown = 100;
 
 // The whole page: UTF-8, no script, no reference to any other file or address.
 std::string CampaignReport(const ReportRequest& request);

@@ -336,6 +336,27 @@ TEST_F(ReportCommandTest, TheHeadCarriesChecksResultAndAgainstReadsTheOldCampaig
             std::string::npos);
 }
 
+TEST(ReportHeadTest, ListsTheFirstHundredProblemsThenCountsTheRest) {
+  const ChallengeSet set = DefaultSet();
+  ReportRequest request;
+  request.name = "'camp.chl'";
+  request.set = &set;
+  for (int i = 1; i <= 102; ++i) request.check.push_back("problem " + std::to_string(i));
+  request.check.push_back("102 problems");
+  std::string page = CampaignReport(request);
+  EXPECT_NE(page.find("<li>problem 100</li>"), std::string::npos);
+  EXPECT_EQ(page.find("<li>problem 101</li>"), std::string::npos);
+  EXPECT_NE(page.find("<li class=\"more\">and 2 more: quibchl check &#39;camp.chl&#39; lists "
+                      "them all</li>"),
+            std::string::npos);
+
+  // At exactly a hundred, every one is listed and nothing is counted.
+  request.check.erase(request.check.begin() + 100, request.check.end() - 1);
+  page = CampaignReport(request);
+  EXPECT_NE(page.find("<li>problem 100</li>"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"more\""), std::string::npos);
+}
+
 TEST_F(ReportCommandTest, ErrorsAreTheOtherCommandsLines) {
   fs.AddFile("camp.chl", BytesOf(DefaultSet()));
   fs.AddFile("short.chl", ByteVector(100, 0));
