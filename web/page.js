@@ -553,12 +553,20 @@
     args.push(camp.name, path);
     const result = await quibchl(args, files, [path]);
     showOutput(result.text, result.status);
-    const view = $("report-view");
+    // The frame is made with the first report: a frame in the page costs its load a document.
+    let view = $("report-view");
     if (result.status === 0 && result.files[path]) {
       download(name, result.files[path]);
+      if (!view) {
+        view = document.createElement("iframe");
+        view.id = "report-view";
+        view.title = "The campaign's report";
+        view.setAttribute("sandbox", "");
+        $("output").after(view);
+      }
       view.srcdoc = new TextDecoder().decode(result.files[path]);
       view.hidden = false;
-    } else {
+    } else if (view) {
       view.hidden = true;
     }
   });
