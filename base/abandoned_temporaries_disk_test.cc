@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,27 +12,20 @@
 
 #include "base/file_lock.h"
 #include "base/file_system.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
 
-namespace fsys = std::filesystem;
-
 class AbandonedTemporariesDiskTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fsys::temp_directory_path() / "quiblock-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fsys::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.utf8() + "/" + name; }
   void Put(const std::string& name) {
     std::ofstream(Path(name)) << "bytes";
   }
 
+  TemporaryFolder folder_{"quiblock"};
   FileSystem& fs_ = RealFileSystem();
-  std::string dir_;
 };
 
 TEST_F(AbandonedTemporariesDiskTest, OnlyTemporariesNoOneHoldsAreRemoved) {
@@ -51,13 +43,13 @@ TEST_F(AbandonedTemporariesDiskTest, OnlyTemporariesNoOneHoldsAreRemoved) {
   Put("camp.chl");
   ASSERT_EQ(::symlink("camp.chl", Path(".quibtask-save.link01").c_str()), 0);
   Put(".quibtask-save.aB3dE5.old");
-  RemoveAbandonedTemporaries(fs_, dir_, ".quibtask-save");
-  EXPECT_TRUE(fsys::exists(held_name));
-  EXPECT_FALSE(fsys::exists(left_name));
-  EXPECT_FALSE(fsys::exists(Path(".quibtask-save.aB3dE5")));
+  RemoveAbandonedTemporaries(fs_, folder_.utf8(), ".quibtask-save");
+  EXPECT_TRUE(std::filesystem::exists(held_name));
+  EXPECT_FALSE(std::filesystem::exists(left_name));
+  EXPECT_FALSE(std::filesystem::exists(Path(".quibtask-save.aB3dE5")));
   for (const char* name : {".quibtask-save.fifo01", ".quibtask-save.link01", "camp.chl",
                            ".quibtask-save.aB3dE5.old"}) {
-    EXPECT_TRUE(fsys::exists(fsys::symlink_status(Path(name)))) << name;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(Path(name)))) << name;
   }
   ASSERT_TRUE(held->Close().ok());
 }

@@ -6,34 +6,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "base/file_system.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
 
-namespace fsys = std::filesystem;
-
 class FileLockDiskTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fsys::temp_directory_path() / "quiblock-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fsys::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.utf8() + "/" + name; }
   void Put(const std::string& name) {
     std::ofstream(Path(name)) << "bytes";
   }
 
+  TemporaryFolder folder_{"quiblock"};
   FileSystem& fs_ = RealFileSystem();
-  std::string dir_;
 };
 
 TEST_F(FileLockDiskTest, AnExclusiveLockStopsSharedOnesAndSharedOnesStopIt) {

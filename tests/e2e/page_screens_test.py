@@ -13,8 +13,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from quibtest.campaign import default_campaign  # noqa: E402
 from quibtest.key_scripts import SCRIPTS  # noqa: E402
+from quibtest import web_case  # noqa: E402
 from quibtest.web_case import WebCase, menu_shown  # noqa: E402
-from quibtest import page as pages, suite  # noqa: E402
 from text_screens_test import loaded_file  # noqa: E402
 
 CAMP = "camp.chl"
@@ -95,12 +95,4 @@ class LeaveTest(WebCase):
 
 
 if __name__ == "__main__":
-    WebCase.programs = dict(zip(("quibtask", "quibchl", "quibpatch"),
-                                map(os.path.abspath, sys.argv[1:4])))
-    WebCase.site = os.path.abspath(sys.argv[4])
-    del sys.argv[1:5]
-    why = pages.missing()
-    if why:
-        print("skipped: " + why)
-        sys.exit(77)
-    suite.main()
+    web_case.main()

@@ -9,12 +9,17 @@ server, file:// or the page's own blob: and data: URLs).
             self.open_file("camp.chl", data)    picked in #campaign-file; waits for the menu
             term = self.start_terminal("camp.chl")   quibtask in tmux on the same file
             self.type_both(term, keys)   each key into both, screens and cursors compared
+
+    main()   a page suite's entry point: its command line is QUIBTASK QUIBCHL QUIBPATCH SITE
+             then suite.main's options (--shard I/N); exits 77 (skipped) where no browser is
 """
 
 import os
 import subprocess
+import sys
 import time
 
+from . import page as pages, suite
 from .folder import FolderCase
 from .page import Browser, StaticServer, file_url
 from .system import RUNNER
@@ -155,3 +160,15 @@ class WebCase(FolderCase):
             self.assert_same(term, "%s after %s" % (what, " ".join(done[-12:])))
         term.wait_stable()
         self.assert_same(term, what + " at the end", timeout=0.5)
+
+
+def main():
+    WebCase.programs = dict(zip(("quibtask", "quibchl", "quibpatch"),
+                                map(os.path.abspath, sys.argv[1:4])))
+    WebCase.site = os.path.abspath(sys.argv[4])
+    del sys.argv[1:5]
+    why = pages.missing()
+    if why:
+        print("skipped: " + why)
+        sys.exit(77)
+    suite.main()
