@@ -172,10 +172,12 @@ serve: web
 
 # The libraries' unit tests built to WebAssembly with emscripten, each test program run once
 # under Node over the browser's in-memory file system (the page, web-build's, and the
-# end-to-end tests are not in this build).
+# end-to-end tests are not in this build). Compiled at -O2, not the page's -Os: the tests then
+# run five times faster (the install stopped at each of its operations: 3 s against 16 s).
 test-web-units: setup-tests
 	@cmake $(FRESH) -S . -B $(WEB_TESTS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WEB_TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DQUIB_WEB_PAGE=OFF >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DBUILD_TESTING=ON \
+	  -DQUIB_WEB_PAGE=OFF >/dev/null
 	@cmake --build $(WEB_TESTS_BUILD) $(CLEAN_FIRST) $(BUILD_PARALLEL)
 	ctest --test-dir $(WEB_TESTS_BUILD) --output-on-failure -j $(JOBS)
 
