@@ -2,8 +2,10 @@
 """What the browser edition costs, side by side in one run of one headless Chromium against one
 local server (127.0.0.1):
 
-  - load: a blank page's load event next to the site's, and the site's first drawn editor
-    screen (#new clicked at the load event, the first frame of the editor view), all measured
+  - load: a blank page's load event (when it fires) next to the site's, and the site's first
+    drawn editor screen (#new clicked at the load event, the first frame of the editor view;
+    the editor's start runs inside that event's dispatch, so the event's end would count it
+    as load), all measured
     inside the page from the start of its navigation (median and worst of RUNS fresh pages);
   - keys: from a keydown to the frame's DOM update (#screen's data-frames changed), measured
     inside the page (performance.now() in a capturing keydown listener and a MutationObserver,
@@ -62,7 +64,7 @@ def spread(values):
 
 
 def load_event(page):
-    return page.eval("performance.getEntriesByType('navigation')[0].loadEventEnd")
+    return page.eval("performance.getEntriesByType('navigation')[0].loadEventStart")
 
 
 def first_screen(page):
