@@ -412,7 +412,7 @@
   let runs = 0;
   let busy = false;
 
-  // Runs quibchl with args in /work, files (name: bytes) written there first, the folders of
+  // Runs quibchl with args in /files, files (name: bytes) written there first, the folders of
   // the files asked back made; resolves to the exit status, the text printed, standard output
   // alone and the files asked back.
   async function quibchl(args, files, back) {
@@ -421,12 +421,12 @@
     const module = await instantiate("quibchl", "createQuibchl", out, {
       onExit: (code) => { exited = code; },
     });
-    module.FS.mkdir("/work");
-    module.FS.chdir("/work");
+    module.FS.mkdir("/files");
+    module.FS.chdir("/files");
     const folderOf = (name) => {
-      const path = "/work/" + name;
+      const path = "/files/" + name;
       const folder = path.slice(0, path.lastIndexOf("/"));
-      if (folder !== "/work") module.FS.mkdirTree(folder);
+      if (folder !== "/files") module.FS.mkdirTree(folder);
       return path;
     };
     for (const [name, bytes] of Object.entries(files)) module.FS.writeFile(folderOf(name), bytes);
@@ -441,7 +441,7 @@
     if (exited !== null) status = exited;
     const got = {};
     for (const name of back) {
-      try { got[name] = module.FS.readFile("/work/" + name); } catch (error) { /* not made */ }
+      try { got[name] = module.FS.readFile("/files/" + name); } catch (error) { /* not made */ }
     }
     return { status, text: lines(out.all), stdout: lines(out.stdout), files: got };
   }
