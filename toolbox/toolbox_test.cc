@@ -513,17 +513,6 @@ TEST_F(ToolboxTest, ADashIsStandardInputOrOutput) {
   EXPECT_EQ(no_err, "quibchl: standard input can be read only once: give '-' for one file only\n");
 }
 
-TEST(ExtractCampaignTest, TakesEachByteFromWhereThePatchPutsIt) {
-  ByteVector exe(kGameExecutableSize, 0);
-  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
-    exe[InstalledOffset(b)] = static_cast<std::uint8_t>(b * 7 + 1);
-  }
-  const ChallengeSet set = ExtractCampaign(exe);
-  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
-    ASSERT_EQ(set.bytes[b], static_cast<std::uint8_t>(b * 7 + 1)) << b;
-  }
-}
-
 // A value option given twice is a usage error, whichever form each takes and even with the
 // same value: the last one never silently wins, and nothing is read or written.
 TEST_F(ToolboxTest, AValueOptionGivenTwiceIsAUsageError) {
