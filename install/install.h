@@ -157,6 +157,10 @@ struct InstallResult {
 // Returns Ok with *result saying what was found and done; a refusal or a missing game whose
 // kind is in result->stop with a line of its own; or the first failure, its line naming the
 // file and the operation. Nothing is written before before_writing, nor after any refusal.
+// While another program holds the lock on the game, the wait says so in a note ("another
+// program holds the lock on 'path' ...") and again every 5 s; an interrupt (Ctrl+C) during the
+// wait ends the process with the line "PROGRAM: stopped while waiting for the lock on 'path';
+// nothing was written" on standard error.
 Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallResult* result);
 
 // The restore: the game put back byte for byte as its backup holds it, by the same install;
