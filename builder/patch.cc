@@ -7,6 +7,7 @@
 #include "base/file_lock.h"
 #include "base/process.h"
 #include "challenge/challenge_set.h"
+#include "install/game_files.h"
 #include "install/install.h"
 
 namespace quib {
@@ -77,7 +78,7 @@ Status OpenCampaign(FileSystem& fs, PatchStreams& streams, const std::string& na
   if (!opened.ok()) return opened;
   std::uint64_t size = 0;
   if (Status s = (*file)->Size(&size); !s.ok()) return s.In("get the size of", name);
-  if (size == kChallengeSetSize) return Status::Ok();
+  if (CampaignFitOf(size) == CampaignFit::kExact) return Status::Ok();
   (void)(*file)->Close();  // only opened
   FileInfo info;
   const bool regular = fs.Stat(name, &info).ok() && info.is_regular;
@@ -104,68 +105,55 @@ Status RefuseMissingGame(const FileSystem& fs, PatchStreams& streams,
   return Refuse(fs, streams, "qbst.exe not found", why);
 }
 
+// The install as quibpatch words it: the campaign checked once an interrupted install is
+// finished, read under a shared lock once the game is locked, the banner before the first
+// write, "All Done!" after the close.
 Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name) {
-  const InstallNote note = [&streams](const std::string& line) { streams.Note(line); };
-  std::string exe_name;
+  InstallOptions options;
+  options.program = "quibpatch";
+  options.note = [&streams](const std::string& line) { streams.Note(line); };
   std::vector<std::string> matches;
-  FindGameExecutable(fs, ".", &exe_name, &matches);
-  if (!exe_name.empty() && exe_name != kGameExecutable) {
-    note(std::string("no ") + kGameExecutable + " in the current folder; using " +
-         QuotedName(exe_name));
+  FindGameExecutable(fs, ".", &options.game, &matches);
+  if (!options.game.empty() && options.game != kGameExecutable) {
+    options.note(std::string("no ") + kGameExecutable + " in the current folder; using " +
+                 QuotedName(options.game));
   }
-
-  // An install that was interrupted is finished before anything else.
-  OpenGame game;
-  game.program = "quibpatch";
-  std::uint64_t exe_size = 0;
-  if (!exe_name.empty() && UndoRecordExists(fs, exe_name)) {
-    const Status s = OpenGameExecutable(fs, exe_name, note, &game, &exe_size);
-    const bool wrong_size = s.is(StatusKind::kRefusal) && exe_size != kGameExecutableSize;
-    if (!s.ok() && !wrong_size && !s.is(StatusKind::kNotFound)) {
-      if (s.is(StatusKind::kRefusal)) note(s.message);
-      return s;
-    }
-  }
-
   std::unique_ptr<File> challenge;
-  if (Status s = OpenCampaign(fs, streams, name, &challenge); !s.ok()) return s;
-
-  if (!game.file) {
-    if (exe_name.empty()) return RefuseMissingGame(fs, streams, matches);
-    const Status s = OpenGameExecutable(fs, exe_name, note, &game, &exe_size);
-    if (s.is(StatusKind::kNotFound)) return RefuseMissingGame(fs, streams, {});
-    if (s.is(StatusKind::kRefusal)) {
-      if (exe_size == kGameExecutableSize) {  // something in the record's way
-        note(s.message);
-        return s;
-      }
-      return Refuse(fs, streams, "Invalid qbst.exe",
-                    QuotedName(exe_name) + " holds " + Bytes(exe_size) + "; the game's " +
-                        kGameExecutable +
-                        " holds " + std::to_string(kGameExecutableSize));
+  options.check_campaign = [&] { return OpenCampaign(fs, streams, name, &challenge); };
+  options.read_campaign = [&](ChallengeSet* set) {
+    // Under a shared lock: a rewrite in place by another of our programs is never read part way.
+    bool locked = false;
+    if (Status s = LockForReading(fs, *challenge, name, &locked); !s.ok()) return s;
+    if (Status s = ReadFully(*challenge, 0, set->bytes); !s.ok()) return s.In("read", name);
+    if (locked) (void)challenge->Unlock();
+    return Status::Ok();
+  };
+  options.before_writing = [&] {
+    if (Status s = streams.Out(kBanner); !s.ok()) {
+      return OutputFailure(fs, s, "the banner", "; " + options.game + " was not changed");
     }
-    if (!s.ok()) return s;
-  }
+    return Status::Ok();
+  };
 
-  // The campaign and the game are read before the game is touched: one read of each (the
-  // undo record is tied to the game's bytes outside the regions).
-  ChallengeSet set;
-  // Under a shared lock: a rewrite in place by another of our programs is never read part way.
-  bool locked = false;
-  if (Status s = LockForReading(fs, *challenge, name, &locked); !s.ok()) return s;
-  if (Status s = ReadFully(*challenge, 0, set.bytes); !s.ok()) return s.In("read", name);
-  if (locked) (void)challenge->Unlock();
-  std::vector<std::uint8_t> exe;
-  if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
-
-  if (Status s = streams.Out(kBanner); !s.ok()) {
-    return OutputFailure(fs, s, "the banner", "; " + exe_name + " was not changed");
+  InstallResult result;
+  const Status s = InstallCampaign(fs, options, &result);
+  switch (result.stop) {
+    case InstallStop::kCampaign: return s;  // said already
+    case InstallStop::kNoGame: return RefuseMissingGame(fs, streams, matches);
+    case InstallStop::kGameSize:
+      return Refuse(fs, streams, "Invalid qbst.exe",
+                    QuotedName(result.game) + " holds " + Bytes(result.game_size) +
+                        "; the game's " + kGameExecutable + " holds " +
+                        std::to_string(kGameExecutableSize));
+    default: break;
   }
-  if (Status s = InstallRegions(fs, game, exe, RegionsOfCampaign(set), note); !s.ok()) return s;
-  if (Status s = challenge->Close(); !s.ok()) return s.In("close", name);
-  if (Status s = CloseGame(game); !s.ok()) return s;
-  if (Status s = streams.Out(kClosing); !s.ok()) {
-    return OutputFailure(fs, s, "\"All Done!\"", "; the campaign was installed");
+  if (!s.ok()) {
+    if (s.is(StatusKind::kRefusal)) options.note(s.message);  // an undo record in the way, ...
+    return s;
+  }
+  if (Status c = challenge->Close(); !c.ok()) return c.In("close", name);
+  if (Status o = streams.Out(kClosing); !o.ok()) {
+    return OutputFailure(fs, o, "\"All Done!\"", "; the campaign was installed");
   }
   return Status::Ok();
 }

@@ -64,10 +64,10 @@ const Error kErrors[] = {{EIO, "Input/output error"},
 
 // The table by hand for one error: the look-ups (a failing one is taken for an entry that is
 // there, and the open then tells), the checks, the lock, the reads, the undo record, the
-// regions, the flush, the removal of the record, the two closes. The campaign is read under a
-// shared lock. An open failure is always
-// 103. Where the record cannot be made for want of room or permission (ENOSPC, EPERM), the
-// install goes on in place without one and says so.
+// regions, the flush, the removal of the record, the two closes (the game's, then the
+// campaign's). The campaign is read under a shared lock. An open failure is always 103. Where
+// the record cannot be made for want of room or permission (ENOSPC, EPERM), the install goes
+// on in place without one and says so.
 std::vector<Row> Rows(const Error& e) {
   const int n = e.error;
   const std::string reason = OnThisSystem(e.reason);
@@ -134,8 +134,8 @@ std::vector<Row> Rows(const Error& e) {
   removal.note = "cannot remove the undo record 'qbst.exe.undo': " + io +
                  "; the next install removes it";
   rows.push_back(removal);
-  rows.push_back({"close camp.chl", n, "cannot close 'camp.chl': " + io, kBanner, Exe::kNew});
   rows.push_back({"close qbst.exe", n, "cannot close 'qbst.exe': " + io, kBanner, Exe::kNew});
+  rows.push_back({"close camp.chl", n, "cannot close 'camp.chl': " + io, kBanner, Exe::kNew});
   return rows;
 }
 

@@ -127,9 +127,10 @@ TEST_F(PatchTest, ReadsAllFirstThenRecordsThenWritesEachRegionOnceThenFlushes) {
       // with its folder first.
       "create-new qbst.exe.undo", "write qbst.exe.undo 0 30234", "sync qbst.exe.undo",
       "close qbst.exe.undo", "syncdir .",
-      // Each region in one write, one flush, then the record goes.
+      // Each region in one write, one flush, then the record goes; the game is closed by the
+      // install, then the campaign.
       "write qbst.exe 411861 330", "write qbst.exe 415688 7425", "write qbst.exe 483164 7350",
-      "sync qbst.exe", "remove qbst.exe.undo", "close camp.chl", "close qbst.exe"};
+      "sync qbst.exe", "remove qbst.exe.undo", "close qbst.exe", "close camp.chl"};
   EXPECT_EQ(fs_.log, expected);
 }
 

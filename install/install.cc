@@ -6,10 +6,28 @@
 
 #include "base/ascii_case.h"
 #include "base/escaped_text.h"
+#include "base/file_lock.h"
 #include "base/process.h"
+#include "base/replace_file.h"
+#include "install/game_files.h"
+#include "install/installed_campaign.h"
 
 namespace quib {
 namespace {
+
+// An executable open for an install, locked until CloseGame.
+struct OpenGame {
+  std::string program;  // the name a Ctrl+C during the lock wait ends with
+  InstallNote at_once;  // the lock wait's lines at once; empty: through the install's note
+  std::string path;    // as given
+  std::string record;  // the undo record's path
+  std::unique_ptr<File> file;
+};
+
+// The whole executable image, one read.
+Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe);
+// Reads the three regions, one read each.
+Status ReadGameRegions(OpenGame& game, RegionBytes* regions);
 
 // Where each region starts within RegionBytes.
 constexpr std::array<std::size_t, 3> RegionStarts() {
@@ -428,12 +446,16 @@ std::string UndoRecordPath(FileSystem& fs, const std::string& path) {
   return target + kRecordSuffix;
 }
 
+namespace {
+
+// Whether an entry (a file, a link, anything) stands at the undo record's name.
 bool UndoRecordExists(FileSystem& fs, const std::string& path) {
   std::string target;
   return !fs.Means(fs.ReadLink(UndoRecordPath(fs, path), &target).error,
                   FileCondition::kNoEntry);
 }
 
+// The refusal of an executable with more than one name (info.links), Ok for one.
 Status GameHasOneName(const FileInfo& info, const std::string& path) {
   if (info.links <= 1) return Status::Ok();
   return Status::Refusal(
@@ -443,8 +465,24 @@ Status GameHasOneName(const FileInfo& info, const std::string& path) {
       "then mv " + path + ".new " + path + ")");
 }
 
+// Opens path for reading and writing: a file without any write bit is refused by the file
+// layer like one the system refuses (103, root included). A size other than
+// kGameExecutableSize is CheckGameSize's refusal, result->stop kGameSize (the file is closed);
+// result->game_size is the size found. Then takes the lock, waiting (with a note) while
+// another install holds it, and finishes an interrupted install by the record (see the top of
+// install.h), with a note. A thing at the record's name that is no record of this tool (any
+// entry but a regular file: a FIFO or a device is never opened for reading), or a record that
+// does not fit the executable, is a refusal and left alone. An executable with more than one
+// name is refused (GameHasOneName).
+//
+// While another program holds the lock, the wait says so in a note ("another program holds
+// the lock on 'path' ...") and again every kLockWaitNoteMilliseconds; an interrupt (Ctrl+C)
+// during the wait ends the process with the line "PROGRAM: stopped while waiting for the lock
+// on 'path'; nothing was written" on standard error.
+constexpr int kLockWaitNoteMilliseconds = 5000;
 Status OpenGameExecutable(FileSystem& fs, const std::string& path, const InstallNote& note,
-                          OpenGame* game, std::uint64_t* size) {
+                          OpenGame* game, InstallResult* result) {
+  std::uint64_t* size = &result->game_size;
   game->path = path;
   game->record = UndoRecordPath(fs, path);
   game->file.reset();
@@ -452,11 +490,10 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
   // The file layer refuses a file without any write bit, for root as well (OpenExisting).
   if (Status s = OpenExistingFile(fs, path, OpenMode::kReadWrite, &file); !s.ok()) return s;
   if (Status s = file->Size(size); !s.ok()) return s.In("get the size of", path);
-  if (*size != kGameExecutableSize) {
+  if (Status s = CheckGameSize(Quoted(path), *size); !s.ok()) {
     (void)file->Close();  // nothing was written
-    return Status::Refusal(Quoted(path) + " holds " + std::to_string(*size) +
-                           " bytes; the game's executable holds " +
-                           std::to_string(kGameExecutableSize));
+    result->stop = InstallStop::kGameSize;
+    return s;
   }
   if (Status s = file->Lock(false); !s.ok()) {
     if (!fs.Means(s.error, FileCondition::kLockHeld)) return s.In("lock", path);
@@ -501,6 +538,8 @@ Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe) {
   return Status::Ok();
 }
 
+}  // namespace
+
 std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstBytes exe,
                                Status* failure) {
   *failure = Status::Ok();
@@ -532,6 +571,8 @@ std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstByt
   }
 }
 
+namespace {
+
 Status ReadGameRegions(OpenGame& game, RegionBytes* regions) {
   const std::span<std::uint8_t> all(*regions);
   for (std::size_t i = 0; i < kGameRegions.size(); ++i) {
@@ -545,6 +586,12 @@ Status ReadGameRegions(OpenGame& game, RegionBytes* regions) {
   return Status::Ok();
 }
 
+// Replaces the regions of the executable whose image exe was read under this lock with next,
+// all or nothing: the record (tied to exe), one write per region, one flush; a failed write
+// puts the old bytes back (and says so at the end of the line: "; its old contents were put
+// back", "... are in place", or "could not be put back (error N)" after checking, with the
+// record kept for the next install). A failed flush leaves the whole new campaign, the record
+// kept. The file stays open.
 Status InstallRegions(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& next,
                       const InstallNote& note) {
   const RegionBytes old = RegionsOfExecutable(exe);
@@ -575,11 +622,250 @@ Status InstallRegions(FileSystem& fs, OpenGame& game, ConstBytes exe, const Regi
   return Status::Ok();
 }
 
+// Closes the executable, releasing the lock.
 Status CloseGame(OpenGame& game) {
   std::unique_ptr<File> file = std::move(game.file);
   if (!file) return Status::Ok();
   if (Status s = file->Close(); !s.ok()) return s.In("close", game.path);
   return Status::Ok();
+}
+
+
+// The game's path: as given, or found in the current folder (result->matches when it is not).
+bool LocateGame(FileSystem& fs, const std::string& given, InstallResult* result) {
+  if (!given.empty()) {
+    result->game = given;
+    return true;
+  }
+  FindGameExecutable(fs, ".", &result->game, &result->matches);
+  return !result->game.empty();
+}
+
+Status NoGame(InstallResult* result) {
+  result->stop = InstallStop::kNoGame;
+  return Status::Refusal(std::string("no ") + kGameExecutable + " in the current folder");
+}
+
+// A backup that is the game itself (a hard link, a symbolic link to it) keeps nothing.
+Status BackupIsAnotherFile(FileSystem& fs, InstallResult* result) {
+  FileInfo game;
+  FileInfo kept;
+  if (!fs.Stat(result->game, &game).ok() || !fs.Stat(result->backup, &kept).ok()) {
+    return Status::Ok();
+  }
+  if (game.device != kept.device || game.inode != kept.inode) return Status::Ok();
+  result->stop = InstallStop::kBackupIsTheGame;
+  return Status::Refusal(Quoted(result->backup) + " is the same file as " +
+                         Quoted(result->game) + " (a hard link or a symbolic link to it), not " +
+                         "a backup of it; nothing written; put a copy of the game as it was " +
+                         "there, or remove it");
+}
+
+bool EntryExists(FileSystem& fs, const std::string& path) {
+  std::string target;
+  return !fs.Means(fs.ReadLink(path, &target).error, FileCondition::kNoEntry);
+}
+
+// Something at the backup's name that could not be the game as it was (a link that leads
+// nowhere, a folder, a FIFO, a file of another size) keeps nothing: installing with no backup
+// at all could lose the game's own campaign, so the install is refused.
+Status BackupLooksKept(FileSystem& fs, InstallResult* result) {
+  FileInfo kept;
+  if (fs.Stat(result->backup, &kept).ok() && kept.is_regular &&
+      CheckGameSize(Quoted(result->backup), kept.size).ok()) {
+    return Status::Ok();
+  }
+  result->stop = InstallStop::kBackupHoldsNoGame;
+  return Status::Refusal(Quoted(result->backup) + " is there but holds no copy of a game (" +
+                         std::to_string(kGameExecutableSize) +
+                         " bytes in a file), so no backup would be kept; nothing written; " +
+                         "remove it, or put a copy of the game as it was there");
+}
+
+// The game of a dry run: read whole, not locked; its one name and its undo record looked at.
+Status ReadGameOnly(FileSystem& fs, const std::string& path, std::vector<std::uint8_t>* exe,
+                    InstallResult* result) {
+  if (Status s = ReadWholeFile(fs, path, exe); !s.ok()) {
+    if (s.is(StatusKind::kNotFound)) result->stop = InstallStop::kNoGame;
+    return s;
+  }
+  result->game_size = exe->size();
+  if (Status s = CheckGameSize(Quoted(path), exe->size()); !s.ok()) {
+    result->stop = InstallStop::kGameSize;
+    return s;
+  }
+  FileInfo info;
+  if (fs.Stat(path, &info).ok()) {
+    if (Status s = GameHasOneName(info, path); !s.ok()) return s;
+  }
+  Status failure;
+  result->pending = PendingInstallLine(fs, path, *exe, &failure);
+  return failure;
+}
+
+// The game opened and locked for writing (an interrupted install finished), unless it is.
+Status OpenGameForInstall(FileSystem& fs, const InstallOptions& options, OpenGame* game,
+                          InstallResult* result) {
+  if (game->file) return Status::Ok();
+  const Status s = OpenGameExecutable(fs, result->game, options.note, game, result);
+  if (s.is(StatusKind::kNotFound)) result->stop = InstallStop::kNoGame;
+  return s;
+}
+
+// Replaces the regions of the game read as exe with next and closes it; check_again first
+// reads them again and wants them to hold what was checked.
+Status Replace(FileSystem& fs, const InstallOptions& options, bool check_again, OpenGame& game,
+               ConstBytes exe, const RegionBytes& next, InstallResult* result) {
+  if (check_again) {
+    RegionBytes now{};
+    if (Status s = ReadGameRegions(game, &now); !s.ok()) return s;
+    if (now != RegionsOfExecutable(exe)) {
+      result->stop = InstallStop::kChanged;
+      return Status::Refusal(Quoted(game.path) + " changed while it was being checked; " +
+                             "nothing written");
+    }
+  }
+  if (Status s = InstallRegions(fs, game, exe, next, options.note); !s.ok()) return s;
+  result->written = true;
+  return CloseGame(game);
+}
+
+}  // namespace
+
+Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallResult* result) {
+  *result = InstallResult();
+  const bool found = LocateGame(fs, options.game, result);
+  OpenGame game;
+  game.program = options.program;
+  game.at_once = options.at_once;
+  if (found) {
+    result->backup = result->game + kBackupSuffix;
+    if (options.keep_backup) {
+      if (Status s = BackupIsAnotherFile(fs, result); !s.ok()) return s;
+    }
+    // An install that was interrupted is finished before anything else (never by a dry run).
+    // An executable that is not there or not of the game's size is told of below.
+    if (!options.dry_run && UndoRecordExists(fs, result->game)) {
+      const Status s = OpenGameExecutable(fs, result->game, options.note, &game, result);
+      if (!s.ok() && result->stop != InstallStop::kGameSize && !s.is(StatusKind::kNotFound)) {
+        return s;
+      }
+      result->stop = InstallStop::kNone;
+    }
+  }
+  if (options.check_campaign) {
+    if (Status s = options.check_campaign(); !s.ok()) {
+      result->stop = InstallStop::kCampaign;
+      return s;
+    }
+  }
+  if (!found) return NoGame(result);
+
+  std::vector<std::uint8_t> exe;
+  if (options.dry_run) {
+    if (Status s = ReadGameOnly(fs, result->game, &exe, result); !s.ok()) return s;
+  } else if (Status s = OpenGameForInstall(fs, options, &game, result); !s.ok()) {
+    return s;
+  }
+  // The campaign and the game are read before the game is touched: one read of each (the
+  // undo record is tied to the game's bytes outside the regions).
+  result->after = options.campaign;
+  if (options.read_campaign) {
+    if (Status s = options.read_campaign(&result->after); !s.ok()) {
+      result->stop = InstallStop::kCampaign;
+      return s;
+    }
+  }
+  if (!options.dry_run) {
+    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
+  }
+  result->before = ExtractCampaign(exe);
+  if (options.recognise) {
+    result->missing = MissingTerminators(exe);
+    if (result->missing != 0) {
+      result->stop = InstallStop::kNotTheGame;
+      return NotLikeTheGame(Quoted(result->game), result->missing, "");
+    }
+  }
+  if (options.only_changes && result->before == result->after) {
+    result->already = true;
+    return Status::Ok();
+  }
+  if (options.keep_backup) {
+    result->backup_kept = !EntryExists(fs, result->backup);
+    if (!result->backup_kept) {
+      if (Status s = BackupLooksKept(fs, result); !s.ok()) return s;
+    }
+  }
+  if (options.dry_run) return Status::Ok();
+  if (options.before_writing) {
+    if (Status s = options.before_writing(); !s.ok()) return s;
+  }
+  if (result->backup_kept) {
+    // Written whole and flushed before the game's first byte changes.
+    if (Status s = ReplaceFile(fs, result->backup, exe, options.program); !s.ok()) {
+      result->backup_kept = false;
+      return s.Append("; nothing installed");
+    }
+  }
+  return Replace(fs, options, options.check_again, game, exe, RegionsOfCampaign(result->after),
+                 result);
+}
+
+Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult* result) {
+  *result = InstallResult();
+  if (!LocateGame(fs, options.game, result)) return NoGame(result);
+  result->backup = result->game + kBackupSuffix;
+  if (Status s = BackupIsAnotherFile(fs, result); !s.ok()) return s;
+  std::vector<std::uint8_t> saved;
+  const Status read = ReadWholeFile(fs, result->backup, &saved);
+  if (read.is(StatusKind::kNotFound)) {
+    result->stop = InstallStop::kNoBackup;
+    return Status::Refusal("no backup of " + Quoted(result->game) + ": " +
+                           Quoted(result->backup) + " is missing (quibchl install keeps one " +
+                           "before its first change)");
+  }
+  if (!read.ok()) return read;
+  result->backup_size = saved.size();
+  if (!CheckGameSize(Quoted(result->backup), saved.size()).ok()) {
+    result->stop = InstallStop::kBackupSize;
+    return Status::Refusal(Quoted(result->backup) + " is no backup of the game: " +
+                           GameSizeFound(saved.size()));
+  }
+  OpenGame game;
+  game.program = options.program;
+  game.at_once = options.at_once;
+  std::vector<std::uint8_t> exe;
+  if (options.dry_run) {
+    if (Status s = ReadGameOnly(fs, result->game, &exe, result); !s.ok()) return s;
+  } else {
+    if (Status s = OpenGameForInstall(fs, options, &game, result); !s.ok()) return s;
+    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
+  }
+
+  // A backup of this game differs from it in the campaign's regions at most.
+  const RegionBytes saved_regions = RegionsOfExecutable(saved);
+  std::vector<std::uint8_t> outside = saved;
+  for (const GameRegion& region : kGameRegions) {
+    std::copy_n(exe.begin() + static_cast<std::ptrdiff_t>(region.offset), region.size,
+                outside.begin() + static_cast<std::ptrdiff_t>(region.offset));
+  }
+  for (std::size_t i = 0; i < outside.size(); ++i) result->differing += outside[i] != exe[i];
+  if (result->differing > 0) {
+    result->stop = InstallStop::kBackupOfAnother;
+    return Status::Refusal(Quoted(result->backup) + " is no backup of " + Quoted(result->game) +
+                           ": they differ in " + std::to_string(result->differing) +
+                           (result->differing == 1 ? " byte" : " bytes") +
+                           " outside the campaign; nothing written");
+  }
+  result->before = ExtractCampaign(exe);
+  result->after = ExtractCampaign(saved);
+  if (saved == exe) {
+    result->already = true;
+    return Status::Ok();
+  }
+  if (options.dry_run) return Status::Ok();
+  return Replace(fs, options, true, game, exe, saved_regions, result);
 }
 
 }  // namespace quib

@@ -74,38 +74,6 @@ void FindGameExecutable(FileSystem& fs, const std::string& folder, std::string* 
 
 // The undo record of the executable at path: beside the file the path's links lead to.
 std::string UndoRecordPath(FileSystem& fs, const std::string& path);
-// Whether an entry (a file, a link, anything) stands at the undo record's name.
-bool UndoRecordExists(FileSystem& fs, const std::string& path);
-
-// An executable open for an install, locked until CloseGame.
-struct OpenGame {
-  std::string program;  // set by the caller: the name a Ctrl+C during the lock wait ends with
-  InstallNote at_once;  // set by a caller that gathers its notes: the lock wait's lines, at once
-  std::string path;    // as given
-  std::string record;  // the undo record's path
-  std::unique_ptr<File> file;
-};
-
-// Opens path for reading and writing: a file without any write bit is refused by the file
-// layer like one the system refuses (103, root included). A size other than
-// kGameExecutableSize is a refusal "'path' holds N bytes; the game's executable holds 491805"
-// with *size set to N (the file is closed). Then takes the lock, waiting (with a note) while
-// another install holds it, and finishes an interrupted install by the record (see the top of
-// this file), with a note. A thing at the record's name that is no record of this tool (any
-// entry but a regular file: a FIFO or a device is never opened for reading), or a record that
-// does not fit the executable, is a refusal and left alone. An executable with more than one
-// name is refused (GameHasOneName).
-//
-// While another program holds the lock, the wait says so in a note ("another program holds
-// the lock on 'path' ...") and again every kLockWaitNoteMilliseconds; an interrupt (Ctrl+C)
-// during the wait ends the process with the line "PROGRAM: stopped while waiting for the lock
-// on 'path'; nothing was written" on standard error.
-inline constexpr int kLockWaitNoteMilliseconds = 5000;
-Status OpenGameExecutable(FileSystem& fs, const std::string& path, const InstallNote& note,
-                          OpenGame* game, std::uint64_t* size);
-
-// The refusal of an executable with more than one name (info.links), Ok for one.
-Status GameHasOneName(const FileInfo& info, const std::string& path);
 
 // For programs that only read the game: the line that says what a record beside the
 // executable at path means for its image exe and what the next install will do with it; ""
@@ -113,22 +81,93 @@ Status GameHasOneName(const FileInfo& info, const std::string& path);
 std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstBytes exe,
                                Status* failure);
 
-// The whole executable image, one read.
-Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe);
+// The backup quibchl install keeps: the whole executable GAME as it was before the first
+// change, as GAME.original, never overwritten.
+inline constexpr char kBackupSuffix[] = ".original";
 
-// Reads the three regions, one read each.
-Status ReadGameRegions(OpenGame& game, RegionBytes* regions);
+// What an install or a restore is asked to do. Restore reads game, program, the notes and
+// dry_run; the rest is the install's.
+struct InstallOptions {
+  std::string game;     // the executable; "" for qbst.exe in "." (FindGameExecutable)
+  std::string program;  // the name a Ctrl+C during the lock wait ends with
+  InstallNote note;     // each note as it is made (an interrupted install finished, ...)
+  InstallNote at_once;  // the lock wait's lines, for a caller that gathers its notes; empty: note
+  // Everything found and checked, nothing written: the game only read, without its lock; an
+  // interrupted install's record is only told of (InstallResult::pending).
+  bool dry_run = false;
+  bool recognise = false;    // refuse an executable that does not look like the game
+  bool keep_backup = false;  // keep the backup (kBackupSuffix) before the first change
+  bool only_changes = false;  // write nothing when the game holds the campaign already
+  // Read the regions again just before writing, refused (kChanged) when they changed since
+  // the check: for a caller that takes its time in between.
+  bool check_again = false;
 
-// Replaces the regions of the executable whose image exe was read under this lock with next,
-// all or nothing: the record (tied to exe), one write per region, one flush; a failed write
-// puts the old bytes back (and says so at the end of the line: "; its old contents were put back", "... are in place",
-// or "could not be put back (error N)" after checking, with the record kept for the next
-// install). A failed flush leaves the whole new campaign, the record kept. The file stays open.
-Status InstallRegions(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& next,
-                      const InstallNote& note);
+  // The campaign: as given, or read by read_campaign once the game is open and locked (its
+  // failure returned as is, kCampaign). check_campaign, when given, runs once an interrupted
+  // install is finished and before the game is opened or found missing (its failure returned
+  // as is, kCampaign). before_writing runs once everything is checked and read, before the
+  // first byte is written; its failure is returned as is, nothing written.
+  ChallengeSet campaign;
+  std::function<Status()> check_campaign;
+  std::function<Status(ChallengeSet*)> read_campaign;
+  std::function<Status()> before_writing;
+};
 
-// Closes the executable, releasing the lock.
-Status CloseGame(OpenGame& game);
+// What stopped an install or a restore that returned a refusal (or, for kNoGame, a missing
+// file); kNone for every other outcome. Each goes with the fields of InstallResult named here,
+// from which a program that words it otherwise builds its own line.
+enum class InstallStop {
+  kNone,
+  kCampaign,           // check_campaign or read_campaign failed: its status as is
+  kNoGame,             // game empty: none or several names match (matches); else not there
+  kGameSize,           // game_size, not kGameExecutableSize (CheckGameSize's line)
+  kNotTheGame,         // missing of the places where a campaign keeps a NUL hold else
+  kBackupIsTheGame,    // the backup's name leads to the executable itself
+  kBackupHoldsNoGame,  // something at the backup's name that is no copy of a game
+  kNoBackup,           // restore: nothing at the backup's name
+  kBackupSize,         // restore: backup_size, not kGameExecutableSize
+  kBackupOfAnother,    // restore: differing bytes outside the campaign
+  kChanged,            // check_again: the regions changed since the check
+};
+
+// What an install or a restore found and did.
+struct InstallResult {
+  InstallStop stop = InstallStop::kNone;
+  std::string game;                  // the executable: as given or found ("" when not found)
+  std::vector<std::string> matches;  // kNoGame: the names that match qbst.exe, sorted
+  std::uint64_t game_size = 0;       // the executable's size, once looked at
+  int missing = 0;                   // kNotTheGame
+  std::string backup;                // GAME.original, once the game is found
+  std::uint64_t backup_size = 0;     // restore: the backup's size, once read
+  std::size_t differing = 0;         // kBackupOfAnother: bytes outside the campaign
+  std::string pending;               // dry run: PendingInstallLine's line, "" for none
+  ChallengeSet before;               // the campaign the game held when checked
+  ChallengeSet after;                // the one it holds after the install (or would)
+  bool already = false;   // nothing to write: it holds the campaign (restore: the backup)
+  bool backup_kept = false;  // the backup was kept by this run (dry run: would be)
+  bool written = false;      // the regions were replaced (a failure after that: still true)
+};
+
+// The install, all or nothing (the top of this file): the game found, its backup checked
+// (keep_backup), an interrupted install beside it finished (before check_campaign, which a
+// caller uses to check its campaign only after that), the game opened and locked with its
+// size checked and one name, the campaign and the game read, the game recognised (recognise),
+// nothing more when it already holds the campaign (only_changes), the backup kept, the regions
+// checked again (check_again) and replaced under a flushed undo record, the game closed.
+// Returns Ok with *result saying what was found and done; a refusal or a missing game whose
+// kind is in result->stop with a line of its own; or the first failure, its line naming the
+// file and the operation. Nothing is written before before_writing, nor after any refusal.
+// While another program holds the lock on the game, the wait says so in a note ("another
+// program holds the lock on 'path' ...") and again every 5 s; an interrupt (Ctrl+C) during the
+// wait ends the process with the line "PROGRAM: stopped while waiting for the lock on 'path';
+// nothing was written" on standard error.
+Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallResult* result);
+
+// The restore: the game put back byte for byte as its backup holds it, by the same install;
+// the backup must be of this game (it differs from it only in the regions) and stays. The same
+// checks of the game; *result's before and after are the campaigns of the game and of its
+// backup. Ok with already set when they are the same file's bytes.
+Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult* result);
 
 }  // namespace quib
 

@@ -45,7 +45,7 @@ inline constexpr std::size_t kPatchPieceCount = 1 + kPatchMissions + 2 * kPatchM
 
 // The patch map in the order the challenge file is read: the sources run from 0 to 15104
 // without gap or overlap. An install lays the pieces into the three regions in memory and
-// writes each region whole (builder/install.h).
+// writes each region whole (install/install.h).
 constexpr std::array<PatchPiece, kPatchPieceCount> MakePatchMap() {
   std::array<PatchPiece, kPatchPieceCount> map{};
   std::size_t i = 0;

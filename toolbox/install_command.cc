@@ -1,78 +1,19 @@
 #include "toolbox/install_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "base/escaped_text.h"
-#include "base/replace_file.h"
 #include "challenge/challenge_set.h"
+#include "install/game_files.h"
 #include "install/install.h"
+#include "install/installed_campaign.h"
 #include "toolbox/bulk_edit.h"
-#include "toolbox/campaign_io.h"
-#include "toolbox/installed_campaign.h"
 
 namespace quib {
 namespace {
 
-using ByteVector = std::vector<std::uint8_t>;
-
 std::string Quoted(const std::string& path) { return QuotedName(path); }
-
-// The game's path: as given, or qbst.exe in the current folder without regard to case.
-Status LocateGame(FileSystem& fs, const std::string& given, std::string* path) {
-  if (!given.empty()) {
-    *path = given;
-    return Status::Ok();
-  }
-  std::vector<std::string> matches;
-  FindGameExecutable(fs, ".", path, &matches);
-  if (!path->empty()) return Status::Ok();
-  std::string line = std::string("no ") + kGameExecutable + " in the current folder";
-  if (!matches.empty()) {
-    line += ", and " + std::to_string(matches.size()) + " names match it without regard to case:";
-    for (std::size_t i = 0; i < matches.size(); ++i) line += (i == 0 ? " " : ", ") + matches[i];
-    line += "; name the game executable";
-  } else {
-    line += "; name the game executable or run in the game's folder";
-  }
-  return Status::Refusal(line);
-}
-
-// The game executable read whole. For a dry run it is only read; otherwise it stays open and
-// locked in *game, an interrupted install finished first.
-Status ReadGame(FileSystem& fs, const std::string& path, const InstallRequest& request,
-                std::string* err, OpenGame* game, ByteVector* exe) {
-  const bool dry_run = request.dry_run;
-  if (dry_run) {
-    if (Status s = ReadGameExecutable(fs, path, exe); !s.ok()) return s;
-    FileInfo info;
-    if (fs.Stat(path, &info).ok()) {
-      if (Status s = GameHasOneName(info, path); !s.ok()) return s;
-    }
-    // What the record means and what the real install will do with it, as extract says it.
-    Status failure;
-    const std::string pending = PendingInstallLine(fs, path, *exe, &failure);
-    if (!failure.ok()) return failure;
-    if (!pending.empty()) *err += "quibchl: " + pending + "\n";
-    return Status::Ok();
-  }
-  const InstallNote note = [err](const std::string& line) { *err += "quibchl: " + line + "\n"; };
-  std::uint64_t size = 0;
-  game->program = "quibchl";
-  game->at_once = request.at_once;
-  if (Status s = OpenGameExecutable(fs, path, note, game, &size); !s.ok()) {
-    if (s.is(StatusKind::kRefusal) && size != kGameExecutableSize) {
-      return Status::Refusal(Quoted(path) + " is not the game executable: it holds " +
-                             std::to_string(size) + " bytes, not " +
-                             std::to_string(kGameExecutableSize));
-    }
-    return s;
-  }
-  exe->assign(kGameExecutableSize, 0);
-  if (Status s = ReadFully(*game->file, 0, *exe); !s.ok()) return s.In("read", path);
-  return Status::Ok();
-}
 
 std::string Missions(const std::vector<int>& missions) {
   if (missions.empty()) return "none";
@@ -118,160 +59,98 @@ std::string WhatChanged(const Changes& changes) {
   return text;
 }
 
-// The regions replaced by those of next, after checking under the lock that they still hold
-// what was checked.
-Status Replace(FileSystem& fs, OpenGame& game, const ByteVector& checked,
-               const RegionBytes& next, std::string* err) {
-  const RegionBytes old = RegionsOfExecutable(checked);
-  RegionBytes now{};
-  if (Status s = ReadGameRegions(game, &now); !s.ok()) return s;
-  if (now != old) {
-    return Status::Refusal(Quoted(game.path) + " changed while it was being checked; nothing " +
-                           "written");
+// The options of install and restore as quibchl gives them: its notes on *err.
+InstallOptions OptionsOf(const InstallRequest& request, std::string* err) {
+  InstallOptions options;
+  options.game = request.game;
+  options.program = "quibchl";
+  options.note = [err](const std::string& line) { *err += "quibchl: " + line + "\n"; };
+  options.at_once = request.at_once;
+  options.dry_run = request.dry_run;
+  return options;
+}
+
+// The refusals quibchl words itself, from what the install found; any other outcome as is.
+Status Worded(const Status& status, const InstallResult& result) {
+  if (result.stop == InstallStop::kNoGame && result.game.empty()) {
+    std::string line = std::string("no ") + kGameExecutable + " in the current folder";
+    const std::vector<std::string>& matches = result.matches;
+    if (!matches.empty()) {
+      line += ", and " + std::to_string(matches.size()) +
+              " names match it without regard to case:";
+      for (std::size_t i = 0; i < matches.size(); ++i) line += (i == 0 ? " " : ", ") + matches[i];
+      line += "; name the game executable";
+    } else {
+      line += "; name the game executable or run in the game's folder";
+    }
+    return Status::Refusal(line);
   }
-  const InstallNote note = [err](const std::string& line) { *err += "quibchl: " + line + "\n"; };
-  if (Status s = InstallRegions(fs, game, checked, next, note); !s.ok()) return s;
-  return CloseGame(game);
-}
-
-// A backup that is the game itself (a hard link, a symbolic link to it) keeps nothing.
-Status BackupIsAnotherFile(FileSystem& fs, const std::string& path, const std::string& backup) {
-  FileInfo game;
-  FileInfo kept;
-  if (!fs.Stat(path, &game).ok() || !fs.Stat(backup, &kept).ok()) return Status::Ok();
-  if (game.device != kept.device || game.inode != kept.inode) return Status::Ok();
-  return Status::Refusal(Quoted(backup) + " is the same file as " + Quoted(path) +
-                         " (a hard link or a symbolic link to it), not a backup of it; " +
-                         "nothing written; put a copy of the game as it was there, or " +
-                         "remove it");
-}
-
-bool EntryExists(FileSystem& fs, const std::string& path) {
-  std::string target;
-  return !fs.Means(fs.ReadLink(path, &target).error, FileCondition::kNoEntry);
-}
-
-// Something at the backup's name that could not be the game as it was (a link that leads
-// nowhere, a folder, a FIFO, a file of another size) keeps nothing: installing with no backup
-// at all could lose the game's own campaign, so the install is refused.
-Status BackupLooksKept(FileSystem& fs, const std::string& backup) {
-  FileInfo kept;
-  if (fs.Stat(backup, &kept).ok() && kept.is_regular && kept.size == kGameExecutableSize) {
-    return Status::Ok();
+  if (result.stop == InstallStop::kNotTheGame) {
+    return NotLikeTheGame(Quoted(result.game), result.missing, "--force installs anyway");
   }
-  return Status::Refusal(Quoted(backup) + " is there but holds no copy of a game (" +
-                         std::to_string(kGameExecutableSize) +
-                         " bytes in a file), so no backup would be kept; nothing written; " +
-                         "remove it, or put a copy of the game as it was there");
+  return status;
 }
 
 }  // namespace
 
 Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
                       std::string* err) {
-  ChallengeSet set;
+  InstallOptions options = OptionsOf(request, err);
   std::string note;
-  if (Status s = ReadChallengeFile(fs, request.campaign, &set, CampaignSize::kAsTheEditor, &note);
+  if (Status s = ReadChallengeFile(fs, request.campaign, &options.campaign,
+                                   CampaignSize::kAsTheEditor, &note);
       !s.ok()) {
     return s;
   }
   if (!note.empty()) *err += "quibchl: " + note + "\n";
-  std::string path;
-  if (Status s = LocateGame(fs, request.game, &path); !s.ok()) return s;
-  if (Status s = BackupIsAnotherFile(fs, path, path + kBackupSuffix); !s.ok()) return s;
-  OpenGame game;
-  ByteVector exe;
-  if (Status s = ReadGame(fs, path, request, err, &game, &exe); !s.ok()) return s;
-
-  const ChallengeSet held = ExtractCampaign(exe);
-  if (!request.force) {
-    if (Status s = LooksLikeTheGame(Quoted(path), exe, "--force installs anyway"); !s.ok()) {
-      return s;
-    }
+  options.recognise = !request.force;
+  options.keep_backup = true;
+  options.only_changes = true;
+  options.check_again = true;
+  // A dry run's line on an undo record beside the game comes first, as extract says it.
+  InstallResult result;
+  const Status status = InstallCampaign(fs, options, &result);
+  if (!result.pending.empty()) *err += "quibchl: " + result.pending + "\n";
+  const std::string game = Quoted(result.game);
+  const std::string backup = Quoted(result.backup);
+  if (result.backup_kept && !request.dry_run) {
+    *out += "kept the game as it was in " + backup + "\n";
   }
-  if (held == set) {
-    *out += Quoted(path) + " already holds " + Quoted(request.campaign) + "; nothing written\n";
-    return Status::Ok();
-  }
-  const Changes changes = ChangesBetween(held, set);
-  const std::string backup = path + kBackupSuffix;
-  const bool keep_backup = !EntryExists(fs, backup);
-  if (!keep_backup) {
-    if (Status s = BackupLooksKept(fs, backup); !s.ok()) return s;
-  }
-  if (request.dry_run) {
-    *out += "would install " + Quoted(request.campaign) + " into " + Quoted(path) + ":\n" +
+  if (!status.ok()) return Worded(status, result);
+  const Changes changes = ChangesBetween(result.before, result.after);
+  if (result.already) {
+    *out += game + " already holds " + Quoted(request.campaign) + "; nothing written\n";
+  } else if (request.dry_run) {
+    *out += "would install " + Quoted(request.campaign) + " into " + game + ":\n" +
             ChangeList(changes);
-    if (keep_backup) *out += "would keep the game as it is now in " + Quoted(backup) + "\n";
+    if (result.backup_kept) *out += "would keep the game as it is now in " + backup + "\n";
     *out += "nothing written (--dry-run)\n";
-    return Status::Ok();
+  } else {
+    *out += "installed " + Quoted(request.campaign) + " into " + game + ": " +
+            WhatChanged(changes) + " changed\n";
   }
-  if (keep_backup) {
-    // Written whole and flushed before the game's first byte changes.
-    if (Status s = ReplaceFile(fs, backup, exe, "quibchl"); !s.ok()) {
-      return s.Append("; nothing installed");
-    }
-    *out += "kept the game as it was in " + Quoted(backup) + "\n";
-  }
-  if (Status s = Replace(fs, game, exe, RegionsOfCampaign(set), err); !s.ok()) return s;
-  *out += "installed " + Quoted(request.campaign) + " into " + Quoted(path) + ": " +
-          WhatChanged(changes) + " changed\n";
   return Status::Ok();
 }
 
 Status RestoreCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
                       std::string* err) {
-  std::string path;
-  if (Status s = LocateGame(fs, request.game, &path); !s.ok()) return s;
-  const std::string backup = path + kBackupSuffix;
-  if (Status s = BackupIsAnotherFile(fs, path, backup); !s.ok()) return s;
-  ByteVector saved;
-  const Status read = ReadWholeFile(fs, backup, &saved);
-  if (read.is(StatusKind::kNotFound)) {
-    return Status::Refusal("no backup of " + Quoted(path) + ": " + Quoted(backup) +
-                           " is missing (quibchl install keeps one before its first change)");
+  const InstallOptions options = OptionsOf(request, err);
+  InstallResult result;
+  const Status status = RestoreGame(fs, options, &result);
+  if (!result.pending.empty()) *err += "quibchl: " + result.pending + "\n";
+  if (!status.ok()) return Worded(status, result);
+  const std::string game = Quoted(result.game);
+  const std::string backup = Quoted(result.backup);
+  const Changes changes = ChangesBetween(result.before, result.after);
+  if (result.already) {
+    *out += game + " already holds what " + backup + " holds; nothing written\n";
+  } else if (request.dry_run) {
+    *out += "would restore " + game + " from " + backup + ":\n" + ChangeList(changes) +
+            "nothing written (--dry-run)\n";
+  } else {
+    *out += "restored " + game + " from " + backup + ": " + WhatChanged(changes) +
+            " changed back\n";
   }
-  if (!read.ok()) return read;
-  if (saved.size() != kGameExecutableSize) {
-    return Status::Refusal(Quoted(backup) + " is no backup of the game: it holds " +
-                           std::to_string(saved.size()) + " bytes, not " +
-                           std::to_string(kGameExecutableSize));
-  }
-  OpenGame game;
-  ByteVector exe;
-  if (Status s = ReadGame(fs, path, request, err, &game, &exe); !s.ok()) return s;
-
-  // A backup of this game differs from it in the campaign's regions at most.
-  ByteVector outside_saved = saved;
-  ByteVector outside_exe = exe;
-  for (const GameRegion& region : kGameRegions) {
-    const auto at = static_cast<std::ptrdiff_t>(region.offset);
-    std::fill_n(outside_saved.begin() + at, region.size, 0);
-    std::fill_n(outside_exe.begin() + at, region.size, 0);
-  }
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < outside_exe.size(); ++i) {
-    differing += outside_saved[i] != outside_exe[i];
-  }
-  if (differing > 0) {
-    return Status::Refusal(Quoted(backup) + " is no backup of " + Quoted(path) +
-                           ": they differ in " + std::to_string(differing) +
-                           (differing == 1 ? " byte" : " bytes") +
-                           " outside the campaign; nothing written");
-  }
-  if (saved == exe) {
-    *out += Quoted(path) + " already holds what " + Quoted(backup) + " holds; nothing written\n";
-    return Status::Ok();
-  }
-  const Changes changes = ChangesBetween(ExtractCampaign(exe), ExtractCampaign(saved));
-  if (request.dry_run) {
-    *out += "would restore " + Quoted(path) + " from " + Quoted(backup) + ":\n" +
-            ChangeList(changes) + "nothing written (--dry-run)\n";
-    return Status::Ok();
-  }
-  if (Status s = Replace(fs, game, exe, RegionsOfExecutable(saved), err); !s.ok()) return s;
-  *out += "restored " + Quoted(path) + " from " + Quoted(backup) + ": " + WhatChanged(changes) +
-          " changed back\n";
   return Status::Ok();
 }
 

@@ -1,6 +1,6 @@
 // quibchl install and restore: a campaign put into the game executable, and the game put back
-// as its backup holds it, both through the one all-or-nothing install
-// (install/install.h), with the game recognised and the backup kept first.
+// as its backup holds it, both by the one call of install/install.h (the game recognised, the
+// backup kept first), worded here from what it found and did.
 //
 // The backup is the whole executable as it was before this tool first changed it, kept beside
 // it as GAME.EXE.original (qbst.exe.original) and never overwritten. The whole file rather than
@@ -17,8 +17,6 @@
 #include "base/status.h"
 
 namespace quib {
-
-inline constexpr char kBackupSuffix[] = ".original";
 
 // What install and restore are given: the game executable ("" for qbst.exe in the current
 // folder, found without regard to case), --force (install into an executable that does not

@@ -10,14 +10,15 @@
 #include "base/status.h"
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
+#include "install/game_files.h"
 #include "install/install.h"
+#include "install/installed_campaign.h"
 #include "install/patch_map.h"
 #include "toolbox/bulk_edit.h"
 #include "toolbox/campaign_io.h"
 #include "toolbox/check.h"
 #include "toolbox/compare.h"
 #include "toolbox/install_command.h"
-#include "toolbox/installed_campaign.h"
 #include "toolbox/json_form.h"
 #include "toolbox/listing.h"
 #include "toolbox/report.h"
@@ -64,9 +65,6 @@ std::string Shown(const std::string& name) {
   return name == kStandardStream ? std::string("standard input") : QuotedName(name);
 }
 
-// The largest input the toolbox reads from standard input, as from a file.
-constexpr std::size_t kLargestInput = 16 << 20;
-
 // Reads name whole: a file, or standard input for "-".
 Status ReadInput(Context& context, const std::string& name, std::vector<std::uint8_t>* data) {
   if (name != kStandardStream) return ReadWholeFile(context.fs, name, data);
@@ -74,6 +72,7 @@ Status ReadInput(Context& context, const std::string& name, std::vector<std::uin
     return Status::Refusal("standard input can be read only once: give '-' for one file only");
   }
   context.input_read = true;
+  // The most read, as from a file.
   if (Status s = context.in->ReadAll(kLargestInput, data); !s.ok()) {
     return s.Cannot("read the standard input");
   }
@@ -100,15 +99,11 @@ Status ReadCampaign(Context& context, const std::string& name, ChallengeSet* set
   return Status::Ok();
 }
 
+// Reads a game executable whole: a file, or standard input for "-".
 Status ReadGame(Context& context, const std::string& name, std::vector<std::uint8_t>* exe) {
   if (name != kStandardStream) return ReadGameExecutable(context.fs, name, exe);
   if (Status s = ReadInput(context, name, exe); !s.ok()) return s;
-  if (exe->size() != kGameExecutableSize) {
-    return Status::Refusal("standard input is not the game executable: it holds " +
-                           std::to_string(exe->size()) + " bytes, not " +
-                           std::to_string(kGameExecutableSize));
-  }
-  return Status::Ok();
+  return CheckGameSize(Shown(name), exe->size());
 }
 
 // Writes data as the whole of name, or to standard output for "-".

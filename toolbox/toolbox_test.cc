@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
-#include "builder/patch.h"
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_standard_input.h"
 #include "testing/system_errors.h"
-#include "toolbox/installed_campaign.h"
+#include "install/installed_campaign.h"
+#include "install/patch_map.h"
 
 namespace quib {
 namespace {
@@ -47,6 +46,10 @@ class ToolboxTest : public ::testing::Test {
     return ExitStatus(RunToolbox(fs, in, args, &out, &err));
   }
   void AddSet(const std::string& path, const ChallengeSet& set) { fs.AddFile(path, BytesOf(set)); }
+  // qbst.exe as the install leaves it with the campaign in the file chl (testing/installed_bytes.h).
+  void Install(const std::string& chl) {
+    fs.AddFile("qbst.exe", InstalledBytes(fs.Contents("qbst.exe"), fs.Contents(chl)));
+  }
 
   MemoryFileSystem fs;
   MemoryStandardInput in;
@@ -168,23 +171,23 @@ TEST_F(ToolboxTest, ImportWritesNothingWhenTheJsonIsBroken) {
   EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"camp.chl", "camp.json"}));
 }
 
-// The builder's patch and extract undo each other, both ways, on random bytes.
+// Extract undoes the install, and the install of what it extracts changes no byte, on random
+// bytes (install/installed_campaign_test.cc checks the same of the install itself).
 TEST_F(ToolboxTest, ExtractIsTheInverseOfThePatch) {
   for (unsigned seed = 1; seed <= 3; ++seed) {
     const ByteVector chl = RandomBytes(kChallengeSetSize, seed);
     const ByteVector exe = RandomBytes(kGameExecutableSize, seed + 100);
     fs.AddFile("camp.chl", chl);
     fs.AddFile("qbst.exe", exe);
-    std::ostringstream patch_out;
-    ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
+    Install("camp.chl");
     ASSERT_NE(fs.Contents("qbst.exe"), exe);
     EXPECT_EQ(Run({"extract", "--force", "--as-is", "qbst.exe", "back.chl"}), 0) << err;
     EXPECT_EQ(fs.Contents("back.chl"), chl) << "extract after the patch gives the file back";
 
     fs.AddFile("qbst.exe", exe);
     EXPECT_EQ(Run({"extract", "--force", "--as-is", "qbst.exe", "held.chl"}), 0) << err;
-    ASSERT_TRUE(RunPatch(fs, {"held.chl"}, patch_out).ok());
-    EXPECT_EQ(fs.Contents("qbst.exe"), exe) << "the patch after extract changes no byte";
+    Install("held.chl");
+    EXPECT_EQ(fs.Contents("qbst.exe"), exe) << "the install after extract changes no byte";
   }
 }
 
@@ -208,15 +211,14 @@ TEST_F(ToolboxTest, ExtractRefusesAnExecutableThatDoesNotLookLikeTheGameUnlessAs
 
   // One place off is enough to refuse; a game holding a campaign is extracted without a word.
   AddSet("camp.chl", DefaultSet());
-  std::ostringstream patch_out;
-  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
+  Install("camp.chl");
   EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 0) << err;
   EXPECT_EQ(err, "");
   EXPECT_EQ(fs.Contents("held.chl"), BytesOf(DefaultSet()));
   ChallengeSet one_off = DefaultSet();
   Password(one_off, 25).back() = 'X';
   AddSet("camp.chl", one_off);
-  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
+  Install("camp.chl");
   EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 1);
   EXPECT_EQ(err, "quibchl: 'qbst.exe' does not look like the game: 1 of the 285 places where a "
                  "campaign keeps a NUL hold something else; nothing written (--as-is extracts "
@@ -315,8 +317,7 @@ TEST_F(ToolboxTest, AFileLongerThanACampaignIsReadAsTheEditorReadsIt) {
 TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   AddSet("camp.chl", DefaultSet());
   fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 9));
-  std::ostringstream patch_out;
-  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, patch_out).ok());
+  Install("camp.chl");
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 0);
   EXPECT_EQ(out,
             "'qbst.exe': Congrats at 411861..412190: the same as 'camp.chl'\n"
@@ -510,17 +511,6 @@ TEST_F(ToolboxTest, ADashIsStandardInputOrOutput) {
   std::string no_out, no_err;
   EXPECT_EQ(ExitStatus(RunToolbox(fs, {"show", "-"}, &no_out, &no_err)), 1);
   EXPECT_EQ(no_err, "quibchl: standard input can be read only once: give '-' for one file only\n");
-}
-
-TEST(ExtractCampaignTest, TakesEachByteFromWhereThePatchPutsIt) {
-  ByteVector exe(kGameExecutableSize, 0);
-  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
-    exe[InstalledOffset(b)] = static_cast<std::uint8_t>(b * 7 + 1);
-  }
-  const ChallengeSet set = ExtractCampaign(exe);
-  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
-    ASSERT_EQ(set.bytes[b], static_cast<std::uint8_t>(b * 7 + 1)) << b;
-  }
 }
 
 // A value option given twice is a usage error, whichever form each takes and even with the

@@ -1,20 +1,18 @@
 // The install's crash safety on the in-memory file layer: a run stopped at every one of its
 // operations (with writes cut into small pieces too) leaves the game old, new, or with a whole
-// undo record from which the next run puts it back; each state of the record; the lock.
+// undo record from which the next run puts it back; each state of the record; the lock; what
+// the one call finds and does, and the line of each refusal.
 #include "install/install.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "builder/patch.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
-#include "testing/memory_patch_streams.h"
 #include "testing/system_errors.h"
 
 namespace quib {
@@ -29,6 +27,42 @@ ByteVector Filled(std::size_t size, std::uint8_t seed) {
   return bytes;
 }
 
+ChallengeSet SetOf(const ByteVector& bytes) {
+  ChallengeSet set;
+  std::copy(bytes.begin(), bytes.end(), set.bytes.begin());
+  return set;
+}
+
+// One install with the notes it makes, what it found and did, and its outcome.
+struct InstallRun {
+  std::vector<std::string> notes;
+  InstallResult result;
+  Status status;
+};
+
+// An install of campaign into qbst.exe (found in the current folder) as options say.
+InstallRun Install(FileSystem& fs, const ByteVector& campaign, InstallOptions options = {}) {
+  InstallRun run;
+  options.program = "test";
+  options.note = [&run](const std::string& line) { run.notes.push_back(line); };
+  options.campaign = SetOf(campaign);
+  run.status = InstallCampaign(fs, options, &run.result);
+  return run;
+}
+
+// The next install, stopped by a campaign its caller refuses once an interrupted install is
+// finished: whatever it puts back, it does first (stop kCampaign, its status "refused"). The
+// faults of fs are cleared first unless kept.
+InstallRun Recover(MemoryFileSystem& fs, bool keep_faults = false) {
+  if (!keep_faults) {
+    fs.fault = nullptr;
+    fs.max_transfer = SIZE_MAX;
+  }
+  InstallOptions options;
+  options.check_campaign = [] { return Status::Refusal("refused"); };
+  return Install(fs, ByteVector(15105, 0), options);
+}
+
 class InstallTest : public ::testing::Test {
  protected:
   InstallTest() : chl_(Filled(15105, 5)), exe_(Filled(491805, 6)) {
@@ -37,21 +71,19 @@ class InstallTest : public ::testing::Test {
 
   void Reset(MemoryFileSystem& fs) const {
     fs = MemoryFileSystem();
-    fs.AddFile("camp.chl", chl_);
     fs.AddFile("qbst.exe", exe_);
-    fs.AddFile("short.chl", ByteVector(10, 0));
   }
 
   // A whole record, taken from a run stopped right after it was flushed (record and folder);
   // fs is left as that run left it, faults still on.
   void WholeRecord(MemoryFileSystem& fs, ByteVector* whole) {
     Reset(fs);
-    ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, quiet_).ok());
+    ASSERT_TRUE(Install(fs, chl_).status.ok());
     const std::size_t syncdir =
         std::find(fs.log.begin(), fs.log.end(), "syncdir .") - fs.log.begin() + 2;
     Reset(fs);
     StopAt(fs, syncdir);
-    (void)RunPatch(fs, {"camp.chl"}, quiet_);
+    (void)Install(fs, chl_);
     *whole = fs.Contents(kRecord);
     ASSERT_EQ(whole->size(), 30234u);
   }
@@ -64,21 +96,9 @@ class InstallTest : public ::testing::Test {
     };
   }
 
-  // The next run, given a campaign it refuses: whatever it puts back, it does first.
-  MemoryPatchStreams Recover(MemoryFileSystem& fs) const {
-    fs.fault = nullptr;
-    fs.max_transfer = SIZE_MAX;
-    MemoryPatchStreams streams;
-    const Status status = RunPatch(fs, {"short.chl"}, streams);
-    EXPECT_EQ(streams.out, "Invalid .chl file\r\n");
-    EXPECT_EQ(ExitStatus(status), 1);
-    return streams;
-  }
-
   ByteVector chl_;
   ByteVector exe_;
   ByteVector new_exe_;
-  std::ostringstream quiet_;
 };
 
 TEST_F(InstallTest, AStopAtAnyOperationLeavesOldOrNewOrARecordThatPutsItBack) {
@@ -89,8 +109,7 @@ TEST_F(InstallTest, AStopAtAnyOperationLeavesOldOrNewOrARecordThatPutsItBack) {
     MemoryFileSystem fs;
     Reset(fs);
     fs.max_transfer = transfer;
-    MemoryPatchStreams streams;
-    ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, streams).ok());
+    ASSERT_TRUE(Install(fs, chl_).status.ok());
     const std::size_t operations = fs.log.size();
     std::size_t mixed = 0;
     for (std::size_t n = 1; n <= operations; ++n) {
@@ -98,8 +117,7 @@ TEST_F(InstallTest, AStopAtAnyOperationLeavesOldOrNewOrARecordThatPutsItBack) {
       Reset(fs);
       fs.max_transfer = transfer;
       StopAt(fs, n);
-      MemoryPatchStreams stopped;
-      (void)RunPatch(fs, {"camp.chl"}, stopped);
+      (void)Install(fs, chl_);
       const ByteVector after = fs.Contents("qbst.exe");
       const bool whole = after == exe_ || after == new_exe_;
       if (!whole) {
@@ -107,14 +125,15 @@ TEST_F(InstallTest, AStopAtAnyOperationLeavesOldOrNewOrARecordThatPutsItBack) {
         ASSERT_TRUE(fs.Exists(kRecord)) << "a mixed game with no record";
       }
       const bool had_record = fs.Exists(kRecord);
-      const MemoryPatchStreams next = Recover(fs);
+      const InstallRun next = Recover(fs);
+      EXPECT_EQ(next.status.message, "refused");
       const ByteVector recovered = fs.Contents("qbst.exe");
       EXPECT_TRUE(recovered == exe_ || recovered == new_exe_);
       EXPECT_EQ(recovered, whole ? after : exe_);
       EXPECT_FALSE(fs.Exists(kRecord));
-      // A record found is always told of, before the refusal's own note.
-      EXPECT_EQ(next.notes.size(), had_record ? 2u : 1u);
-      EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"camp.chl", "qbst.exe", "short.chl"}));
+      // A record found is always told of, before the caller's refusal.
+      EXPECT_EQ(next.notes.size(), had_record ? 1u : 0u);
+      EXPECT_EQ(fs.Paths(), std::vector<std::string>{"qbst.exe"});
     }
     EXPECT_GT(mixed, 0u) << "no stop fell between the first and the last region write";
   }
@@ -124,7 +143,7 @@ TEST_F(InstallTest, AStopAtAnyOperationLeavesOldOrNewOrARecordThatPutsItBack) {
 TEST_F(InstallTest, TheRecordHoldsTheOldAndTheNewRegionsAndASum) {
   MemoryFileSystem fs;
   Reset(fs);
-  ASSERT_TRUE(RunPatch(fs, {"camp.chl"}, quiet_).ok());
+  ASSERT_TRUE(Install(fs, chl_).status.ok());
   std::size_t first_region_write = 0;
   for (std::size_t i = 0; i < fs.log.size(); ++i) {
     if (fs.log[i] == "write qbst.exe 411861 330") first_region_write = i + 1;
@@ -132,7 +151,7 @@ TEST_F(InstallTest, TheRecordHoldsTheOldAndTheNewRegionsAndASum) {
   ASSERT_GT(first_region_write, 0u);
   Reset(fs);
   StopAt(fs, first_region_write);
-  (void)RunPatch(fs, {"camp.chl"}, quiet_);
+  (void)Install(fs, chl_);
   const ByteVector record = fs.Contents(kRecord);
   ASSERT_EQ(record.size(), 8u + 8 + 15105 + 15105 + 8);
   EXPECT_EQ(std::string(record.begin(), record.begin() + 8), "QUIBUND2");
@@ -212,19 +231,17 @@ TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
     Reset(fs);
     fs.AddFile("qbst.exe", c.game);
     fs.AddFile(kRecord, c.record);
-    MemoryPatchStreams streams;
-    const Status status = RunPatch(fs, {"short.chl"}, streams);
+    const InstallRun next = Recover(fs);
     EXPECT_EQ(fs.Contents("qbst.exe"), c.game_after);
     if (c.note.empty()) {
-      EXPECT_EQ(streams.out, "");
-      EXPECT_EQ(streams.notes, std::vector<std::string>{in_the_way});
-      EXPECT_EQ(status.message, in_the_way);
-      EXPECT_EQ(ExitStatus(status), 1);
+      EXPECT_EQ(next.notes, std::vector<std::string>{});
+      EXPECT_EQ(next.status.message, in_the_way);
+      EXPECT_TRUE(next.status.is(StatusKind::kRefusal));
+      EXPECT_EQ(next.result.stop, InstallStop::kNone);
       EXPECT_EQ(fs.Contents(kRecord), c.record);
     } else {
-      EXPECT_EQ(streams.out, "Invalid .chl file\r\n");
-      ASSERT_EQ(streams.notes.size(), 2u);
-      EXPECT_EQ(streams.notes[0], c.note);
+      EXPECT_EQ(next.result.stop, InstallStop::kCampaign);
+      EXPECT_EQ(next.notes, std::vector<std::string>{c.note});
       EXPECT_FALSE(fs.Exists(kRecord));
     }
   }
@@ -233,8 +250,7 @@ TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
   Reset(fs);
   fs.AddFile("elsewhere", whole);
   fs.AddLink(kRecord, "elsewhere");
-  MemoryPatchStreams streams;
-  EXPECT_EQ(RunPatch(fs, {"camp.chl"}, streams).message, in_the_way);
+  EXPECT_EQ(Install(fs, chl_).status.message, in_the_way);
   EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
   EXPECT_EQ(fs.Find(kRecord)->link, "elsewhere");
   EXPECT_EQ(fs.Contents("elsewhere"), whole);
@@ -249,9 +265,9 @@ TEST_F(InstallTest, AnInstallWaitsForTheLockBeforeItReadsOrWrites) {
   ASSERT_TRUE(fs.OpenExisting("qbst.exe", &other).ok());
   ASSERT_TRUE(other->Lock(false).ok());
   fs.log.clear();
-  MemoryPatchStreams streams;
-  const Status status = RunPatch(fs, {"camp.chl"}, streams);
-  EXPECT_EQ(streams.notes,
+  const InstallRun run = Install(fs, chl_);
+  const Status& status = run.status;
+  EXPECT_EQ(run.notes,
             std::vector<std::string>{"another program holds the lock on 'qbst.exe' (an install into "
                                      "it, or a program stuck in one); waiting for it to finish"});
   EXPECT_EQ(status.message,
@@ -261,7 +277,7 @@ TEST_F(InstallTest, AnInstallWaitsForTheLockBeforeItReadsOrWrites) {
     EXPECT_FALSE(line.starts_with("read ") || line.starts_with("write ")) << line;
   }
   ASSERT_TRUE(other->Close().ok());
-  EXPECT_TRUE(RunPatch(fs, {"camp.chl"}, streams).ok());
+  EXPECT_TRUE(Install(fs, chl_).status.ok());
   EXPECT_EQ(fs.Contents("qbst.exe"), new_exe_);
 }
 
@@ -281,8 +297,7 @@ TEST_F(InstallTest, AGameWithoutAWriteBitIsRefusedByTheOpenForRootToo) {
     Reset(fs);
     fs.AddFile("qbst.exe", exe_, c.mode);
     fs.enforce_permissions = false;  // as root
-    MemoryPatchStreams streams;
-    const Status status = RunPatch(fs, {"camp.chl"}, streams);
+    const Status status = Install(fs, chl_).status;
     if (c.installs) {
       EXPECT_TRUE(status.ok()) << status.message;
       EXPECT_EQ(fs.Contents("qbst.exe"), new_exe_);
@@ -353,16 +368,16 @@ TEST_F(InstallTest, ARecordIsAppliedOnlyToTheGameItWasMadeFor) {
     Reset(fs);
     fs.AddFile("qbst.exe", c.game);
     fs.AddFile(kRecord, whole);
-    MemoryPatchStreams streams;
-    const Status status = RunPatch(fs, {"short.chl"}, streams);
+    const InstallRun next = Recover(fs);
     if (c.refusal.empty()) {
+      EXPECT_EQ(next.result.stop, InstallStop::kCampaign);
       EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
       EXPECT_FALSE(fs.Exists(kRecord));
       continue;
     }
-    EXPECT_EQ(status.message, c.refusal);
-    EXPECT_EQ(ExitStatus(status), 1);
-    EXPECT_EQ(streams.notes, std::vector<std::string>{c.refusal});
+    EXPECT_EQ(next.status.message, c.refusal);
+    EXPECT_TRUE(next.status.is(StatusKind::kRefusal));
+    EXPECT_EQ(next.notes, std::vector<std::string>{});
     EXPECT_EQ(fs.Contents("qbst.exe"), c.game);
     EXPECT_EQ(fs.Contents(kRecord), whole);
     for (const std::string& line : fs.log) EXPECT_FALSE(line.starts_with("write ")) << line;
@@ -377,19 +392,17 @@ TEST_F(InstallTest, ARecordGoesOnlyAfterThisRunFlushedTheGame) {
   fs.fault = [](FileOp op, const std::string& path) {
     return op == FileOp::kSync && path == "qbst.exe" ? EIO : 0;
   };
-  MemoryPatchStreams first;
-  EXPECT_EQ(ExitStatus(RunPatch(fs, {"camp.chl"}, first)), EIO);
+  EXPECT_EQ(ExitStatus(Install(fs, chl_).status), EIO);
   ASSERT_TRUE(fs.Exists(kRecord));
   EXPECT_EQ(fs.Contents("qbst.exe"), new_exe_);
   for (const bool flush_fails : {true, false}) {
     SCOPED_TRACE(flush_fails ? "the flush fails again" : "the flush succeeds");
     if (!flush_fails) fs.fault = nullptr;
     fs.log.clear();
-    MemoryPatchStreams next;
-    const Status status = RunPatch(fs, {"short.chl"}, next);
+    const InstallRun next = Recover(fs, true);
     EXPECT_EQ(fs.Exists(kRecord), flush_fails);
     if (flush_fails) {
-      EXPECT_EQ(ExitStatus(status), EIO);
+      EXPECT_EQ(ExitStatus(next.status), EIO);
       continue;
     }
     const auto sync = std::find(fs.log.begin(), fs.log.end(), "sync qbst.exe");
@@ -408,15 +421,14 @@ TEST_F(InstallTest, AGameWithMoreThanOneNameIsRefused) {
   MemoryFileSystem fs;
   Reset(fs);
   fs.At("qbst.exe").links = 2;
-  MemoryPatchStreams streams;
-  const Status status = RunPatch(fs, {"camp.chl"}, streams);
+  const Status status = Install(fs, chl_).status;
   EXPECT_EQ(status.message,
             "'qbst.exe' has 2 names (hard links): an install interrupted through one of them "
             "could not be finished through another, so none is made; nothing written; give it "
             "a file of its own (cp qbst.exe qbst.exe.new, then mv qbst.exe.new qbst.exe)");
   EXPECT_EQ(ExitStatus(status), 1);
   EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
-  EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"camp.chl", "qbst.exe", "short.chl"}));
+  EXPECT_EQ(fs.Paths(), std::vector<std::string>{"qbst.exe"});
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The campaign a game executable holds, read back through the install's own patch map (so that
 // extracting is the exact inverse of patching) and compared with a challenge file by region.
-#ifndef QUIB_TOOLBOX_INSTALLED_CAMPAIGN_H_
-#define QUIB_TOOLBOX_INSTALLED_CAMPAIGN_H_
+#ifndef QUIB_INSTALL_INSTALLED_CAMPAIGN_H_
+#define QUIB_INSTALL_INSTALLED_CAMPAIGN_H_
 
 #include <string>
 #include <vector>
@@ -18,9 +18,16 @@ ChallengeSet ExtractCampaign(ConstBytes exe);
 // of each of the 25 missions, and the 10 congratulations lines.
 inline constexpr int kTerminatorPlaces = 25 * 11 + 10;
 
-// Whether exe looks like the game: a NUL in each of the kTerminatorPlaces places of the
-// campaign it holds. Else a refusal naming the executable (shown as a message names it) and
-// how many places hold something else, "; nothing written (" + anyway + ")".
+// The one check that exe looks like the game: how many of the kTerminatorPlaces places of the
+// campaign it holds have something else than a NUL; 0 for the game.
+int MissingTerminators(ConstBytes exe);
+
+// The refusal of an executable (shown as a message names it) of which missing places hold
+// something else: "... does not look like the game: N of the 285 places where a campaign keeps
+// a NUL hold something else; nothing written (" + anyway + ")" (no brackets for "").
+Status NotLikeTheGame(const std::string& shown, int missing, const std::string& anyway);
+
+// Ok when exe looks like the game, else NotLikeTheGame.
 Status LooksLikeTheGame(const std::string& shown, ConstBytes exe, const std::string& anyway);
 
 // One region of the executable that the patch map fills.
@@ -37,4 +44,4 @@ std::vector<InstalledRegion> CompareInstalled(const ChallengeSet& set, ConstByte
 
 }  // namespace quib
 
-#endif  // QUIB_TOOLBOX_INSTALLED_CAMPAIGN_H_
+#endif  // QUIB_INSTALL_INSTALLED_CAMPAIGN_H_

@@ -1,4 +1,4 @@
-#include "toolbox/installed_campaign.h"
+#include "install/installed_campaign.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ int MissionOf(std::size_t offset) {
 }
 
 // How many of the places where a campaign keeps a NUL hold something else.
-int MissingTerminators(const ChallengeSet& set) {
+int MissingInCampaign(const ChallengeSet& set) {
   int missing = 0;
   for (int m = 1; m <= kMissions; ++m) {
     for (int line = 1; line <= static_cast<int>(kMissionLines); ++line) {
@@ -35,13 +35,18 @@ int MissingTerminators(const ChallengeSet& set) {
 
 }  // namespace
 
-Status LooksLikeTheGame(const std::string& shown, ConstBytes exe, const std::string& anyway) {
-  const int missing = MissingTerminators(ExtractCampaign(exe));
-  if (missing == 0) return Status::Ok();
+int MissingTerminators(ConstBytes exe) { return MissingInCampaign(ExtractCampaign(exe)); }
+
+Status NotLikeTheGame(const std::string& shown, int missing, const std::string& anyway) {
   return Status::Refusal(shown + " does not look like the game: " + std::to_string(missing) +
                          " of the " + std::to_string(kTerminatorPlaces) +
                          " places where a campaign keeps a NUL hold something else; nothing "
-                         "written (" + anyway + ")");
+                         "written" + (anyway.empty() ? "" : " (" + anyway + ")"));
+}
+
+Status LooksLikeTheGame(const std::string& shown, ConstBytes exe, const std::string& anyway) {
+  const int missing = MissingTerminators(exe);
+  return missing == 0 ? Status::Ok() : NotLikeTheGame(shown, missing, anyway);
 }
 
 ChallengeSet ExtractCampaign(ConstBytes exe) {
