@@ -3,6 +3,7 @@
 #include "base/escaped_text.h"
 #include "challenge/default_set.h"
 #include "challenge/text_fields.h"
+#include "install/game_files.h"
 #include "toolbox/field_names.h"
 
 namespace quib {
@@ -96,7 +97,7 @@ std::vector<std::string> CheckCampaign(const ChallengeSet& set) {
 std::vector<std::string> CheckCampaignFile(const std::string& shown, std::size_t size,
                                            const ChallengeSet& set) {
   std::vector<std::string> problems;
-  if (size != kChallengeSetSize) {
+  if (CampaignFitOf(size) == CampaignFit::kLonger) {
     problems.push_back(shown + " holds " + std::to_string(size) + " bytes: quibtask reads its first " +
                        std::to_string(kChallengeSetSize) + ", quibpatch refuses it");
   }
