@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "challenge/cp437.h"
+#include "base/cp437.h"
 #include "console/posix_key_wait.h"
 #include "console/too_small.h"
 #include "console/way_out.h"
