@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "base/file_system.h"
+#include "base/folder_separator.h"
 #include "base/utf8.h"
 
 namespace quib {

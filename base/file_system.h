@@ -239,9 +239,6 @@ class RemovableName {
 // separates too, and a drive's root stays whole ("C:\" for "C:\camp.chl", "C:" for "C:camp.chl").
 std::string DirectoryOf(const std::string& path);
 
-// Whether '\' separates the folders of a name, as on Windows (where no name holds one).
-bool BackslashSeparatesFolders();
-
 // directory joined with name, as DirectoryOf splits them ("." and "/" give "name", "/name").
 std::string JoinPath(const std::string& directory, const std::string& name);
 

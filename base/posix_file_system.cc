@@ -5,6 +5,7 @@
 
 #include "base/extended_attributes.h"
 #include "base/file_status.h"
+#include "base/folder_separator.h"
 #include "base/whole_file_lock.h"
 
 #include <dirent.h>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "base/folder_separator.h"
 #include "base/win32_errors.h"
 
 namespace quib {

@@ -1,5 +1,5 @@
 // The console the editor runs in, chosen by the build: the terminal through ncurses on POSIX
-// (terminal_console.h), the Win32 console on Windows (win32_console.h), the page in a browser.
+// (posix_console.h), the Win32 console on Windows (win32_console.h), the page in a browser.
 #ifndef QUIB_CONSOLE_SYSTEM_CONSOLE_H_
 #define QUIB_CONSOLE_SYSTEM_CONSOLE_H_
 

@@ -9,7 +9,7 @@ namespace quib {
 
 // Takes every way out. On POSIX: every signal whose default action ends the process (one the
 // process was started with ignored stays ignored). A signal sent from outside is held until
-// the program waits for a key (key_wait.h), so it never lands in the middle of a key's work
+// the program waits for a key (posix_key_wait.h), so it never lands in the middle of a key's work
 // or of a save; a fault (SIGSEGV and the like) acts where it happens. On Windows: Ctrl+C,
 // Ctrl+Break, a closed window, logoff, shutdown and a crash. Every way out then, once:
 // removes the temporary of a save under way (RemovePendingTemporary), calls the hook

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "challenge/cp437.h"
+#include "base/cp437.h"
 #include "console/console_keys.h"
 #include "console/system_console.h"
 

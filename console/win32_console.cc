@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "challenge/cp437.h"
+#include "base/cp437.h"
 #include "console/console_keys.h"
 #include "console/too_small.h"
 #include "console/way_out.h"

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "base/command_line.h"
+#include "base/cp437.h"
 #include "base/escaped_text.h"
 #include "base/file_lock.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
-#include "challenge/cp437.h"
 #include "challenge/default_set.h"
 #include "editor/kept_edits.h"
 #include "editor/screen_frame.h"

@@ -10,6 +10,7 @@
 #include "base/ascii_case.h"
 #include "base/escaped_text.h"
 #include "base/file_lock.h"
+#include "base/folder_separator.h"
 #include "challenge/challenge_set.h"
 #include "editor/kept_edits_writer.h"
 

@@ -15,7 +15,6 @@ namespace quib {
 
 // --- Names: FILE.save, then FILE.save.1 to FILE.save.999, alike on every system. ---------
 
-inline constexpr char kKeptEditsSuffix[] = ".save";
 inline constexpr int kMostKeptEdits = 1000;
 
 // The name of kept edits number (0: FILE.save; 1..999: FILE.save.N) beside file.

@@ -1,5 +1,6 @@
-// Inside the kept edits (only editor/kept_edits*.cc include this): the watched campaign, the
-// outcome of one writing and its one formatter, and what each system's writer adds.
+// Inside the kept edits (only editor/kept_edits.cc and each system's editor/*_kept_edits.cc
+// include this): the watched campaign, the outcome of one writing and its one formatter, and
+// what each system's writer adds.
 #ifndef QUIB_EDITOR_KEPT_EDITS_WRITER_H_
 #define QUIB_EDITOR_KEPT_EDITS_WRITER_H_
 
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "base/file_system.h"
-#include "editor/kept_edits.h"
 
 namespace quib {
+
+// What follows the file's name in the kept edits' names (kept_edits.h, KeptEditsName).
+inline constexpr char kKeptEditsSuffix[] = ".save";
 
 // What one writing of the kept edits came to.
 struct KeptEditsOutcome {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/cp437.h"
 #include "base/utf8.h"
-#include "challenge/cp437.h"
 
 namespace quib {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/file_system.h"
+#include "base/folder_separator.h"
 
 namespace quib {
 namespace {

@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "base/utf8.h"
-#include "challenge/cp437.h"
-
+#include "base/cp437.h"
 #include "base/escaped_text.h"
+#include "base/utf8.h"
 
 namespace quib {
 

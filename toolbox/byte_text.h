@@ -20,7 +20,7 @@ std::string BytesAsText(ConstBytes bytes);
 // no UTF-8 or a character above U+00FF; *error names the character and its place from 1.
 bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error);
 
-// The same as the screens show the bytes (code page 437, challenge/cp437.h), as the JSON form
+// The same as the screens show the bytes (code page 437, base/cp437.h), as the JSON form
 // holds texts since "quibstrike challenge 3": byte b becomes the character of its glyph in
 // UTF-8 (0x99 is U+00D6, Ö), but 0x00 becomes U+0000 (its glyph is a blank, as the space's).
 std::string BytesAsScreenText(ConstBytes bytes);

@@ -7,9 +7,9 @@
 
 #include "base/ascii_case.h"
 #include "base/command_line.h"
+#include "base/cp437.h"
 #include "base/escaped_text.h"
 #include "base/utf8.h"
-#include "challenge/cp437.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
 #include "toolbox/campaign_view.h"

@@ -2,7 +2,7 @@
 // line in hex, as the font subsetter takes them: the page's font holds these and no more.
 #include <cstdio>
 
-#include "challenge/cp437.h"
+#include "base/cp437.h"
 
 int main() {
   for (int byte = 0; byte < 256; ++byte) {

@@ -21,7 +21,7 @@
 
 #include "base/file_system.h"
 #include "base/replace_file.h"
-#include "console/key_wait.h"
+#include "console/posix_key_wait.h"
 #include "testing/flush_hook_file_system.h"
 #include "testing/temporary_folder.h"
 

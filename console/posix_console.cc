@@ -1,4 +1,4 @@
-#include "console/terminal_console.h"
+#include "console/posix_console.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "challenge/cp437.h"
-#include "console/key_wait.h"
+#include "base/cp437.h"
+#include "console/posix_key_wait.h"
 #include "console/too_small.h"
 #include "console/way_out.h"
 
@@ -67,7 +67,7 @@ void AppendCapability(const char* name) {
 }  // namespace
 
 // The terminal's bytes, for the key decoder, read here rather than by ncurses: the wait for
-// them is the key wait during which held signals act (key_wait.h). Resizes are handled here,
+// them is the key wait during which held signals act (posix_key_wait.h). Resizes are handled here,
 // as they arrive between bytes: the screen is drawn again, and while it does not fit, typed
 // bytes are dropped. A terminal set to non-blocking (by this program's start or by another
 // program on the same terminal) is waited on, never taken for a closed one.

@@ -1,7 +1,7 @@
 // The console on a real terminal (ncurses, wide characters): the 80x25 grid kept in memory,
 // shown as code page 437 glyphs when a key is awaited, and the terminal always given back.
-#ifndef QUIB_CONSOLE_TERMINAL_CONSOLE_H_
-#define QUIB_CONSOLE_TERMINAL_CONSOLE_H_
+#ifndef QUIB_CONSOLE_POSIX_CONSOLE_H_
+#define QUIB_CONSOLE_POSIX_CONSOLE_H_
 
 #include <cstdint>
 #include <memory>
@@ -58,4 +58,4 @@ class TerminalConsole final : public SystemConsole {
 
 }  // namespace quib
 
-#endif  // QUIB_CONSOLE_TERMINAL_CONSOLE_H_
+#endif  // QUIB_CONSOLE_POSIX_CONSOLE_H_

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "console/key_wait.h"
+#include "console/posix_key_wait.h"
 #include "console/way_out.h"
 
 namespace quib {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/status.h"
+#include "editor/kept_edits.h"
 #include "editor/kept_edits_writer.h"
 
 namespace quib {

@@ -1,7 +1,7 @@
 // The terminal console's wait for input on POSIX: the one moment at which the signals that
 // TakeWaysOut holds may act, and the terminal's size changes it reports.
-#ifndef QUIB_CONSOLE_KEY_WAIT_H_
-#define QUIB_CONSOLE_KEY_WAIT_H_
+#ifndef QUIB_CONSOLE_POSIX_KEY_WAIT_H_
+#define QUIB_CONSOLE_POSIX_KEY_WAIT_H_
 
 #include <cstddef>
 
@@ -27,4 +27,4 @@ void AcceptHeldSignals();
 
 }  // namespace quib
 
-#endif  // QUIB_CONSOLE_KEY_WAIT_H_
+#endif  // QUIB_CONSOLE_POSIX_KEY_WAIT_H_

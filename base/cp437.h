@@ -1,8 +1,8 @@
 // The PC character set (code page 437): how each of the 256 byte values looks, as a Unicode
 // code point for UTF-8 terminals and as a plain ASCII stand-in for every other terminal, and
 // back: the byte that draws a character, for text (UTF-8) to be drawn or stored as it looks.
-#ifndef QUIB_CHALLENGE_CP437_H_
-#define QUIB_CHALLENGE_CP437_H_
+#ifndef QUIB_BASE_CP437_H_
+#define QUIB_BASE_CP437_H_
 
 #include <cstdint>
 #include <optional>
@@ -33,4 +33,4 @@ std::string Cp437FromUtf8(std::string_view text);
 
 }  // namespace quib
 
-#endif  // QUIB_CHALLENGE_CP437_H_
+#endif  // QUIB_BASE_CP437_H_
