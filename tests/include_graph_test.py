@@ -28,11 +28,8 @@ LAYERS = (
 TESTING = "testing"
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 
-# Crossings a test makes on purpose, each with its reason.
-ALLOWED = {
-    ("toolbox/toolbox_test.cc", "builder/patch.h"):
-        "the toolbox's extract is checked as the inverse of quibpatch's patch",
-}
+# Crossings a test makes on purpose, each with its reason (none today).
+ALLOWED = {}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -54,7 +51,7 @@ def node(path):
     return re.sub(r"\.(cc|h)$", "", path)
 
 
-def layer_findings(files):
+def layer_findings(files, allowed=ALLOWED):
     findings = []
     for path, includes in sorted(files.items()):
         folder = path.split("/")[0]
@@ -62,7 +59,7 @@ def layer_findings(files):
         for include in includes:
             target = include.split("/")[0]
             where = '%s: #include "%s"' % (path, include)
-            if (path, include) in ALLOWED or target == folder:
+            if (path, include) in allowed or target == folder:
                 continue
             if target not in RANK:
                 findings.append(where + " names a folder of no layer")
@@ -167,10 +164,12 @@ class CheckerTest(unittest.TestCase):
          []),
     )
 
+    PLANTED_ALLOWED = {("toolbox/toolbox_test.cc", "builder/patch.h"): "a crossing let through"}
+
     def test_planted_trees(self):
         for files, expected in self.CASES:
             with self.subTest(files=files):
-                found = layer_findings(files) + circle_findings(files)
+                found = layer_findings(files, self.PLANTED_ALLOWED) + circle_findings(files)
                 self.assertEqual(len(found), len(expected), found)
                 for line, part in zip(found, expected):
                     self.assertIn(part, line)
