@@ -19,6 +19,7 @@ namespace {
 bool closed_at_start[3] = {false, false, false};
 
 Status WriteTo(int fd, std::string_view text) {
+  if (text.empty()) return Status::Ok();
   if (closed_at_start[fd]) return Status::FromErrno(EBADF);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return WriteWhole(std::span<const std::uint8_t>(bytes, text.size()),

@@ -42,7 +42,8 @@ Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data);
 // Writes all of text to standard output or error, going on after a partial write or an
 // interrupted one; a write that moves nothing is kErrorShortWrite. A failure is a file error
 // without context, as the file layer's: FileSystem::Means tells a closed pipe (kBrokenPipe).
-// A stream closed at start fails as a closed descriptor does (EBADF; on Windows 6).
+// A stream closed at start fails as a closed descriptor does (EBADF; on Windows 6). An empty
+// text is no write: it succeeds whatever the stream is, closed or full.
 Status WriteStandardOutput(std::string_view text);
 Status WriteStandardError(std::string_view text);
 

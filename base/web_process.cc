@@ -13,6 +13,7 @@ namespace quib {
 namespace {
 
 Status WriteTo(int fd, std::string_view text) {
+  if (text.empty()) return Status::Ok();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return WriteWhole(std::span<const std::uint8_t>(bytes, text.size()),
                     [fd](std::span<const std::uint8_t> rest, std::size_t, std::size_t* put) {

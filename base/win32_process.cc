@@ -34,6 +34,7 @@ HANDLE StandardHandle(DWORD which) {
 }
 
 Status WriteTo(DWORD which, std::string_view text) {
+  if (text.empty()) return Status::Ok();
   const HANDLE handle = StandardHandle(which);
   if (handle == nullptr) return Win32Error(ERROR_INVALID_HANDLE);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
