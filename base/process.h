@@ -47,6 +47,12 @@ Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data);
 Status WriteStandardOutput(std::string_view text);
 Status WriteStandardError(std::string_view text);
 
+// Which file standard output is, as FileSystem::Stat tells a file by its name: whether it is a
+// regular file, its device and inode (so that a program can refuse to write onto a file it
+// reads: `1<>FILE`, `>>FILE`). A terminal, a pipe or a device is no regular file. Standard
+// output closed at start fails as a closed descriptor does (EBADF; on Windows 6).
+Status StandardOutputInfo(FileInfo* info);
+
 // The line of failure, a failed read or write of a standard stream: "cannot WHAT: REASON
 // (error N)TAIL" (what: "write the standard output", "read the standard input"). A write into
 // a pipe whose reader has gone (fs says kBrokenPipe) has no line: the program ends quietly

@@ -107,6 +107,25 @@ Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data) {
                    data);
 }
 
+// A file on the disk is told as the file layer tells it: the volume serial number and the file
+// index are its device and inode. A console, a pipe or NUL is no regular file.
+Status StandardOutputInfo(FileInfo* info) {
+  *info = FileInfo{};
+  const HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr) return Win32Error(ERROR_INVALID_HANDLE);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return Status::Ok();
+  BY_HANDLE_FILE_INFORMATION by_handle;
+  if (!GetFileInformationByHandle(handle, &by_handle)) return Win32Error(GetLastError());
+  info->is_directory = (by_handle.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info->is_regular = !info->is_directory;
+  info->size = (static_cast<std::uint64_t>(by_handle.nFileSizeHigh) << 32) |
+               by_handle.nFileSizeLow;
+  info->device = by_handle.dwVolumeSerialNumber;
+  info->inode = (static_cast<std::uint64_t>(by_handle.nFileIndexHigh) << 32) |
+                by_handle.nFileIndexLow;
+  return Status::Ok();
+}
+
 Status WriteStandardOutput(std::string_view text) { return WriteTo(STD_OUTPUT_HANDLE, text); }
 Status WriteStandardError(std::string_view text) { return WriteTo(STD_ERROR_HANDLE, text); }
 

@@ -18,7 +18,8 @@ namespace quib {
 // Reads the whole of path. A missing file is kNotFound ("'x' not found"); an open failure of
 // any other kind is the file error 103; a failing size query or read carries its errno, a read
 // that stops short 100. A file over 16 MiB is refused unread. Every line names the file and
-// the operation.
+// the operation. Anything but a regular file (a FIFO, a device) is refused unread ("'x' is not a
+// regular file").
 Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::uint8_t>* data);
 
 // Which sizes a command takes for a campaign: exactly 15105 bytes (as the builder), or as the

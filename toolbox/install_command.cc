@@ -169,13 +169,7 @@ Status BackupLooksKept(FileSystem& fs, const std::string& backup) {
 
 Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
                       std::string* err) {
-  ChallengeSet set;
-  std::string note;
-  if (Status s = ReadChallengeFile(fs, request.campaign, &set, CampaignSize::kAsTheEditor, &note);
-      !s.ok()) {
-    return s;
-  }
-  if (!note.empty()) *err += "quibchl: " + note + "\n";
+  const ChallengeSet& set = request.set;
   std::string path;
   if (Status s = LocateGame(fs, request.game, &path); !s.ok()) return s;
   if (Status s = BackupIsAnotherFile(fs, path, path + kBackupSuffix); !s.ok()) return s;
@@ -190,7 +184,7 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
     }
   }
   if (held == set) {
-    *out += Quoted(path) + " already holds " + Quoted(request.campaign) + "; nothing written\n";
+    *out += Quoted(path) + " already holds " + request.campaign + "; nothing written\n";
     return Status::Ok();
   }
   const Changes changes = ChangesBetween(held, set);
@@ -200,7 +194,7 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
     if (Status s = BackupLooksKept(fs, backup); !s.ok()) return s;
   }
   if (request.dry_run) {
-    *out += "would install " + Quoted(request.campaign) + " into " + Quoted(path) + ":\n" +
+    *out += "would install " + request.campaign + " into " + Quoted(path) + ":\n" +
             ChangeList(changes);
     if (keep_backup) *out += "would keep the game as it is now in " + Quoted(backup) + "\n";
     *out += "nothing written (--dry-run)\n";
@@ -214,7 +208,7 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
     *out += "kept the game as it was in " + Quoted(backup) + "\n";
   }
   if (Status s = Replace(fs, game, exe, RegionsOfCampaign(set), err); !s.ok()) return s;
-  *out += "installed " + Quoted(request.campaign) + " into " + Quoted(path) + ": " +
+  *out += "installed " + request.campaign + " into " + Quoted(path) + ": " +
           WhatChanged(changes) + " changed\n";
   return Status::Ok();
 }
