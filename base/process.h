@@ -49,8 +49,10 @@ Status WriteStandardError(std::string_view text);
 
 // Which file standard output is, as FileSystem::Stat tells a file by its name: whether it is a
 // regular file, its device and inode (so that a program can refuse to write onto a file it
-// reads: `1<>FILE`, `>>FILE`). A terminal, a pipe or a device is no regular file. Standard
-// output closed at start fails as a closed descriptor does (EBADF; on Windows 6).
+// reads: `1<>FILE`, `>>FILE`). A terminal, a pipe or a device is no regular file. A device of
+// 0 is one the system did not tell (Wine, for a handle the process inherited): the inode alone
+// then tells the file. Standard output closed at start fails as a closed descriptor does
+// (EBADF; on Windows 6).
 Status StandardOutputInfo(FileInfo* info);
 
 // The line of failure, a failed read or write of a standard stream: "cannot WHAT: REASON

@@ -71,10 +71,10 @@ constexpr std::size_t kLargestInput = 16 << 20;
 // Refuses a file to read that is standard output too (`1<>FILE`, `>>FILE`), as WriteWholeFile
 // refuses a named output that is an input: what the command prints would land on it.
 Status OutputIsNot(const Context& context, const std::string& name) {
+  const FileInfo* output = context.output;
   FileInfo info;
-  if (context.output == nullptr || !context.output->is_regular ||
-      !context.fs.Stat(name, &info).ok() || info.device != context.output->device ||
-      info.inode != context.output->inode) {
+  if (output == nullptr || !output->is_regular || !context.fs.Stat(name, &info).ok() ||
+      (output->device != 0 && info.device != output->device) || info.inode != output->inode) {
     return Status::Ok();
   }
   return Status::Refusal("standard output is the same file as the input " + QuotedName(name) +

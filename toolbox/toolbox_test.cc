@@ -580,6 +580,16 @@ TEST_F(ToolboxTest, AFileToReadThatIsStandardOutputIsRefused) {
   ASSERT_TRUE(fs.Stat("camp.chl", &terminal).ok());
   terminal.is_regular = false;
   EXPECT_EQ(RunInto(terminal, {"show", "camp.chl", "--mission", "1"}), 0) << err;
+  // The same inode on another device is another file; where the device is not known (0), the
+  // inode alone tells it.
+  FileInfo elsewhere;
+  ASSERT_TRUE(fs.Stat("camp.chl", &elsewhere).ok());
+  elsewhere.device += 1;
+  EXPECT_EQ(RunInto(elsewhere, {"show", "camp.chl", "--mission", "1"}), 0) << err;
+  elsewhere.device = 0;
+  EXPECT_EQ(RunInto(elsewhere, {"show", "camp.chl", "--mission", "1"}), 1);
+  EXPECT_EQ(err, "quibchl: standard output is the same file as the input 'camp.chl'; nothing "
+                 "was written\n");
 }
 
 // A FIFO or a device has no whole to read: it is named for what it is, whichever command reads
