@@ -7,7 +7,8 @@ Usage: hostile_input_test.py QUIBTASK QUIBPATCH
 Names with blanks, leading dashes, bytes that are no UTF-8, paths near and past the system's
 limits; challenge files that are a FIFO, a folder, a loop of symbolic links or a device. Each
 run ends on its own (a time limit catches a hang) with the program's own line, and no file is
-lost or half written.
+lost or half written. --help and --version into a full disk or a closed standard output end
+with the failed write's line and number.
 """
 
 import os
