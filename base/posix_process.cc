@@ -3,6 +3,7 @@
 // of ending the program, and a standard descriptor closed at start is held on /dev/null.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@ namespace {
 bool closed_at_start[3] = {false, false, false};
 
 Status WriteTo(int fd, std::string_view text) {
+  if (text.empty()) return Status::Ok();
   if (closed_at_start[fd]) return Status::FromErrno(EBADF);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return WriteWhole(std::span<const std::uint8_t>(bytes, text.size()),
@@ -92,6 +94,19 @@ Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data) {
                      return n < 0 ? Status::FromErrno(errno) : Status::Ok();
                    },
                    data);
+}
+
+Status StandardOutputInfo(FileInfo* info) {
+  *info = FileInfo{};
+  if (closed_at_start[1]) return Status::FromErrno(EBADF);
+  struct stat st;
+  if (::fstat(1, &st) != 0) return Status::FromErrno(errno);
+  info->is_regular = S_ISREG(st.st_mode);
+  info->is_directory = S_ISDIR(st.st_mode);
+  info->size = static_cast<std::uint64_t>(st.st_size);
+  info->device = static_cast<std::uint64_t>(st.st_dev);
+  info->inode = static_cast<std::uint64_t>(st.st_ino);
+  return Status::Ok();
 }
 
 Status WriteStandardOutput(std::string_view text) { return WriteTo(1, text); }

@@ -42,9 +42,18 @@ Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data);
 // Writes all of text to standard output or error, going on after a partial write or an
 // interrupted one; a write that moves nothing is kErrorShortWrite. A failure is a file error
 // without context, as the file layer's: FileSystem::Means tells a closed pipe (kBrokenPipe).
-// A stream closed at start fails as a closed descriptor does (EBADF; on Windows 6).
+// A stream closed at start fails as a closed descriptor does (EBADF; on Windows 6). An empty
+// text is no write: it succeeds whatever the stream is, closed or full.
 Status WriteStandardOutput(std::string_view text);
 Status WriteStandardError(std::string_view text);
+
+// Which file standard output is, as FileSystem::Stat tells a file by its name: whether it is a
+// regular file, its device and inode (so that a program can refuse to write onto a file it
+// reads: `1<>FILE`, `>>FILE`). A terminal, a pipe or a device is no regular file. A device of
+// 0 is one the system did not tell (Wine, for a handle the process inherited): the inode alone
+// then tells the file. Standard output closed at start fails as a closed descriptor does
+// (EBADF; on Windows 6).
+Status StandardOutputInfo(FileInfo* info);
 
 // The line of failure, a failed read or write of a standard stream: "cannot WHAT: REASON
 // (error N)TAIL" (what: "write the standard output", "read the standard input"). A write into

@@ -2,6 +2,7 @@
 // arguments (bytes already), its standard output and error are the page's to show, and its
 // standard input is whatever bytes the page gave it. There are no signals; the umask a new
 // file's permission bits come from is set as the module starts (web_start.cc).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@ namespace quib {
 namespace {
 
 Status WriteTo(int fd, std::string_view text) {
+  if (text.empty()) return Status::Ok();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return WriteWhole(std::span<const std::uint8_t>(bytes, text.size()),
                     [fd](std::span<const std::uint8_t> rest, std::size_t, std::size_t* put) {
@@ -41,6 +43,19 @@ Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data) {
                      return n < 0 ? Status::FromErrno(errno) : Status::Ok();
                    },
                    data);
+}
+
+// As on POSIX, by fstat: the page catches the output, so it is never a file of the module.
+Status StandardOutputInfo(FileInfo* info) {
+  *info = FileInfo{};
+  struct stat st;
+  if (::fstat(1, &st) != 0) return Status::FromErrno(errno);
+  info->is_regular = S_ISREG(st.st_mode);
+  info->is_directory = S_ISDIR(st.st_mode);
+  info->size = static_cast<std::uint64_t>(st.st_size);
+  info->device = static_cast<std::uint64_t>(st.st_dev);
+  info->inode = static_cast<std::uint64_t>(st.st_ino);
+  return Status::Ok();
 }
 
 Status WriteStandardOutput(std::string_view text) { return WriteTo(1, text); }

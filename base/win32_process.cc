@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "base/process.h"
 #include "base/whole_transfer.h"
@@ -34,6 +35,7 @@ HANDLE StandardHandle(DWORD which) {
 }
 
 Status WriteTo(DWORD which, std::string_view text) {
+  if (text.empty()) return Status::Ok();
   const HANDLE handle = StandardHandle(which);
   if (handle == nullptr) return Win32Error(ERROR_INVALID_HANDLE);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -104,6 +106,31 @@ Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data) {
                      return Win32Error(error);
                    },
                    data);
+}
+
+// A file on the disk is told as the file layer tells it: the volume serial number and the file
+// index are its device and inode. A console, a pipe or NUL is no regular file. Where the handle
+// does not say its volume (Wine's for an inherited descriptor), its file ID alone tells it.
+Status StandardOutputInfo(FileInfo* info) {
+  *info = FileInfo{};
+  const HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr) return Win32Error(ERROR_INVALID_HANDLE);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return Status::Ok();
+  BY_HANDLE_FILE_INFORMATION by_handle;
+  FILE_ID_INFO id;
+  if (GetFileInformationByHandle(handle, &by_handle)) {
+    info->is_directory = (by_handle.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info->device = by_handle.dwVolumeSerialNumber;
+    info->inode = (static_cast<std::uint64_t>(by_handle.nFileIndexHigh) << 32) |
+                  by_handle.nFileIndexLow;
+  } else if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    info->device = 0;  // not known
+    std::memcpy(&info->inode, id.FileId.Identifier, sizeof info->inode);
+  } else {
+    return Win32Error(GetLastError());
+  }
+  info->is_regular = !info->is_directory;
+  return Status::Ok();
 }
 
 Status WriteStandardOutput(std::string_view text) { return WriteTo(STD_OUTPUT_HANDLE, text); }

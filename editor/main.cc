@@ -26,6 +26,17 @@ int Stop(const quib::Status& status) {
   return quib::ExitStatus(status);
 }
 
+// Prints the usage text or the version. A write that fails (a full disk, a closed standard
+// output) ends the run with its line and number, as quibchl's and quibpatch's output does.
+int Print(const std::string& text) {
+  const quib::Status written = quib::WriteStandardOutput(text);
+  if (written.ok()) return 0;
+  const quib::Status failed =
+      quib::StandardStreamFailure(quib::RealFileSystem(), written, "write the standard output");
+  if (!failed.message.empty()) Say(failed.message);
+  return quib::ExitStatus(failed);
+}
+
 constexpr char kHelp[] =
     "Usage : quibtask [filename]\n"
     "Edits the Quibstrike challenge campaign in FILENAME (a new one from the default\n"
@@ -44,9 +55,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args =
       quib::StartProgram(argc, argv, quib::ClosedPipe::kIsAWayOut);
   switch (quib::RequestOf(quib::ArgumentWords(args))) {
-    case quib::Request::kHelp: return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
-    case quib::Request::kVersion:
-      return std::printf("quibtask %s\n", std::string(quib::Version()).c_str()) < 0 ? 1 : 0;
+    case quib::Request::kHelp: return Print(kHelp);
+    case quib::Request::kVersion: return Print("quibtask " + std::string(quib::Version()) + "\n");
     case quib::Request::kFile: break;
   }
   const std::unique_ptr<quib::SystemConsole> console = quib::MakeSystemConsole();

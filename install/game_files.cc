@@ -16,6 +16,11 @@ Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::u
     (void)file->Close();  // the failure reported is the one above
     return s.In(operation, path);
   };
+  // A FIFO or a device has no whole to read (its size says 0): it is named for what it is.
+  if (FileInfo info; file->Info(&info).ok() && !info.is_regular) {
+    (void)file->Close();
+    return Status::Refusal(QuotedName(path) + " is not a regular file");
+  }
   // Under a shared lock: a rewrite in place by another of our programs is never read part way.
   bool locked = false;
   if (Status s = LockForReading(fs, *file, path, &locked); !s.ok()) {

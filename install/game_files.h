@@ -22,7 +22,8 @@ inline constexpr std::uint64_t kLargestInput = 16 << 20;
 // an open failure of any other kind is the file error 103; a failing size query or read carries
 // its errno, a read that stops short 100. A file over kLargestInput is refused unread ("'x' is
 // too large (N bytes) to be a campaign or a game executable"). Every line names the file and
-// the operation.
+// the operation. Anything but a regular file (a FIFO, a device) is refused unread ("'x' is
+// not a regular file").
 Status ReadWholeFile(FileSystem& fs, const std::string& path, std::vector<std::uint8_t>* data);
 
 // What a size makes of a file as a challenge file: the campaign alone (15105 bytes, all that

@@ -7,10 +7,12 @@ Usage: hostile_input_test.py QUIBTASK QUIBPATCH
 Names with blanks, leading dashes, bytes that are no UTF-8, paths near and past the system's
 limits; challenge files that are a FIFO, a folder, a loop of symbolic links or a device. Each
 run ends on its own (a time limit catches a hang) with the program's own line, and no file is
-lost or half written.
+lost or half written. --help and --version into a full disk or a closed standard output end
+with the failed write's line and number.
 """
 
 import os
+import subprocess
 import sys
 import unittest
 
@@ -278,6 +280,30 @@ class HelpAndVersionTest(Folder):
                 self.assertEqual((status, err), (0, b""))
                 self.assertRegex(out, rb"^" + name + rb" [0-9]+\.[0-9]+\.[0-9]+" + newline + b"$")
                 self.assertEqual(self.listdir(), [])
+
+    def test_help_and_version_that_cannot_be_written_end_with_the_writes_number(self):
+        # Nothing reached the reader: the line of the failed write and its number, as
+        # quibpatch ends its own.
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        outputs = [
+            # what, shell redirection, stdout, status, reason
+            ("a full disk", "", full, 28, b"No space left on device"),
+            ("a closed standard output", ">&-", subprocess.DEVNULL, 9, b"Bad file descriptor"),
+        ]
+        programs = [(QUIBTASK, b"the standard output"), (QUIBPATCH, b"the text to standard output")]
+        for program, what_failed in programs:
+            name = os.path.basename(program).encode()
+            for word in ("--help", "--version"):
+                for what, redirect, stdout, status, reason in outputs:
+                    with self.subTest(program=name, word=word, output=what):
+                        result = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirect,
+                                                 program, word], cwd=self.dir, stdout=stdout,
+                                                stderr=subprocess.PIPE,
+                                                stdin=subprocess.DEVNULL, timeout=self.timeout)
+                        self.assertEqual((result.returncode, result.stderr),
+                                         (status, b"%s: cannot write %s: %s (error %d)\n"
+                                          % (name, what_failed, reason, status)))
 
     def test_an_empty_argument_is_no_word(self):
         status, out, err = self.run_program(QUIBTASK, "")

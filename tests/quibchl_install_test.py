@@ -20,7 +20,7 @@ import unittest
 from quibtest.campaign import default_campaign
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
-from quibtest.system import posix_only, reason
+from quibtest.system import RUNNER, posix_only, reason
 
 QUIBCHL = None
 QUIBPATCH = None
@@ -68,6 +68,31 @@ class QuibchlInstallTest(FolderCase):
         self.assertEqual(self.get("qbst.exe"), self.exe)
         self.assertEqual(sorted(self.listdir()),
                          ["camp.chl", "other.chl", "qbst.exe", "qbst.exe.original"])
+
+    def test_a_dash_is_standard_input_for_the_campaign_and_never_the_game(self):
+        def run(*args):
+            with open(self.path("camp.chl"), "rb") as campaign:
+                result = subprocess.run([*RUNNER, QUIBCHL, *args], cwd=self.dir, stdin=campaign,
+                                        capture_output=True, timeout=self.timeout)
+            return result.returncode, result.stdout, result.stderr
+        never = (b"quibchl: the game executable cannot be standard input: install and restore "
+                 b"change it in place; give a file named - as ./-\n")
+        for args in (["install", "-", "-"], ["install", "camp.chl", "-"], ["restore", "-"]):
+            with self.subTest(args=args):
+                self.assertEqual(run(*args), (1, b"", never))
+                self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
+                self.assertEqual(self.get("qbst.exe"), self.exe)
+        self.assertEqual(run("install", "-"),
+                         (0, b"kept the game as it was in 'qbst.exe.original'\n"
+                             b"installed standard input into 'qbst.exe': mission 1 changed\n",
+                          b""))
+        self.assert_file("qbst.exe", patched(self.exe, self.chl))
+        # A file named - is reached as ./-.
+        self.assertEqual(run("restore")[0], 0)
+        self.put("-", self.chl)
+        self.assertEqual(run("install", "./-"),
+                         (0, b"installed './-' into 'qbst.exe': mission 1 changed\n", b""))
+        self.assert_file("qbst.exe", patched(self.exe, self.chl))
 
     def test_a_read_only_game_is_refused_for_root_too(self):
         self.put("qbst.exe", self.exe, 0o444)

@@ -14,7 +14,7 @@ from quibtest.campaign import default_campaign
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import (CHL_SIZE, EXE_SIZE, MISSIONS, NAME_SIZE, TEAM_FIELDS, SLOTS,
                              congrats_line, get_slot, landscape, mission_line, password,
-                             set_slot, slot, team_field)
+                             patched, set_slot, slot, team_field)
 from quibtest.system import RUNNER, WINDOWS, posix_only, reason
 from quibtest import suite
 
@@ -420,16 +420,21 @@ class QuibchlTest(FolderCase):
             (["show", "folder.chl"], 103,
              b"quibchl: cannot open 'folder.chl' for reading: %s (error 103)\n" % folder),
         ]
+        # A FIFO and a device are named for what they are, whatever command reads them.
+        device = "NUL" if WINDOWS else "/dev/null"
+        cases += [
+            (["show", device], 1, b"quibchl: '%s' is not a regular file\n" % device.encode()),
+            (["extract", device, "out.chl"], 1,
+             b"quibchl: '%s' is not a regular file\n" % device.encode()),
+        ]
         if not WINDOWS:  # a Windows program sees no FIFO
             os.mkfifo(self.path("fifo.chl"))
+            fifo = b"quibchl: 'fifo.chl' is not a regular file\n"
             cases += [
-                (["show", "fifo.chl"], 1,
-                 b"quibchl: 'fifo.chl' is not a challenge file: it holds 0 bytes, not 15105\n"),
-                (["check", "fifo.chl"], 1,
-                 b"quibchl: 'fifo.chl' is not a challenge file: it holds 0 bytes, not 15105\n"),
-                (["extract", "fifo.chl", "out.chl"], 1,
-                 b"quibchl: 'fifo.chl' is not the game executable: it holds 0 bytes, not "
-                 b"491805\n"),
+                (["show", "fifo.chl"], 1, fifo),
+                (["check", "fifo.chl"], 1, fifo),
+                (["install", "fifo.chl", "qbst.exe"], 1, fifo),
+                (["extract", "fifo.chl", "out.chl"], 1, fifo),
             ]
         for args, status, err in cases:
             with self.subTest(args):
@@ -476,6 +481,89 @@ class QuibchlTest(FolderCase):
                 self.assertEqual((result.returncode, result.stderr), (status, err))
         self.assertEqual(self.listdir(), ["camp.chl"])
         self.assertEqual(self.get("camp.chl"), campaign)
+
+    @posix_only("/dev/full, descriptors closed at start")
+    def test_nothing_to_print_never_fails_on_a_stream_that_cannot_be_written(self):
+        # An empty output is no write: a command that prints nothing ends as it would with
+        # standard output writable, whether that is closed or a full disk; a refusal keeps
+        # its own line alone.
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        campaign = self.get("camp.chl")
+        status, document, _ = self.chl("export", "camp.chl")
+        self.assertEqual(status, 0)
+        self.put("camp.json", document)
+        self.put("qbst.exe", patched(random_bytes(EXE_SIZE, 4), campaign))
+        full = open("/dev/full", "wb") if os.path.exists("/dev/full") else None
+        if full is not None:
+            self.addCleanup(full.close)
+        outputs = [("a closed standard output", ">&-", None)]
+        if full is not None:
+            outputs.append(("a full disk", "", full))
+        cases = [
+            # the command (OUT: the file it writes), status, stderr
+            (["new", "OUT"], 0, b""),
+            (["import", "camp.json", "OUT"], 0, b""),
+            (["extract", "qbst.exe", "OUT"], 0, b""),
+            (["report", "camp.chl", "OUT"], 0, b""),
+            (["diff", "camp.chl", "camp.chl"], 0, b""),
+            (["show", "missing.chl"], 1, b"quibchl: 'missing.chl' not found\n"),
+        ]
+        for what, redirect, stdout in outputs:
+            for args, status, err in cases:
+                with self.subTest(output=what, args=args):
+                    name = "out-%d.chl" % len(self.listdir())
+                    writes = "OUT" in args
+                    args = [name if arg == "OUT" else arg for arg in args]
+                    result = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirect, QUIBCHL,
+                                             *args], cwd=self.dir,
+                                            stdout=stdout or subprocess.PIPE,
+                                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                            timeout=60)
+                    self.assertEqual((result.returncode, result.stderr), (status, err))
+                    if writes:
+                        self.assertGreaterEqual(len(self.get(name)), CHL_SIZE)
+        self.assertEqual(self.get("camp.chl"), campaign)
+
+    def test_a_file_read_that_is_standard_output_is_refused(self):
+        # 1<>FILE and >>FILE keep the file's bytes, so what a command prints would land on a
+        # file it reads: that is refused before anything is read or written, as an output file
+        # that is an input is.
+        self.assertEqual(self.chl("new", "camp.chl")[0], 0)
+        campaign = self.get("camp.chl")
+        old = bytearray(campaign)
+        set_slot(old, 1, 49, 1000)
+        self.put("old.chl", bytes(old))
+        self.put("qbst.exe", patched(random_bytes(EXE_SIZE, 5), campaign))
+        cases = [
+            # the command, the file standard output is, how it is opened
+            (["report", "camp.chl", "-"], "camp.chl", "r+b"),  # 1<>camp.chl
+            (["report", "camp.chl"], "camp.chl", "ab"),  # >>camp.chl
+            (["report", "--against", "old.chl", "camp.chl"], "old.chl", "ab"),
+            (["show", "camp.chl"], "camp.chl", "ab"),
+            (["export", "camp.chl"], "camp.chl", "r+b"),
+            (["diff", "old.chl", "camp.chl"], "camp.chl", "ab"),
+            (["set", "camp.chl", "--all", "Points=1000"], "camp.chl", "ab"),
+            (["check", "camp.chl", "qbst.exe"], "qbst.exe", "ab"),
+            (["install", "camp.chl"], "qbst.exe", "ab"),
+        ]
+        files = {name: self.get(name) for name in self.listdir()}
+        for args, output, mode in cases:
+            with self.subTest(args=args, output=output, mode=mode):
+                with open(self.path(output), mode) as stdout:
+                    result = subprocess.run([*RUNNER, QUIBCHL, *args], cwd=self.dir,
+                                            stdout=stdout, stderr=subprocess.PIPE,
+                                            stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual((result.returncode, result.stderr),
+                                 (1, b"quibchl: standard output is the same file as the input "
+                                     b"'%s'; nothing was written\n" % output.encode()))
+                self.assertEqual({name: self.get(name) for name in self.listdir()}, files)
+        # Into another file, the page goes out whole.
+        with open(self.path("page.html"), "ab") as stdout:
+            result = subprocess.run([*RUNNER, QUIBCHL, "report", "camp.chl", "-"], cwd=self.dir,
+                                    stdout=stdout, stderr=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertTrue(self.get("page.html").startswith(b"<!DOCTYPE html>"))
 
     def test_a_closed_pipe_ends_the_output_with_its_number_and_no_line(self):
         # The reader is gone before quibchl starts (the first write fails), or goes part way

@@ -96,13 +96,7 @@ Status Worded(const Status& status, const InstallResult& result) {
 Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
                       std::string* err) {
   InstallOptions options = OptionsOf(request, err);
-  std::string note;
-  if (Status s = ReadChallengeFile(fs, request.campaign, &options.campaign,
-                                   CampaignSize::kAsTheEditor, &note);
-      !s.ok()) {
-    return s;
-  }
-  if (!note.empty()) *err += "quibchl: " + note + "\n";
+  options.campaign = request.set;
   options.recognise = !request.force;
   options.keep_backup = true;
   options.only_changes = true;
@@ -119,14 +113,14 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
   if (!status.ok()) return Worded(status, result);
   const Changes changes = ChangesBetween(result.before, result.after);
   if (result.already) {
-    *out += game + " already holds " + Quoted(request.campaign) + "; nothing written\n";
+    *out += game + " already holds " + request.campaign + "; nothing written\n";
   } else if (request.dry_run) {
-    *out += "would install " + Quoted(request.campaign) + " into " + game + ":\n" +
+    *out += "would install " + request.campaign + " into " + game + ":\n" +
             ChangeList(changes);
     if (result.backup_kept) *out += "would keep the game as it is now in " + backup + "\n";
     *out += "nothing written (--dry-run)\n";
   } else {
-    *out += "installed " + Quoted(request.campaign) + " into " + game + ": " +
+    *out += "installed " + request.campaign + " into " + game + ": " +
             WhatChanged(changes) + " changed\n";
   }
   return Status::Ok();

@@ -15,6 +15,7 @@
 
 #include "base/file_system.h"
 #include "base/status.h"
+#include "challenge/challenge_set.h"
 
 namespace quib {
 
@@ -22,15 +23,16 @@ namespace quib {
 // folder, found without regard to case), --force (install into an executable that does not
 // look like the game), --dry-run (say what would change, write nothing).
 struct InstallRequest {
-  std::string campaign;  // install only
+  std::string campaign;  // install only: how lines name it ("'camp.chl'", "standard input")
   std::string game;
   bool force = false;
   bool dry_run = false;
   // Where the lock wait's lines go as they happen (without "quibchl: "); empty: into *err.
   std::function<void(const std::string&)> at_once;
+  ChallengeSet set;  // install only: the campaign, read by the caller as the editor reads it
 };
 
-// quibchl install: the campaign's size checked and the file read; the game opened and locked,
+// quibchl install: the campaign the caller read; the game opened and locked,
 // an interrupted install finished first (notes on *err), read whole and recognised; nothing
 // written when it already holds the campaign; the backup kept before the first change; the
 // three regions replaced all or nothing. The lines for the user go to *out.

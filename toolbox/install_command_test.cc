@@ -15,6 +15,7 @@
 #include "challenge/default_set.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
+#include "testing/memory_standard_input.h"
 #include "toolbox/toolbox.h"
 
 namespace quib {
@@ -170,6 +171,65 @@ TEST_F(InstallCommandTest, ALongerCampaignFileInstallsItsFirst15105Bytes) {
                   "ignored, as quibtask ignores them\n");
   EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
   EXPECT_EQ(fs_.Contents("long.chl"), longer);
+}
+
+// - is standard input for the campaign, as for every command that reads one, and the lines
+// name it so; the game is changed in place, which no stream can be, so - for it is refused
+// before anything is read.
+TEST_F(InstallCommandTest, ADashIsStandardInputForTheCampaignAndNeverTheGame) {
+  const std::string never_the_game =
+      "quibchl: the game executable cannot be standard input: install and restore change it "
+      "in place; give a file named - as ./-\n";
+  MemoryStandardInput in(campaign_);
+  fs_.AddFile("-", ByteVector(10, 1));  // a file named -, which no case here reads
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    int reads;  // of standard input
+  } cases[] = {
+      {{"install", "-", "-"}, 1, "", never_the_game, 0},
+      {{"install", "camp.chl", "-"}, 1, "", never_the_game, 0},
+      {{"install", "--dry-run", "camp.chl", "-"}, 1, "", never_the_game, 0},
+      {{"restore", "-"}, 1, "", never_the_game, 0},
+      {{"install", "--dry-run", "-"}, 0,
+       "would install standard input into 'qbst.exe':\n"
+       "  texts: mission 2\n  team: mission 5\n  options: missions 5,9\n"
+       "  congratulations screen: changes\n"
+       "would keep the game as it is now in 'qbst.exe.original'\n"
+       "nothing written (--dry-run)\n",
+       "", 1},
+      {{"install", "-", "qbst.exe"}, 0,
+       "kept the game as it was in 'qbst.exe.original'\n"
+       "installed standard input into 'qbst.exe': missions 2,5,9 and the congratulations "
+       "screen changed\n",
+       "", 1},
+      {{"install", "-"}, 0, "'qbst.exe' already holds standard input; nothing written\n", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    const ByteVector game = fs_.Contents("qbst.exe");
+    in.reads = 0;
+    std::string out, err;
+    EXPECT_EQ(ExitStatus(RunToolbox(fs_, in, c.args, &out, &err)), c.status);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(in.reads, c.reads);
+    if (c.status != 0) {
+      EXPECT_EQ(fs_.Contents("qbst.exe"), game);
+    }
+  }
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
+
+  // Standard input as the editor reads a file: its first 15105 bytes, the rest said.
+  ASSERT_EQ(Run({"restore"}), 0) << err_;
+  in.bytes.resize(campaign_.size() + 5, 'z');
+  std::string out, err;
+  EXPECT_EQ(ExitStatus(RunToolbox(fs_, in, {"install", "-"}, &out, &err)), 0);
+  EXPECT_EQ(err, "quibchl: standard input holds 15110 bytes: the 5 past its first 15105 are "
+                 "ignored, as quibtask ignores them\n");
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
 }
 
 TEST_F(InstallCommandTest, BadInputLeavesEveryFileAsItWas) {

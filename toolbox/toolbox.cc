@@ -55,6 +55,7 @@ struct Context {
   std::string& err;  // notes, each line starting "quibchl: "
   bool input_read = false;
   InstallNote at_once = nullptr;  // lines seen as they happen; empty: into err
+  const FileInfo* output = nullptr;  // the file standard output is; nullptr: not known
 };
 
 // The name that stands for standard input or output in place of a file.
@@ -65,9 +66,25 @@ std::string Shown(const std::string& name) {
   return name == kStandardStream ? std::string("standard input") : QuotedName(name);
 }
 
+// Refuses a file to read that is standard output too (`1<>FILE`, `>>FILE`), as WriteWholeFile
+// refuses a named output that is an input: what the command prints would land on it.
+Status OutputIsNot(const Context& context, const std::string& name) {
+  const FileInfo* output = context.output;
+  FileInfo info;
+  if (output == nullptr || !output->is_regular || !context.fs.Stat(name, &info).ok() ||
+      (output->device != 0 && info.device != output->device) || info.inode != output->inode) {
+    return Status::Ok();
+  }
+  return Status::Refusal("standard output is the same file as the input " + QuotedName(name) +
+                         "; nothing was written");
+}
+
 // Reads name whole: a file, or standard input for "-".
 Status ReadInput(Context& context, const std::string& name, std::vector<std::uint8_t>* data) {
-  if (name != kStandardStream) return ReadWholeFile(context.fs, name, data);
+  if (name != kStandardStream) {
+    if (Status s = OutputIsNot(context, name); !s.ok()) return s;
+    return ReadWholeFile(context.fs, name, data);
+  }
   if (context.in == nullptr || context.input_read) {
     return Status::Refusal("standard input can be read only once: give '-' for one file only");
   }
@@ -101,7 +118,10 @@ Status ReadCampaign(Context& context, const std::string& name, ChallengeSet* set
 
 // Reads a game executable whole: a file, or standard input for "-".
 Status ReadGame(Context& context, const std::string& name, std::vector<std::uint8_t>* exe) {
-  if (name != kStandardStream) return ReadGameExecutable(context.fs, name, exe);
+  if (name != kStandardStream) {
+    if (Status s = OutputIsNot(context, name); !s.ok()) return s;
+    return ReadGameExecutable(context.fs, name, exe);
+  }
   if (Status s = ReadInput(context, name, exe); !s.ok()) return s;
   return CheckGameSize(Shown(name), exe->size());
 }
@@ -321,9 +341,30 @@ Status Copy(Context& context, const Arguments& args) {
   return WriteEdited(context, name, before, set);
 }
 
+// The game install and restore change in place, named or found as qbst.exe: no standard stream
+// can be it, and standard output must not be it or its backup.
+Status GameIsAFile(const Context& context, const std::string& given) {
+  if (given == kStandardStream) {
+    return Status::Refusal("the game executable cannot be standard input: install and restore "
+                           "change it in place; give a file named - as ./-");
+  }
+  std::string game = given;
+  if (game.empty()) {
+    std::vector<std::string> matches;
+    FindGameExecutable(context.fs, ".", &game, &matches);
+    if (game.empty()) return Status::Ok();  // the command says what is missing
+  }
+  if (Status s = OutputIsNot(context, game); !s.ok()) return s;
+  return OutputIsNot(context, game + kBackupSuffix);
+}
+
+// The campaign is read here, a file or standard input, as every command reads one.
 Status Install(Context& context, const Arguments& args) {
-  const InstallRequest request{args.files[0], args.files.size() > 1 ? args.files[1] : "",
-                               args.force, args.dry_run, context.at_once};
+  const std::string game = args.files.size() > 1 ? args.files[1] : "";
+  if (Status s = GameIsAFile(context, game); !s.ok()) return s;
+  InstallRequest request{Shown(args.files[0]), game, args.force, args.dry_run, context.at_once,
+                         {}};
+  if (Status s = ReadCampaign(context, args.files[0], &request.set); !s.ok()) return s;
   return InstallCommand(context.fs, request, &context.out, &context.err);
 }
 
@@ -355,7 +396,8 @@ Status Report(Context& context, const Arguments& args) {
 
 Status Restore(Context& context, const Arguments& args) {
   const InstallRequest request{"", args.files.empty() ? "" : args.files[0], false, args.dry_run,
-                               context.at_once};
+                               context.at_once, {}};
+  if (Status s = GameIsAFile(context, request.game); !s.ok()) return s;
   return RestoreCommand(context.fs, request, &context.out, &context.err);
 }
 
@@ -634,7 +676,8 @@ void PrintError(const std::string& message, std::string* err) {
 }
 
 Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::string>& args,
-                  std::string* out, std::string* err, const InstallNote& at_once) {
+                  std::string* out, std::string* err, const InstallNote& at_once,
+                  const FileInfo* output) {
   if (args.empty()) {
     *err += CommandList();
     return Status::Refusal("no command");
@@ -669,7 +712,7 @@ Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::stri
     *out += CommandHelp(*command);
     return Status::Ok();
   }
-  Context context{fs, in, *out, *err, false, at_once};
+  Context context{fs, in, *out, *err, false, at_once, output};
   const Status status = command->run(context, parsed);
   if (!status.ok() && !status.message.empty()) PrintError(status.message, err);
   return status;
@@ -679,18 +722,19 @@ Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::stri
 
 Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
                   std::string* err) {
-  return RunToolbox(fs, nullptr, args, out, err, nullptr);
+  return RunToolbox(fs, nullptr, args, out, err, nullptr, nullptr);
 }
 
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err) {
-  return RunToolbox(fs, &in, args, out, err, nullptr);
+  return RunToolbox(fs, &in, args, out, err, nullptr, nullptr);
 }
 
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err,
-                  const std::function<void(const std::string&)>& at_once) {
-  return RunToolbox(fs, &in, args, out, err, at_once);
+                  const std::function<void(const std::string&)>& at_once,
+                  const FileInfo* output) {
+  return RunToolbox(fs, &in, args, out, err, at_once, output);
 }
 
 }  // namespace quib

@@ -22,10 +22,15 @@ Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::stri
                   std::string* out, std::string* err);
 
 // The same, with the lines that must be seen as they happen (an install's lock wait, which a
-// Ctrl+C may end) given to at_once, each without its "quibchl: " and newline.
+// Ctrl+C may end) given to at_once, each without its "quibchl: " and newline, and with what
+// *out goes to: output, the file standard output is (nullptr: not known; a device of 0, one
+// the system did not tell: the inode alone). A file the command would read that is that
+// regular file (`1<>FILE`, `>>FILE`) is refused before anything is read or written, as a named
+// output that is an input is.
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err,
-                  const std::function<void(const std::string&)>& at_once);
+                  const std::function<void(const std::string&)>& at_once,
+                  const FileInfo* output = nullptr);
 
 // The same with no standard input: a "-" read from is refused.
 Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,

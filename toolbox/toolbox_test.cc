@@ -45,6 +45,18 @@ class ToolboxTest : public ::testing::Test {
     err.clear();
     return ExitStatus(RunToolbox(fs, in, args, &out, &err));
   }
+  // As Run, standard output being output (the file a Stat gave).
+  int RunInto(const FileInfo& output, std::vector<std::string> args) {
+    out.clear();
+    err.clear();
+    return ExitStatus(RunToolbox(fs, in, args, &out, &err, nullptr, &output));
+  }
+  // Every file's contents, by name.
+  std::vector<std::pair<std::string, ByteVector>> Files() const {
+    std::vector<std::pair<std::string, ByteVector>> files;
+    for (const std::string& path : fs.Paths()) files.emplace_back(path, fs.Contents(path));
+    return files;
+  }
   void AddSet(const std::string& path, const ChallengeSet& set) { fs.AddFile(path, BytesOf(set)); }
   // qbst.exe as the install leaves it with the campaign in the file chl (testing/installed_bytes.h).
   void Install(const std::string& chl) {
@@ -511,6 +523,118 @@ TEST_F(ToolboxTest, ADashIsStandardInputOrOutput) {
   std::string no_out, no_err;
   EXPECT_EQ(ExitStatus(RunToolbox(fs, {"show", "-"}, &no_out, &no_err)), 1);
   EXPECT_EQ(no_err, "quibchl: standard input can be read only once: give '-' for one file only\n");
+}
+
+// A file a command reads that is standard output too (`1<>camp.chl`, `>>camp.chl`) is refused
+// before anything is read or written, as a named output that is an input is: the page, the
+// listing or the lines would land on the file read. The game and its backup too, found or named.
+TEST_F(ToolboxTest, AFileToReadThatIsStandardOutputIsRefused) {
+  ChallengeSet old = DefaultSet();
+  SetSlot(old, 1, 49, 1000);
+  AddSet("camp.chl", DefaultSet());
+  AddSet("old.chl", old);
+  fs.AddFile("camp.json", ByteVector{'{', '}'});
+  const ByteVector game = InstalledBytes(RandomBytes(kGameExecutableSize, 3), BytesOf(old));
+  fs.AddFile("qbst.exe", game);
+  fs.AddFile("qbst.exe.original", game);
+  fs.AddFile("log.txt", {});
+  const struct {
+    std::vector<std::string> args;
+    const char* output;  // the file standard output is
+  } cases[] = {
+      {{"report", "camp.chl", "-"}, "camp.chl"},
+      {{"report", "camp.chl"}, "camp.chl"},
+      {{"report", "--against", "old.chl", "camp.chl"}, "old.chl"},
+      {{"report", "camp.chl", "page.html"}, "camp.chl"},
+      {{"show", "camp.chl"}, "camp.chl"},
+      {{"export", "camp.chl"}, "camp.chl"},
+      {{"diff", "old.chl", "camp.chl"}, "camp.chl"},
+      {{"check", "camp.chl"}, "camp.chl"},
+      {{"check", "camp.chl", "qbst.exe"}, "qbst.exe"},
+      {{"set", "camp.chl", "--all", "Points=1000"}, "camp.chl"},
+      {{"copy", "camp.chl", "--from", "1", "--to", "2", "options"}, "camp.chl"},
+      {{"import", "camp.json", "-"}, "camp.json"},
+      {{"extract", "qbst.exe", "-"}, "qbst.exe"},
+      {{"install", "camp.chl"}, "camp.chl"},
+      {{"install", "camp.chl"}, "qbst.exe"},
+      {{"install", "camp.chl", "qbst.exe"}, "qbst.exe.original"},
+      {{"restore"}, "qbst.exe"},
+      {{"restore", "qbst.exe"}, "qbst.exe.original"},
+  };
+  const auto files = Files();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back() + " into " + c.output);
+    FileInfo output;
+    ASSERT_TRUE(fs.Stat(c.output, &output).ok());
+    EXPECT_EQ(RunInto(output, c.args), 1);
+    EXPECT_EQ(err, std::string("quibchl: standard output is the same file as the input '") +
+                       c.output + "'; nothing was written\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Files(), files);
+  }
+  // Standard output another file, or no file on the disk (a terminal, a pipe): the run goes on.
+  FileInfo log;
+  ASSERT_TRUE(fs.Stat("log.txt", &log).ok());
+  EXPECT_EQ(RunInto(log, {"diff", "old.chl", "camp.chl"}), 2);
+  EXPECT_EQ(out, "mission 1: Points................1 : 1000 -> 750\n");
+  FileInfo terminal;
+  ASSERT_TRUE(fs.Stat("camp.chl", &terminal).ok());
+  terminal.is_regular = false;
+  EXPECT_EQ(RunInto(terminal, {"show", "camp.chl", "--mission", "1"}), 0) << err;
+  // The same inode on another device is another file; where the device is not known (0), the
+  // inode alone tells it.
+  FileInfo elsewhere;
+  ASSERT_TRUE(fs.Stat("camp.chl", &elsewhere).ok());
+  elsewhere.device += 1;
+  EXPECT_EQ(RunInto(elsewhere, {"show", "camp.chl", "--mission", "1"}), 0) << err;
+  elsewhere.device = 0;
+  EXPECT_EQ(RunInto(elsewhere, {"show", "camp.chl", "--mission", "1"}), 1);
+  EXPECT_EQ(err, "quibchl: standard output is the same file as the input 'camp.chl'; nothing "
+                 "was written\n");
+}
+
+// A FIFO or a device has no whole to read: it is named for what it is, whichever command reads
+// it, before any read.
+TEST_F(ToolboxTest, AFileToReadThatIsNoRegularFileIsNamedSo) {
+  fs.AddFile("fifo.chl", {});
+  fs.At("fifo.chl").special = true;
+  fs.AddFile("fifo.exe", {});
+  fs.At("fifo.exe").special = true;
+  AddSet("camp.chl", DefaultSet());
+  const struct {
+    std::vector<std::string> args;
+    const char* name;  // the one that is no regular file
+  } cases[] = {
+      {{"show", "fifo.chl"}, "fifo.chl"},
+      {{"check", "fifo.chl"}, "fifo.chl"},
+      {{"report", "fifo.chl", "-"}, "fifo.chl"},
+      {{"diff", "camp.chl", "fifo.chl"}, "fifo.chl"},
+      {{"install", "fifo.chl", "x"}, "fifo.chl"},
+      {{"import", "fifo.chl", "out.chl"}, "fifo.chl"},
+      {{"extract", "fifo.exe", "out.chl"}, "fifo.exe"},
+      {{"check", "camp.chl", "fifo.exe"}, "fifo.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.name);
+    fs.log.clear();
+    EXPECT_EQ(Run(c.args), 1);
+    EXPECT_EQ(err, std::string("quibchl: '") + c.name + "' is not a regular file\n");
+    for (const std::string& line : fs.log) {
+      EXPECT_FALSE(line.starts_with("read " + std::string(c.name))) << line;
+    }
+  }
+  EXPECT_FALSE(fs.Exists("out.chl"));
+}
+
+TEST(ExtractCampaignTest, TakesEachByteFromWhereThePatchPutsIt) {
+  ByteVector exe(kGameExecutableSize, 0);
+  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
+    exe[InstalledOffset(b)] = static_cast<std::uint8_t>(b * 7 + 1);
+  }
+  const ChallengeSet set = ExtractCampaign(exe);
+  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
+    ASSERT_EQ(set.bytes[b], static_cast<std::uint8_t>(b * 7 + 1)) << b;
+  }
 }
 
 // A value option given twice is a usage error, whichever form each takes and even with the
