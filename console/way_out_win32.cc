@@ -3,7 +3,9 @@
 // of its own, not inside the interrupted code; the hook takes its own lock.
 #include <windows.h>
 
+#include <string_view>
 
+#include "base/process.h"
 #include "console/way_out.h"
 
 namespace quib {
@@ -13,11 +15,9 @@ namespace {
 volatile LONG g_ending = 0;
 volatile LONG g_taken = 0;
 
+// The line as every program's messages go: a console shows its characters, a file gets its bytes.
 void SayOnStandardError(const char* text, std::size_t length) {
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error == INVALID_HANDLE_VALUE || error == nullptr) return;
-  DWORD written = 0;
-  WriteFile(error, text, static_cast<DWORD>(length), &written, nullptr);
+  (void)WriteStandardError(std::string_view(text, length));
 }
 
 // Every way out: the temporary of a save under way removed, the hook, the console given back,
