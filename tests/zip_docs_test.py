@@ -156,7 +156,7 @@ class ManualTest(unittest.TestCase):
                 with self.subTest(page=page, linux=word):
                     self.assertNotIn(word, text)
         quibchl = one_line(re.sub(r"<[^>]*>", "", zip_text("quibchl.html")))
-        self.assertIn("campaign-json.txt in the zip beside the programs", quibchl)
+        self.assertIn("campaign-json.txt, in the zip beside the programs", quibchl)
         self.assertIn("campaign-json.txt", names)
         quibpatch = one_line(re.sub(r"<[^>]*>", "", zip_text("quibpatch.html")))
         self.assertIn("copy qbst.exe qbst.exe.new, then move /y qbst.exe.new qbst.exe",
