@@ -43,7 +43,11 @@ Status ReadStandardInput(std::size_t limit, std::vector<std::uint8_t>* data);
 // interrupted one; a write that moves nothing is kErrorShortWrite. A failure is a file error
 // without context, as the file layer's: FileSystem::Means tells a closed pipe (kBrokenPipe).
 // A stream closed at start fails as a closed descriptor does (EBADF; on Windows 6). An empty
-// text is no write: it succeeds whatever the stream is, closed or full.
+// text is no write: it succeeds whatever the stream is, closed or full. A file or
+// a pipe gets text byte for byte; on Windows a console gets it as the characters it spells
+// (UTF-8 read as by Utf16Piece, base/utf8.h, a character split between two calls shown as
+// U+FFFD), whatever the console's code page. On Windows nothing is allocated, so that a way
+// out's thread may write its line with it.
 Status WriteStandardOutput(std::string_view text);
 Status WriteStandardError(std::string_view text);
 

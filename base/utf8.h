@@ -1,10 +1,11 @@
 // UTF-8 read one character at a time: the one decoder behind escaped file names, the JSON
-// form's texts and names drawn on the PC screen.
+// form's texts, names drawn on the PC screen and text written to a Windows console.
 #ifndef QUIB_BASE_UTF8_H_
 #define QUIB_BASE_UTF8_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,32 @@ inline std::string EncodeUtf8(char32_t code) {
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
   return out;
+}
+
+// As much of text from *at as fits in out, as UTF-16 (a character past U+FFFF as its surrogate
+// pair): each well-formed character as itself, each byte that starts none as U+FFFD. No
+// character is split: out.size() >= 2 always takes one. *at moves past what was converted; the
+// number of units put in out comes back. Allocates nothing (a way out may call it).
+inline std::size_t Utf16Piece(std::string_view text, std::size_t* at, std::span<char16_t> out) {
+  std::size_t units = 0;
+  while (*at < text.size()) {
+    char32_t code = 0;
+    std::size_t length = DecodeUtf8(text, *at, &code);
+    if (length == 0) {
+      code = 0xFFFD;
+      length = 1;
+    }
+    const std::size_t need = code > 0xFFFF ? 2 : 1;
+    if (out.size() - units < need) break;
+    if (need == 2) {
+      out[units++] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      out[units++] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      out[units++] = static_cast<char16_t>(code);
+    }
+    *at += length;
+  }
+  return units;
 }
 
 }  // namespace quib

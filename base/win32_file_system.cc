@@ -15,13 +15,15 @@
 #include "base/file_system.h"
 #include "base/folder_separator.h"
 #include "base/win32_errors.h"
+#include "base/win32_long_path.h"
 
 namespace quib {
 namespace {
 
 Status LastError() { return Win32Error(GetLastError()); }
 
-// name as UTF-16; false (and the error for it) when it is no UTF-8 or holds a NUL.
+// name as UTF-16 in its \\?\ form (LongPathForm: no 260-character limit); false (and the
+// error for it) when it is no UTF-8 or holds a NUL.
 bool Wide(const std::string& name, std::wstring* wide, Status* error) {
   wide->clear();
   if (name.find('\0') != std::string::npos) {
@@ -42,6 +44,7 @@ bool Wide(const std::string& name, std::wstring* wide, Status* error) {
   }
   wide->resize(static_cast<std::size_t>(count));
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), length, wide->data(), count);
+  *wide = LongPathForm(*wide);
   return true;
 }
 

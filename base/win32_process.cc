@@ -1,18 +1,23 @@
 // The process on Windows: the arguments from the wide command line, converted to UTF-8 (argv
 // holds them in the ANSI code page, which cannot spell every name), the C library's standard
 // streams switched from text mode to binary, and the seam's reads and writes made with ReadFile
-// and WriteFile on the standard handles. Files are handles, never descriptors 0-2: nothing
-// needs holding. Windows sends no signal for a closed pipe: the write fails.
+// and WriteFile on the standard handles. A standard handle that is a console (GetConsoleMode
+// answers for it) is written with WriteConsoleW, the text converted from UTF-8 to UTF-16, so
+// that every character shows as itself whatever the console's code page; a file or a pipe gets
+// the bytes as they are. Files are handles, never descriptors 0-2: nothing needs holding.
+// Windows sends no signal for a closed pipe: the write fails.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "base/process.h"
+#include "base/utf8.h"
 #include "base/whole_transfer.h"
 #include "base/win32_errors.h"
 
@@ -34,10 +39,35 @@ HANDLE StandardHandle(DWORD which) {
   return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
+// text to a console as UTF-16, a piece at a time from a buffer on the stack: nothing is
+// allocated, so a way out's thread may write its line so.
+Status WriteToConsole(HANDLE console, std::string_view text) {
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units");
+  std::array<char16_t, 512> units;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t count = Utf16Piece(text, &at, units);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(units.data());
+    const Status s = WriteWhole(
+        std::span<const std::uint8_t>(bytes, count * sizeof(char16_t)),
+        [console](std::span<const std::uint8_t> rest, std::size_t, std::size_t* put) {
+          DWORD written = 0;
+          const BOOL ok = WriteConsoleW(console, rest.data(),
+                                        static_cast<DWORD>(rest.size() / sizeof(char16_t)),
+                                        &written, nullptr);
+          *put = written * sizeof(char16_t);
+          return ok ? Status::Ok() : Win32Error(GetLastError());
+        });
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 Status WriteTo(DWORD which, std::string_view text) {
   if (text.empty()) return Status::Ok();
   const HANDLE handle = StandardHandle(which);
   if (handle == nullptr) return Win32Error(ERROR_INVALID_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) return WriteToConsole(handle, text);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return WriteWhole(std::span<const std::uint8_t>(bytes, text.size()),
                     [handle](std::span<const std::uint8_t> rest, std::size_t, std::size_t* put) {
@@ -57,9 +87,7 @@ DWORD interrupt_length = 0;
 // Runs on a thread of its own: the line, then the end an interrupt has on Windows.
 BOOL WINAPI EndWithLine(DWORD event) {
   (void)event;
-  const HANDLE handle = StandardHandle(STD_ERROR_HANDLE);
-  DWORD written = 0;
-  if (handle != nullptr) WriteFile(handle, interrupt_line, interrupt_length, &written, nullptr);
+  (void)WriteTo(STD_ERROR_HANDLE, std::string_view(interrupt_line, interrupt_length));
   ExitProcess(0xC000013A);
   return TRUE;
 }

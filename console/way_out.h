@@ -21,6 +21,14 @@ void TakeWaysOut();
 // Stops holding signals: one that came since the last key wait acts now.
 void ReleaseWaysOut();
 
+// Windows only: the console control handler TakeWaysOut sets, which Windows calls on a thread
+// of its own with the event (CTRL_C_EVENT 0, CTRL_BREAK_EVENT 1, CTRL_CLOSE_EVENT 2, ...),
+// named here for a test to call as Windows does. The first call takes the way out; Ctrl+C
+// and Ctrl+Break then end the process, any other event returns 0 (FALSE), which leaves the
+// end to the system's handler (after a closed window, Windows ends the process itself). A
+// later call waits for the end the first one brings.
+int OnConsoleControl(unsigned long event);
+
 // What the program keeps on a way out. It must do only what may be done there: on POSIX it
 // runs in a signal handler (async-signal-safe calls, nothing allocated), on Windows on a
 // thread of its own. It fills line (NUL-ended, at most size bytes with the NUL) with the

@@ -3,7 +3,9 @@
 // of its own, not inside the interrupted code; the hook takes its own lock.
 #include <windows.h>
 
+#include <string_view>
 
+#include "base/process.h"
 #include "console/way_out.h"
 
 namespace quib {
@@ -13,11 +15,9 @@ namespace {
 volatile LONG g_ending = 0;
 volatile LONG g_taken = 0;
 
+// The line as every program's messages go: a console shows its characters, a file gets its bytes.
 void SayOnStandardError(const char* text, std::size_t length) {
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error == INVALID_HANDLE_VALUE || error == nullptr) return;
-  DWORD written = 0;
-  WriteFile(error, text, static_cast<DWORD>(length), &written, nullptr);
+  (void)WriteStandardError(std::string_view(text, length));
 }
 
 // Every way out: the temporary of a save under way removed, the hook, the console given back,
@@ -28,11 +28,21 @@ bool TakeTheWayOut() {
   return true;
 }
 
+BOOL WINAPI OnControl(DWORD event) { return OnConsoleControl(event); }
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
+  (void)exception;
+  TakeTheWayOut();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
 // Ctrl+C and Ctrl+Break end the program without saving, as SIGINT does on POSIX, with the
 // status Windows gives a program Ctrl+C ended (cmd shows -1073741510); closing the window,
 // logoff and shutdown leave the end to the system's handler. A second event while the first
 // is handled waits for the end the first brings.
-BOOL WINAPI OnControl(DWORD event) {
+int OnConsoleControl(unsigned long event) {
   if (!TakeTheWayOut()) {
     Sleep(INFINITE);
     return TRUE;
@@ -42,14 +52,6 @@ BOOL WINAPI OnControl(DWORD event) {
   }
   return FALSE;
 }
-
-LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
-  (void)exception;
-  TakeTheWayOut();
-  return EXCEPTION_CONTINUE_SEARCH;
-}
-
-}  // namespace
 
 // Windows holds no event until a key wait: a control event comes on its own thread, and the
 // hook's lock lets it read what it keeps only between the main thread's calls.

@@ -27,5 +27,21 @@ docs=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed -n 's|^\./usr/share/doc/\([^/
        sort -u)
 [ "$docs" = quibstrike-tools ] || fail "the docs of $deb are in: ${docs:-nothing}"
 
+# The description: the terminal size quibtask --help names, and each of quibchl's commands
+# (its --help list) by the words the description gives it.
+description=$(dpkg-deb -f "$deb" Description | tr '\n' ' ' | tr -s ' ')
+size=$("$build/bin/quibtask" --help | grep -o 'at least [0-9]*x[0-9]*' | grep -o '[0-9]*x[0-9]*')
+grep -qF "terminal of $size or more" <<<"$description" ||
+  fail "the description does not say quibtask's terminal of $size: $description"
+declare -A words=([new]="new campaigns" [extract]="the game's own campaign" [show]=listings
+                  [export]=JSON [import]=JSON [set]="edits by name" [copy]="edits by name"
+                  [diff]=diffs [check]=checks [report]=reports
+                  [install]="an install that keeps a backup of the game" [restore]=restore)
+for command in $("$build/bin/quibchl" --help | sed -n '/^Commands:/,$ s/^  \([a-z]*\)  .*/\1/p'); do
+  [ -n "${words[$command]:-}" ] || fail "the description has no words for quibchl $command"
+  grep -qF "${words[$command]}" <<<"$description" ||
+    fail "the description leaves out quibchl $command (${words[$command]})"
+done
+
 python3 tests/zip_docs_test.py "$zip" "$build/bin/quibchl"
 echo "package lint: $deb and $zip pass"

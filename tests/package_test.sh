@@ -71,6 +71,18 @@ if [ "$installed" = yes ]; then
   for page in quibtask quibpatch quibchl; do
     gzip -t "$root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is no gzip file"
   done
+  # The README is the user's (packaging/README-debian.md): it names every file the package
+  # installs but lintian's, every /usr path it names is installed, and it speaks of no build.
+  readme=$root/usr/share/doc/$package/README.md
+  for f in $files; do
+    case $f in /usr/share/lintian/*) continue ;; esac
+    grep -qF "$(basename "$f")" "$readme" || fail "the installed README names no $(basename "$f")"
+  done
+  for place in $(grep -o '/usr/[^ ,]*' "$readme"); do
+    [ -e "$root$place" ] || fail "the installed README names $place, which is not installed"
+  done
+  ! grep -qE 'make (run|test)|man/quibtask\.1|docs/report' "$readme" ||
+    fail "the installed README is the developers' README"
   private_dpkg -r "$package" || dpkg_fail "dpkg -r failed"
   status=$(dpkg-query --admindir="$admin" -W -f='${Status}' "$package" 2>/dev/null || true)
   case $status in

@@ -64,6 +64,10 @@ class ReadmeTest(unittest.TestCase):
             "double quotes around a name with spaces",
             "Close the game",
             "sharing violation",
+            "Sharing violation (error 103)\" (exit status 103)",  # the game held open
+            "whatever the console's code page",    # Unicode in the console, bytes in a file
+            "byte for byte as on Linux",
+            "LongPathsEnabled", "tested under Wine", "not tested on Windows itself",
             "33 a lock held elsewhere",
             "80 a name that is taken",
             "--force", "--dry-run", "--help", "--version",
@@ -79,6 +83,10 @@ class ReadmeTest(unittest.TestCase):
             "80 columns and 25 rows",
             "Copy qbst.exe first",
             "new, extract, show, export, import, diff, check",
+            "sharing violation (exit status 5)",  # the game held open gives 103
+            "3 path not found",                    # a missing folder gives 103
+            "2 file not found",                    # a missing file is the refusal 1
+            "the menu may show the name in single quotes",
         ]
         for sentence in wrong:
             with self.subTest(sentence):
@@ -136,6 +144,23 @@ class ManualTest(unittest.TestCase):
                 self.assertIn("SEE ALSO", headings)
                 pages = {h for h in checker.links if not h.startswith("#")}
                 self.assertEqual(pages, {p + ".html" for p in PAGES if p != page})
+
+    def test_each_page_names_what_the_zip_and_windows_have(self):
+        # The places and commands of Linux that the pages' sources name are replaced by
+        # Windows' (man/windows.sed): none is left, and what stands in their place is there.
+        names = zip_names()
+        linux = ["share/doc", "campaign-json.md", "cp qbst.exe", "mv qbst.exe", "/usr/"]
+        for page in PAGES:
+            text = one_line(re.sub(r"<[^>]*>", "", zip_text(page + ".html")))
+            for word in linux:
+                with self.subTest(page=page, linux=word):
+                    self.assertNotIn(word, text)
+        quibchl = one_line(re.sub(r"<[^>]*>", "", zip_text("quibchl.html")))
+        self.assertIn("campaign-json.txt, in the zip beside the programs", quibchl)
+        self.assertIn("campaign-json.txt", names)
+        quibpatch = one_line(re.sub(r"<[^>]*>", "", zip_text("quibpatch.html")))
+        self.assertIn("copy qbst.exe qbst.exe.new, then move /y qbst.exe.new qbst.exe",
+                      quibpatch)
 
 
 class CampaignJsonTest(unittest.TestCase):

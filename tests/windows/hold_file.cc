@@ -1,0 +1,18 @@
+// hold_file.exe FILE: keeps FILE open, shared with no one, as the game or an editor may, until
+// its standard input ends. Prints "held" once it holds it; exits 1 when it cannot.
+#include <windows.h>
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) return 2;
+  const HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "held\n", 5, &written, nullptr);
+  char byte;
+  DWORD got = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &got, nullptr) && got > 0) {
+  }
+  CloseHandle(file);
+  return 0;
+}
