@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/byte_patterns.h"
 #include "testing/system_errors.h"
 
 namespace quib {
@@ -14,19 +15,13 @@ namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
 
-ByteVector Count(std::size_t n) {
-  ByteVector bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i);
-  return bytes;
-}
-
 class MemoryFileSystemTest : public ::testing::Test {
  protected:
   MemoryFileSystemTest() {
     fs.AddDirectory("sub");
     fs.AddDirectory("ro", 0555);
-    fs.AddFile("camp.chl", Count(15));
-    fs.AddFile("sub/camp.chl", Count(7));
+    fs.AddFile("camp.chl", Pattern(15, 0, 1));
+    fs.AddFile("sub/camp.chl", Pattern(7, 0, 1));
   }
 
   std::unique_ptr<File> Open(const std::string& path) {
@@ -54,7 +49,7 @@ TEST_F(MemoryFileSystemTest, PermissionsApplyUnlessTurnedOff) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    fs.AddFile("file.chl", Count(3), c.mode);
+    fs.AddFile("file.chl", Pattern(3, 0, 1), c.mode);
     std::unique_ptr<File> file;
     fs.enforce_permissions = true;
     EXPECT_EQ(fs.OpenExisting("file.chl", &file).ok(), c.writable_enforced);
@@ -79,7 +74,7 @@ TEST_F(MemoryFileSystemTest, LinksAreFollowedRelativeToTheirFolder) {
   const ByteVector data = {0xEE};
   ASSERT_TRUE(file->WriteAt(0, data, &put).ok());
   EXPECT_EQ(fs.Contents("sub/camp.chl")[0], 0xEE);
-  EXPECT_EQ(fs.Contents("camp.chl"), Count(15));
+  EXPECT_EQ(fs.Contents("camp.chl"), Pattern(15, 0, 1));
   EXPECT_EQ(fs.Find("sub/link")->link, "camp.chl");  // the link itself stays a link
 
   FileInfo info;
@@ -166,9 +161,9 @@ TEST_F(MemoryFileSystemTest, FaultHookFailsExactlyTheChosenOperation) {
 TEST_F(MemoryFileSystemTest, RenameAndCreateFollowTheFolders) {
   ASSERT_TRUE(fs.Rename("camp.chl", "sub/moved.chl").ok());
   EXPECT_FALSE(fs.Exists("camp.chl"));
-  EXPECT_EQ(fs.Contents("sub/moved.chl"), Count(15));
+  EXPECT_EQ(fs.Contents("sub/moved.chl"), Pattern(15, 0, 1));
   ASSERT_TRUE(fs.Rename("sub/moved.chl", "sub/camp.chl").ok());  // replaces the old file
-  EXPECT_EQ(fs.Contents("sub/camp.chl"), Count(15));
+  EXPECT_EQ(fs.Contents("sub/camp.chl"), Pattern(15, 0, 1));
   EXPECT_EQ(fs.Rename("nope.chl", "x.chl").error, ENOENT);
   EXPECT_EQ(fs.Rename("sub/camp.chl", "nodir/x.chl").error, ENOENT);
   EXPECT_EQ(fs.Rename("sub/camp.chl", "ro/x.chl").error, EACCES);
