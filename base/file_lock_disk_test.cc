@@ -12,21 +12,12 @@
 #include <string>
 
 #include "base/file_system.h"
-#include "testing/temporary_folder.h"
+#include "testing/disk_fixture.h"
 
 namespace quib {
 namespace {
 
-class FileLockDiskTest : public ::testing::Test {
- protected:
-  std::string Path(const std::string& name) const { return folder_.utf8() + "/" + name; }
-  void Put(const std::string& name) {
-    std::ofstream(Path(name)) << "bytes";
-  }
-
-  TemporaryFolder folder_{"quiblock"};
-  FileSystem& fs_ = RealFileSystem();
-};
+using FileLockDiskTest = RealDiskTest;
 
 TEST_F(FileLockDiskTest, AnExclusiveLockStopsSharedOnesAndSharedOnesStopIt) {
   Put("camp.chl");

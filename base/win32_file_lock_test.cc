@@ -7,8 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,34 +14,14 @@
 #include "base/file_lock.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "testing/disk_fixture.h"
 
 namespace quib {
 namespace {
 
 namespace fsys = std::filesystem;
 
-class Win32FileLockTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static int count = 0;
-    folder_ = fsys::temp_directory_path() /
-              ("quib-win32-lock-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(++count));
-    fsys::create_directories(folder_);
-  }
-  void TearDown() override { fsys::remove_all(folder_); }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-  void Put(const std::string& name, const std::string& text) const {
-    std::ofstream(folder_ / name, std::ios::binary) << text;
-  }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  FileSystem& fs_ = RealFileSystem();
-  fsys::path folder_;
-};
+using Win32FileLockTest = RealDiskTest;
 
 TEST_F(Win32FileLockTest, SharedLocksExcludeTheExclusiveOneAndNoRead) {
   Put("camp.chl", "bytes");
@@ -77,10 +55,10 @@ TEST_F(Win32FileLockTest, OnlyTemporariesNoOneHoldsAreRemoved) {
   ASSERT_TRUE(CreateHeldTemporary(fs_, Path(".quibtask-save"), 0600, &left_name, &left).ok());
   ASSERT_TRUE(left->Close().ok());
   Put(".quibtask-save.keep.txt", "not a temporary");
-  RemoveAbandonedTemporaries(fs_, folder_.string(), ".quibtask-save");
+  RemoveAbandonedTemporaries(fs_, folder_.utf8(), ".quibtask-save");
   EXPECT_TRUE(fsys::exists(held_name));
   EXPECT_FALSE(fsys::exists(left_name));
-  EXPECT_TRUE(fsys::exists(folder_ / ".quibtask-save.keep.txt"));
+  EXPECT_TRUE(fsys::exists(folder_.path() / ".quibtask-save.keep.txt"));
   ASSERT_TRUE(held->Close().ok());
 }
 
