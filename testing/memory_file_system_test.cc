@@ -8,12 +8,22 @@
 #include <vector>
 
 #include "testing/byte_patterns.h"
+#include "testing/file_system_contract.h"
 #include "testing/system_errors.h"
 
 namespace quib {
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
+
+// The double answers the file seam's contract as the real layers do.
+INSTANTIATE_TEST_SUITE_P(Memory, FileSystemContractTest,
+                         ::testing::Values(FileSystemContractRow{
+                             "the in-memory double",
+                             MemoryScratch,
+                             {{"ABoundedLockWaitGivesUpAtItsBound",
+                               "one thread cannot wait: the wait fails with EDEADLK at once, so "
+                               "that a test of a caller that waits again and again ends"}}}));
 
 class MemoryFileSystemTest : public ::testing::Test {
  protected:
