@@ -520,7 +520,8 @@ TEST_P(FileSystemContractTest, SharedLocksExcludeOnlyTheExclusiveOne) {
     ASSERT_TRUE(a->Unlock().ok());
     EXPECT_TRUE(lock(*b, c.second).ok());
     ASSERT_TRUE(b->Unlock().ok());
-    EXPECT_TRUE(b->Unlock().ok());  // none held: nothing to do
+    const Status none = b->Unlock();
+    EXPECT_TRUE(none.ok()) << none.message;  // none held: nothing to do
     ASSERT_TRUE(a->Close().ok());
     ASSERT_TRUE(b->Close().ok());
   }
@@ -535,7 +536,7 @@ TEST_P(FileSystemContractTest, ALockIsHeldUntilItsFileIsClosedOrDropped) {
   ASSERT_TRUE(first->Lock(false).ok());
   EXPECT_TRUE(Means(second->Lock(false), FileCondition::kLockHeld));
   ASSERT_TRUE(first->Close().ok());
-  EXPECT_TRUE(second->Lock(false).ok());
+  EXPECT_TRUE(second->Lock(true).ok());  // free: no wait
   std::unique_ptr<File> third;
   ASSERT_TRUE(fs().OpenExisting(At("camp.chl"), &third).ok());
   EXPECT_TRUE(Means(third->Lock(false), FileCondition::kLockHeld));
