@@ -1,5 +1,6 @@
-// The Windows layer's shared locks, held temporaries and a save over a file another handle
-// keeps open, on the real disk (under Wine in the tests of the Windows build).
+// The Windows layer's held temporaries and a save over a file another handle keeps open, on the
+// real disk (under Wine in the tests of the Windows build); its locks are the file seam's
+// contract's (testing/file_system_contract.h).
 #include <windows.h>
 #undef ReplaceFile  // windows.h's macro for ReplaceFileA: the name below is quib::ReplaceFile
 
@@ -22,29 +23,6 @@ namespace {
 namespace fsys = std::filesystem;
 
 using Win32FileLockTest = RealDiskTest;
-
-TEST_F(Win32FileLockTest, SharedLocksExcludeTheExclusiveOneAndNoRead) {
-  Put("camp.chl", "bytes");
-  std::unique_ptr<File> a;
-  std::unique_ptr<File> b;
-  ASSERT_TRUE(fs_.OpenForReading(Path("camp.chl"), &a).ok());
-  ASSERT_TRUE(fs_.OpenExisting(Path("camp.chl"), &b).ok());
-  ASSERT_TRUE(a->LockShared(false).ok());
-  EXPECT_TRUE(b->LockShared(false).ok());
-  ASSERT_TRUE(b->Unlock().ok());
-  const Status refused = b->Lock(false);
-  EXPECT_TRUE(fs_.Means(refused.error, FileCondition::kLockHeld)) << refused.message;
-  // The lock stops no read or write of the file's bytes.
-  EXPECT_EQ(Get("camp.chl"), "bytes");
-  std::size_t put = 0;
-  const std::string more = "BYTES";
-  EXPECT_TRUE(b->WriteAt(0, {reinterpret_cast<const std::uint8_t*>(more.data()), more.size()},
-                         &put).ok());
-  ASSERT_TRUE(a->Unlock().ok());
-  EXPECT_TRUE(b->Lock(false).ok());
-  ASSERT_TRUE(a->Close().ok());
-  ASSERT_TRUE(b->Close().ok());
-}
 
 TEST_F(Win32FileLockTest, OnlyTemporariesNoOneHoldsAreRemoved) {
   std::string held_name;

@@ -256,6 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
         "Windows",
         DiskScratch,
         {{"LinksAreFollowedRelativeToTheirFolder", kNoLinks},
+         {"ReadLinkGivesTheTargetAsItWasWritten", kNoLinks},
+         {"OpeningALoopOfLinksIsTooManyLinks", kNoLinks},
          {"DanglingLinksAndLoops", kNoLinks},
          {"NewFilesTakeTheModeAsked",
           "Windows keeps no mode but the read-only attribute (the write bits, checked by "

@@ -125,7 +125,6 @@ TEST_P(FileSystemContractTest, OpenTellsMissingFromEveryOtherFailure) {
       {"sub/nope.chl", StatusKind::kNotFound, FileCondition::kNoEntry},
       // A folder on the way missing, or no folder: no "not found" but the open failure.
       {"nodir/camp.chl", StatusKind::kFileError, FileCondition::kNoEntry},
-      {"camp.chl/x", StatusKind::kFileError, FileCondition::kNotAFolder},
       {"sub", StatusKind::kFileError, FileCondition::kIsAFolder},
   };
   for (const auto& c : cases) {
@@ -215,7 +214,6 @@ TEST_P(FileSystemContractTest, CreateNewMakesOnlyANewEmptyFile) {
   scratch_->MakeFolder(At("sub"));
   EXPECT_TRUE(Means(fs().CreateNew(At("sub"), 0644, &again), FileCondition::kExists));
   EXPECT_TRUE(Means(fs().CreateNew(At("nodir/record"), 0644, &again), FileCondition::kNoEntry));
-  EXPECT_TRUE(Means(fs().CreateNew(At("record/x"), 0644, &again), FileCondition::kNotAFolder));
   EXPECT_EQ(Names(scratch_->folder()), (std::vector<std::string>{"record", "sub"}));
 }
 
@@ -225,8 +223,11 @@ TEST_P(FileSystemContractTest, TemporariesAreNewNamesBesideTheirPrefix) {
   std::string second;
   std::unique_ptr<File> a;
   std::unique_ptr<File> b;
-  ASSERT_TRUE(fs().CreateTemporary(At("sub/new.chl"), 0644, &first, &a).ok());
-  ASSERT_TRUE(fs().CreateTemporary(At("sub/new.chl"), 0644, &second, &b).ok());
+  // Made one right after the other: the system's clock may not have moved between them.
+  const Status made_first = fs().CreateTemporary(At("sub/new.chl"), 0644, &first, &a);
+  ASSERT_TRUE(made_first.ok()) << made_first.message;
+  const Status made_second = fs().CreateTemporary(At("sub/new.chl"), 0644, &second, &b);
+  ASSERT_TRUE(made_second.ok()) << made_second.message;
   EXPECT_NE(first, second);
   for (const std::string& name : {first, second}) {
     EXPECT_TRUE(name.starts_with(At("sub/new.chl"))) << name;
@@ -278,7 +279,26 @@ TEST_P(FileSystemContractTest, ListDirectoryGivesEveryNameButDotAndDotDot) {
   EXPECT_EQ(Names(At("sub")), std::vector<std::string>{"camp.chl"});
   EXPECT_EQ(Get(utf8), Pattern(2, 0, 1));
   EXPECT_TRUE(Means(fs().ListDirectory(At("none"), &names), FileCondition::kNoEntry));
-  EXPECT_TRUE(Means(fs().ListDirectory(At("QBST.EXE"), &names), FileCondition::kNotAFolder));
+}
+
+// A file where a folder should be, on the way to a name or listed, is no folder (and for
+// OpenExistingFile no "not found").
+TEST_P(FileSystemContractTest, AFileOnTheWayIsNoFolder) {
+  Put("camp.chl", Pattern(3, 0, 1));
+  std::unique_ptr<File> file;
+  for (const OpenMode mode : {OpenMode::kReadWrite, OpenMode::kReadOnly}) {
+    const Status raw = mode == OpenMode::kReadOnly ? fs().OpenForReading(At("camp.chl/x"), &file)
+                                                   : fs().OpenExisting(At("camp.chl/x"), &file);
+    EXPECT_TRUE(Means(raw, FileCondition::kNotAFolder)) << raw.message;
+    EXPECT_EQ(OpenExistingFile(fs(), At("camp.chl/x"), mode, &file).kind,
+              StatusKind::kFileError);
+  }
+  EXPECT_TRUE(Means(fs().CreateNew(At("camp.chl/x"), 0644, &file), FileCondition::kNotAFolder));
+  FileInfo info;
+  EXPECT_TRUE(Means(fs().Stat(At("camp.chl/x"), &info), FileCondition::kNotAFolder));
+  std::vector<std::string> names;
+  EXPECT_TRUE(Means(fs().ListDirectory(At("camp.chl"), &names), FileCondition::kNotAFolder));
+  EXPECT_EQ(Names(scratch_->folder()), std::vector<std::string>{"camp.chl"});
 }
 
 // Two names that differ in ASCII case are one entry exactly where the layer says so.
@@ -313,7 +333,6 @@ TEST_P(FileSystemContractTest, StatAndInfoTellKindSizeAndIdentity) {
   FileInfo info;
   EXPECT_TRUE(Means(fs().Stat(At("nope.chl"), &info), FileCondition::kNoEntry));
   EXPECT_TRUE(Means(fs().Stat(At("nodir/camp.chl"), &info), FileCondition::kNoEntry));
-  EXPECT_TRUE(Means(fs().Stat(At("new.chl/x"), &info), FileCondition::kNotAFolder));
 
   // Two opens of one file are one file, as its name says; the other name is another.
   std::unique_ptr<File> first;
@@ -429,12 +448,20 @@ TEST_P(FileSystemContractTest, LinksAreFollowedRelativeToTheirFolder) {
   ASSERT_TRUE(fs().LinkStat(At("sub/link"), &info).ok());  // the link itself stays a link
   EXPECT_TRUE(info.is_link);
   EXPECT_FALSE(info.is_regular);
-  std::string target;
-  ASSERT_TRUE(fs().ReadLink(At("chain"), &target).ok());
-  EXPECT_EQ(target, "sub/link");
   std::string end;
   ASSERT_TRUE(FollowLinks(fs(), At("chain"), &end).ok());
   EXPECT_EQ(end, At("sub/camp.chl"));
+}
+
+TEST_P(FileSystemContractTest, ReadLinkGivesTheTargetAsItWasWritten) {
+  scratch_->MakeFolder(At("sub"));
+  scratch_->MakeLink(At("sub/link"), "camp.chl");
+  scratch_->MakeLink(At("chain"), "sub/link");
+  std::string target;
+  ASSERT_TRUE(fs().ReadLink(At("chain"), &target).ok());
+  EXPECT_EQ(target, "sub/link");
+  ASSERT_TRUE(fs().ReadLink(At("sub/link"), &target).ok());
+  EXPECT_EQ(target, "camp.chl");
 }
 
 TEST_P(FileSystemContractTest, ReadLinkTellsANameThatIsNoLink) {
@@ -449,8 +476,19 @@ TEST_P(FileSystemContractTest, ReadLinkTellsANameThatIsNoLink) {
   EXPECT_EQ(end, At("new.chl"));
 }
 
-// A dangling link is not found, a loop too many links; a link's name is taken for CreateNew and
-// RenameNoReplace, and its target is never made; Remove takes the link, not its target.
+// Opening a loop of links is too many links, and for OpenExistingFile no "not found".
+TEST_P(FileSystemContractTest, OpeningALoopOfLinksIsTooManyLinks) {
+  scratch_->MakeLink(At("loop"), "loop");
+  std::unique_ptr<File> file;
+  const Status loop = fs().OpenExisting(At("loop"), &file);
+  EXPECT_TRUE(Means(loop, FileCondition::kTooManyLinks)) << loop.message;
+  EXPECT_EQ(OpenExistingFile(fs(), At("loop"), OpenMode::kReadWrite, &file).kind,
+            StatusKind::kFileError);
+}
+
+// A dangling link is not found, a loop followed by the layer's walk too many links; a link's
+// name is taken for CreateNew and RenameNoReplace, and its target is never made; Remove takes
+// the link, not its target.
 TEST_P(FileSystemContractTest, DanglingLinksAndLoops) {
   Put("camp.chl", Pattern(3, 0, 1));
   scratch_->MakeLink(At("dangling"), "elsewhere");
@@ -459,10 +497,6 @@ TEST_P(FileSystemContractTest, DanglingLinksAndLoops) {
   std::unique_ptr<File> file;
   EXPECT_EQ(OpenExistingFile(fs(), At("dangling"), OpenMode::kReadWrite, &file).kind,
             StatusKind::kNotFound);
-  const Status loop = fs().OpenExisting(At("loop"), &file);
-  EXPECT_TRUE(Means(loop, FileCondition::kTooManyLinks)) << loop.message;
-  EXPECT_EQ(OpenExistingFile(fs(), At("loop"), OpenMode::kReadWrite, &file).kind,
-            StatusKind::kFileError);
   std::string end;
   EXPECT_TRUE(Means(FollowLinks(fs(), At("loop"), &end), FileCondition::kTooManyLinks));
 
