@@ -91,6 +91,13 @@ void FileSystemContractTest::Put(const std::string& name, const ByteVector& byte
   EXPECT_TRUE(file->Close().ok()) << name;
 }
 
+std::unique_ptr<File> FileSystemContractTest::Open(const std::string& name) {
+  std::unique_ptr<File> file;
+  const Status opened = fs().OpenExisting(At(name), &file);
+  EXPECT_TRUE(opened.ok()) << name << ": " << opened.message;
+  return file;
+}
+
 ByteVector FileSystemContractTest::Get(const std::string& name) {
   std::unique_ptr<File> file;
   std::uint64_t size = 0;
@@ -563,16 +570,15 @@ TEST_P(FileSystemContractTest, SharedLocksExcludeOnlyTheExclusiveOne) {
 
 TEST_P(FileSystemContractTest, ALockIsHeldUntilItsFileIsClosedOrDropped) {
   Put("camp.chl", Pattern(10, 1, 1));
-  std::unique_ptr<File> first;
-  std::unique_ptr<File> second;
-  ASSERT_TRUE(fs().OpenExisting(At("camp.chl"), &first).ok());
-  ASSERT_TRUE(fs().OpenExisting(At("camp.chl"), &second).ok());
+  std::unique_ptr<File> first = Open("camp.chl");
+  std::unique_ptr<File> second = Open("camp.chl");
+  ASSERT_TRUE(first && second);
   ASSERT_TRUE(first->Lock(false).ok());
   EXPECT_TRUE(Means(second->Lock(false), FileCondition::kLockHeld));
   ASSERT_TRUE(first->Close().ok());
   EXPECT_TRUE(second->Lock(true).ok());  // free: no wait
-  std::unique_ptr<File> third;
-  ASSERT_TRUE(fs().OpenExisting(At("camp.chl"), &third).ok());
+  std::unique_ptr<File> third = Open("camp.chl");
+  ASSERT_NE(third, nullptr);
   EXPECT_TRUE(Means(third->Lock(false), FileCondition::kLockHeld));
   second.reset();  // dropped unclosed, it lets go of its lock too
   EXPECT_TRUE(third->Lock(false).ok());
@@ -582,10 +588,9 @@ TEST_P(FileSystemContractTest, ALockIsHeldUntilItsFileIsClosedOrDropped) {
 // The bounded wait gives up at its bound, as a lock held elsewhere, and takes a lock let go.
 TEST_P(FileSystemContractTest, ABoundedLockWaitGivesUpAtItsBound) {
   Put("camp.chl", Pattern(10, 1, 1));
-  std::unique_ptr<File> first;
-  std::unique_ptr<File> second;
-  ASSERT_TRUE(fs().OpenExisting(At("camp.chl"), &first).ok());
-  ASSERT_TRUE(fs().OpenExisting(At("camp.chl"), &second).ok());
+  std::unique_ptr<File> first = Open("camp.chl");
+  std::unique_ptr<File> second = Open("camp.chl");
+  ASSERT_TRUE(first && second);
   ASSERT_TRUE(first->Lock(false).ok());
   const Status held = second->LockWithin(20);
   EXPECT_TRUE(Means(held, FileCondition::kLockHeld)) << held.message;

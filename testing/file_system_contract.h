@@ -62,6 +62,8 @@ class FileSystemContractTest : public ::testing::TestWithParam<FileSystemContrac
   std::string At(const std::string& name) const;
   // Creates name (CreateNew) holding bytes, and closes it.
   void Put(const std::string& name, const std::vector<std::uint8_t>& bytes, unsigned mode = 0644);
+  // name opened for reading and writing (OpenExisting); nullptr, and a failure, when it is not.
+  std::unique_ptr<File> Open(const std::string& name);
   // What name holds, read through the layer; empty when it cannot be read.
   std::vector<std::uint8_t> Get(const std::string& name);
   // The names in the folder (ListDirectory), sorted.
