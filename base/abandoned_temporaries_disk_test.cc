@@ -6,27 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "base/file_lock.h"
 #include "base/file_system.h"
-#include "testing/temporary_folder.h"
+#include "testing/disk_fixture.h"
 
 namespace quib {
 namespace {
 
-class AbandonedTemporariesDiskTest : public ::testing::Test {
- protected:
-  std::string Path(const std::string& name) const { return folder_.utf8() + "/" + name; }
-  void Put(const std::string& name) {
-    std::ofstream(Path(name)) << "bytes";
-  }
-
-  TemporaryFolder folder_{"quiblock"};
-  FileSystem& fs_ = RealFileSystem();
-};
+using AbandonedTemporariesDiskTest = RealDiskTest;
 
 TEST_F(AbandonedTemporariesDiskTest, OnlyTemporariesNoOneHoldsAreRemoved) {
   const std::string prefix = Path(".quibtask-save");

@@ -1,6 +1,7 @@
-// The locks and held temporaries over the in-memory layer: which locks exclude which, what a
+// The locks and held temporaries over the in-memory layer: a lock taken with patience, what a
 // remover of abandoned temporaries takes and leaves, and the safe replace's second look at the
-// name right before its rename and its rewrite in place.
+// name right before its rename and its rewrite in place. (Which locks exclude which is the file
+// seam's contract, testing/file_system_contract.h.)
 #include "base/file_lock.h"
 
 #include <gtest/gtest.h>
@@ -24,37 +25,6 @@ std::unique_ptr<File> OpenRead(MemoryFileSystem& fs, const std::string& path) {
   std::unique_ptr<File> file;
   EXPECT_TRUE(fs.OpenForReading(path, &file).ok()) << path;
   return file;
-}
-
-TEST(FileLockTest, SharedLocksExcludeOnlyTheExclusiveOne) {
-  enum Kind { kShared, kExclusive };
-  // The first open file holds a lock of kind first; the second asks for one of kind second.
-  const struct {
-    Kind first;
-    Kind second;
-    bool granted;
-  } cases[] = {
-      {kShared, kShared, true},
-      {kShared, kExclusive, false},
-      {kExclusive, kShared, false},
-      {kExclusive, kExclusive, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
-    MemoryFileSystem fs;
-    fs.AddFile("camp.chl", ByteVector(10, 1));
-    auto a = OpenRead(fs, "camp.chl");
-    auto b = OpenRead(fs, "camp.chl");
-    ASSERT_TRUE((c.first == kShared ? a->LockShared(false) : a->Lock(false)).ok());
-    const Status asked = c.second == kShared ? b->LockShared(false) : b->Lock(false);
-    EXPECT_EQ(asked.ok(), c.granted);
-    if (!c.granted) {
-      EXPECT_TRUE(fs.Means(asked.error, FileCondition::kLockHeld)) << asked.message;
-      // Released, the lock is free for the other.
-      ASSERT_TRUE(a->Unlock().ok());
-      EXPECT_TRUE((c.second == kShared ? b->LockShared(false) : b->Lock(false)).ok());
-    }
-  }
 }
 
 TEST(FileLockTest, LockWithPatienceGivesUpOnlyOnALockHeldElsewhere) {

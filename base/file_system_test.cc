@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/byte_patterns.h"
 #include "testing/memory_file_system.h"
 #include "testing/system_errors.h"
 
@@ -17,17 +18,11 @@ namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
 
-ByteVector Count(std::size_t n) {
-  ByteVector bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i);
-  return bytes;
-}
-
 class FileLayerTest : public ::testing::Test {
  protected:
   FileLayerTest() {
     fs.AddDirectory("sub");
-    fs.AddFile("camp.chl", Count(15));
+    fs.AddFile("camp.chl", Pattern(15, 0, 1));
   }
   std::unique_ptr<File> Open(const std::string& path) {
     std::unique_ptr<File> file;
@@ -38,8 +33,8 @@ class FileLayerTest : public ::testing::Test {
 };
 
 TEST_F(FileLayerTest, OpenTellsMissingFromEveryOtherFailure) {
-  fs.AddFile("readonly.chl", Count(3), 0444);
-  fs.AddFile("writeonly.chl", Count(3), 0200);
+  fs.AddFile("readonly.chl", Pattern(3, 0, 1), 0444);
+  fs.AddFile("writeonly.chl", Pattern(3, 0, 1), 0200);
   fs.AddLink("dangling", "gone.chl");
   fs.AddLink("loop", "loop");
   const struct {
@@ -91,17 +86,17 @@ TEST_F(FileLayerTest, WholeTransfersGoOnAfterShortOnes) {
     auto file = Open("camp.chl");
     ByteVector out(13);
     ASSERT_TRUE(ReadFully(*file, 2, out).ok());
-    const ByteVector all = Count(15);
+    const ByteVector all = Pattern(15, 0, 1);
     EXPECT_EQ(out, ByteVector(all.begin() + 2, all.end()));
     const ByteVector data(20, 0xAB);
     std::size_t written = 0;
     ASSERT_TRUE(WriteFully(*file, 5, data, &written).ok());
     EXPECT_EQ(written, 20u);
-    ByteVector expected = Count(5);
+    ByteVector expected = Pattern(5, 0, 1);
     expected.insert(expected.end(), 20, 0xAB);
     EXPECT_EQ(fs.Contents("camp.chl"), expected);
     ASSERT_TRUE(file->Close().ok());
-    fs.AddFile("camp.chl", Count(15));
+    fs.AddFile("camp.chl", Pattern(15, 0, 1));
   }
 }
 

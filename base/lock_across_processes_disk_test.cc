@@ -11,28 +11,21 @@
 #include <string>
 
 #include "base/file_system.h"
-#include "testing/temporary_folder.h"
+#include "testing/disk_fixture.h"
 
 namespace quib {
 namespace {
 
-class LockAcrossProcessesDiskTest : public ::testing::Test {
- protected:
-  std::string At(const std::string& name) const { return dir_ + "/" + name; }
-
-  TemporaryFolder folder_{"quib-file-layer"};
-  std::string dir_ = folder_.utf8();
-  FileSystem& fs_ = RealFileSystem();
-};
+using LockAcrossProcessesDiskTest = RealDiskTest;
 
 TEST_F(LockAcrossProcessesDiskTest, ALockExcludesEveryOtherOpenFileUntilClosed) {
   std::unique_ptr<File> file;
-  ASSERT_TRUE(fs_.CreateNew(At("qbst.exe"), 0644, &file).ok());
+  ASSERT_TRUE(fs_.CreateNew(Path("qbst.exe"), 0644, &file).ok());
   ASSERT_TRUE(file->Close().ok());
   std::unique_ptr<File> first;
   std::unique_ptr<File> second;
-  ASSERT_TRUE(fs_.OpenExisting(At("qbst.exe"), &first).ok());
-  ASSERT_TRUE(fs_.OpenExisting(At("qbst.exe"), &second).ok());
+  ASSERT_TRUE(fs_.OpenExisting(Path("qbst.exe"), &first).ok());
+  ASSERT_TRUE(fs_.OpenExisting(Path("qbst.exe"), &second).ok());
   ASSERT_TRUE(first->Lock(false).ok());
   EXPECT_EQ(second->Lock(false).error, EWOULDBLOCK);
   // Another process waits until the first closes its file. (The copies of the two descriptors
@@ -41,7 +34,7 @@ TEST_F(LockAcrossProcessesDiskTest, ALockExcludesEveryOtherOpenFileUntilClosed) 
   if (child == 0) {
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     std::unique_ptr<File> third;
-    const bool ok = fs_.OpenExisting(At("qbst.exe"), &third).ok() && third->Lock(true).ok();
+    const bool ok = fs_.OpenExisting(Path("qbst.exe"), &third).ok() && third->Lock(true).ok();
     std::_Exit(ok ? 0 : 1);
   }
   ASSERT_TRUE(first->Close().ok());

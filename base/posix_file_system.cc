@@ -193,7 +193,16 @@ class PosixFileSystem final : public FileSystem {
     std::vector<char> name(prefix.begin(), prefix.end());
     for (char c : std::string_view(".XXXXXX")) name.push_back(c);
     name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    // mkostemp draws its names from the clock; where the clock moves by the millisecond (the
+    // browser's), every name it draws within one is the same, and it gives up with EEXIST:
+    // tried again once the clock has moved.
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    for (int again = 0; fd < 0 && errno == EEXIST && again < 10; ++again) {
+      const struct timespec pause = {0, 1000000};
+      ::nanosleep(&pause, nullptr);
+      std::fill(name.end() - 7, name.end() - 1, 'X');
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+    }
     if (fd < 0) return LastError();
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
       const Status status = LastError();

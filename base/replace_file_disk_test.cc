@@ -28,8 +28,9 @@
 #include <vector>
 
 #include "base/file_system.h"
-#include "testing/temporary_folder.h"
 #include "base/replace_file.h"
+#include "testing/byte_patterns.h"
+#include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
@@ -38,12 +39,6 @@ namespace fsys = std::filesystem;
 using ByteVector = std::vector<std::uint8_t>;
 
 constexpr uid_t kNobody = 65534;
-
-ByteVector Pattern(std::size_t size, std::uint8_t seed) {
-  ByteVector bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
-  return bytes;
-}
 
 // A campaign's size; the routine itself takes data of any size.
 constexpr std::size_t kChallengeSetSize = 15105;
@@ -145,13 +140,13 @@ class SaveFileDiskTest : public ::testing::Test {
   TemporaryFolder folder_{"quib-save"};
   std::string root_ = folder_.utf8();
   std::string mount_;
-  const ByteVector image_ = Pattern(kChallengeSetSize, 100);
+  const ByteVector image_ = Pattern(kChallengeSetSize, 100, 13);
 };
 
 TEST_F(SaveFileDiskTest, FileKeepsItsPermissionBits) {
   for (mode_t mode : {0600, 0640, 0664, 0604}) {
     const std::string path = Path("camp.chl");
-    WriteBytes(path, Pattern(30209, 1), mode);
+    WriteBytes(path, Pattern(30209, 1, 13), mode);
     const Status status = Save(path);
     ASSERT_TRUE(status.ok()) << status.message;
     EXPECT_EQ(ReadBytes(path), Image());
@@ -171,7 +166,7 @@ TEST_F(SaveFileDiskTest, NewFileGetsTheModeTheUmaskAllows) {
 
 TEST_F(SaveFileDiskTest, LinkStaysALinkAndItsTargetIsSaved) {
   ASSERT_EQ(::mkdir(Path("data").c_str(), 0755), 0);
-  WriteBytes(Path("data/real.chl"), Pattern(kChallengeSetSize, 1), 0600);
+  WriteBytes(Path("data/real.chl"), Pattern(kChallengeSetSize, 1, 13), 0600);
   ASSERT_EQ(::symlink("data/real.chl", Path("camp.chl").c_str()), 0);
   ASSERT_EQ(::symlink("camp.chl", Path("again.chl").c_str()), 0);  // a chain of two
 
@@ -195,7 +190,7 @@ TEST_F(SaveFileDiskTest, DanglingLinkGetsItsTargetCreated) {
 }
 
 TEST_F(SaveFileDiskTest, EveryNameOfAHardLinkedFileSeesTheNewBytes) {
-  WriteBytes(Path("camp.chl"), Pattern(30209, 1), 0600);
+  WriteBytes(Path("camp.chl"), Pattern(30209, 1, 13), 0600);
   ASSERT_EQ(::link(Path("camp.chl").c_str(), Path("game.chl").c_str()), 0);
   const Status status = Save(Path("camp.chl"));
   ASSERT_TRUE(status.ok()) << status.message;
@@ -208,7 +203,7 @@ TEST_F(SaveFileDiskTest, EveryNameOfAHardLinkedFileSeesTheNewBytes) {
 TEST_F(SaveFileDiskTest, FileKeepsItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const std::string path = Path("camp.chl");
-  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0644);
+  WriteBytes(path, Pattern(kChallengeSetSize, 1, 13), 0644);
   ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
   const Status status = Save(path);
   ASSERT_TRUE(status.ok()) << status.message;
@@ -226,7 +221,7 @@ TEST_F(SaveFileDiskTest, NearlyFullDiskIsSavedInPlace) {
     SCOPED_TRACE(size);
     const std::string path = mount_ + "/camp.chl";
     ::unlink((mount_ + "/filler").c_str());
-    WriteBytes(path, Pattern(size, 1), 0640);
+    WriteBytes(path, Pattern(size, 1, 13), 0640);
     Fill(mount_);
     ASSERT_LT(FreeBytes(mount_), kChallengeSetSize) << "the disk must have no room for a copy";
 
@@ -266,7 +261,7 @@ TEST_F(SaveFileDiskTest, UnwritableDirectoryIsSavedInPlaceAsAnUnprivilegedUser) 
     const std::string directory = Path(std::string("d") + std::to_string(&c - cases));
     const std::string path = directory + "/camp.chl";
     ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
-    const ByteVector before = Pattern(kChallengeSetSize, 1);
+    const ByteVector before = Pattern(kChallengeSetSize, 1, 13);
     WriteBytes(path, before, c.file_mode);
     if (root && c.file_to_nobody) {
       ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
@@ -321,7 +316,7 @@ bool SetAttribute(const std::string& path, const char* name, const ByteVector& v
 // do not let that user write, and its own attributes: the copy is given them all.
 TEST_F(SaveFileDiskTest, FileKeepsItsAclAndExtendedAttributes) {
   const std::string path = Path("camp.chl");
-  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0640);
+  WriteBytes(path, Pattern(kChallengeSetSize, 1, 13), 0640);
   const ByteVector acl = Acl({{kUserObj, 6, kNoId}, {kUser, 6, kNobody}, {kGroupObj, 4, kNoId},
                               {kMask, 4, kNoId}, {kOther, 0, kNoId}});
   std::string why;
@@ -346,7 +341,7 @@ TEST_F(SaveFileDiskTest, AFoldersDefaultAclNeverWidensTheFile) {
   const std::string folder = Path("shared");
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   const std::string path = folder + "/camp.chl";
-  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0600);
+  WriteBytes(path, Pattern(kChallengeSetSize, 1, 13), 0600);
   std::string why;
   if (!SetAttribute(folder, "system.posix_acl_default",
                     Acl({{kUserObj, 7, kNoId}, {kUser, 7, kNobody}, {kGroupObj, 5, kNoId},
@@ -364,7 +359,7 @@ TEST_F(SaveFileDiskTest, AFoldersDefaultAclNeverWidensTheFile) {
 TEST_F(SaveFileDiskTest, FileKeepsSetuidAndSetgidWithItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const std::string path = Path("camp.chl");
-  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0755);
+  WriteBytes(path, Pattern(kChallengeSetSize, 1, 13), 0755);
   ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod(path.c_str(), 06755), 0);
   const Status status = Save(path);
@@ -379,7 +374,7 @@ TEST_F(SaveFileDiskTest, FileKeepsSetuidAndSetgidWithItsOwner) {
 // writing nor replaced, whoever runs the program.
 TEST_F(SaveFileDiskTest, AFileWithNoWriteBitIsRefusedWhoeverAsks) {
   const std::string path = Path("camp.chl");
-  const ByteVector before = Pattern(kChallengeSetSize, 1);
+  const ByteVector before = Pattern(kChallengeSetSize, 1, 13);
   WriteBytes(path, before, 0444);
   const Status status = Save(path);
   EXPECT_EQ(status.error, EACCES) << status.message;
@@ -396,8 +391,8 @@ TEST_F(SaveFileDiskTest, AFileWithNoWriteBitIsRefusedWhoeverAsks) {
 TEST_F(SaveFileDiskTest, ALinkPlantedAfterTheReadIsRefused) {
   const std::string path = Path("camp.chl");
   const std::string victim = Path("victim");
-  WriteBytes(path, Pattern(kChallengeSetSize, 1), 0644);
-  WriteBytes(victim, Pattern(77, 9), 0600);
+  WriteBytes(path, Pattern(kChallengeSetSize, 1, 13), 0644);
+  WriteBytes(victim, Pattern(77, 9, 13), 0600);
   FileIdentity identity;
   ASSERT_TRUE(IdentifyFile(RealFileSystem(), path, &identity).ok());
   ASSERT_EQ(::unlink(path.c_str()), 0);
@@ -405,7 +400,7 @@ TEST_F(SaveFileDiskTest, ALinkPlantedAfterTheReadIsRefused) {
 
   const Status status = ReplaceFile(RealFileSystem(), path, &identity, Image(), "quibtask");
   EXPECT_TRUE(status.is(StatusKind::kRefusal)) << status.message;
-  EXPECT_EQ(ReadBytes(victim), Pattern(77, 9));
+  EXPECT_EQ(ReadBytes(victim), Pattern(77, 9, 13));
   EXPECT_TRUE(S_ISLNK(LinkStat(path).st_mode));
   EXPECT_EQ(Names(root_), (std::vector<std::string>{"camp.chl", "victim"}));
 }
@@ -438,7 +433,7 @@ TEST_F(SaveFileDiskTest, AFileSizeLimitLeavesTheOldFileOrTheNewOne) {
       SCOPED_TRACE(std::string(linked ? "hard-linked, " : "by copy, ") + std::to_string(limit));
       const std::string path = Path("camp.chl");
       ::unlink(Path("game.chl").c_str());
-      const ByteVector before = Pattern(kChallengeSetSize, 1);
+      const ByteVector before = Pattern(kChallengeSetSize, 1, 13);
       WriteBytes(path, before, 0644);
       if (linked) {
         ASSERT_EQ(::link(path.c_str(), Path("game.chl").c_str()), 0);

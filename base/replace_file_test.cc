@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/byte_patterns.h"
 #include "testing/memory_file_system.h"
 #include "testing/system_errors.h"
 
@@ -18,12 +19,6 @@ namespace quib {
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
-
-ByteVector Pattern(std::size_t size, std::uint8_t seed) {
-  ByteVector bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
-  return bytes;
-}
 
 // A campaign's size; the routine itself takes data of any size.
 constexpr std::size_t kSize = 15105;
@@ -68,8 +63,8 @@ class ReplaceFileTest : public ::testing::Test {
   }
 
   MemoryFileSystem fs;
-  const ByteVector image = Pattern(kSize, 100);
-  const ByteVector old = Pattern(kSize, 1);
+  const ByteVector image = Pattern(kSize, 100, 13);
+  const ByteVector old = Pattern(kSize, 1, 13);
 };
 
 TEST_F(ReplaceFileTest, ReplacesTheFileByAFlushedCopyAndKeepsItsMode) {
@@ -191,7 +186,7 @@ TEST_F(ReplaceFileTest, InPlaceWhereNoCopyCanBeMade) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes");
       fs = MemoryFileSystem{};
       c.setup(fs);
-      fs.AddFile(c.path, Pattern(size, 1), 0600);
+      fs.AddFile(c.path, Pattern(size, 1, 13), 0600);
       ASSERT_TRUE(Save(c.path).ok());
       EXPECT_EQ(fs.Contents(c.path), image);
       EXPECT_EQ(fs.Find(c.path)->mode, 0600u);
@@ -236,7 +231,7 @@ TEST_F(ReplaceFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
     SCOPED_TRACE(c.name);
     fs = MemoryFileSystem{};
     fs.AddDirectory("ro", 0555);
-    const ByteVector before = Pattern(c.size, 1);
+    const ByteVector before = Pattern(c.size, 1, 13);
     fs.AddFile("ro/camp.chl", before);
     c.setup(fs);
     const Status status = Save("ro/camp.chl");
@@ -371,20 +366,20 @@ TEST_F(ReplaceFileTest, WritesOnlyTheFileThatWasIdentified) {
     std::vector<std::string> unchanged;  // files that must keep their bytes
   } cases[] = {
       {"a link in place of the file",
-       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 1)); },
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 1, 13)); },
        [](MemoryFileSystem& fs) {
-         fs.AddFile("/etc/shadow", Pattern(99, 7), 0640);
+         fs.AddFile("/etc/shadow", Pattern(99, 7, 13), 0640);
          fs.AddLink("camp.chl", "/etc/shadow");
        },
        nullptr, {"/etc/shadow"}},
       {"another file in its place",
-       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 1)); },
-       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 9)); },
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 1, 13)); },
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 9, 13)); },
        nullptr, {"camp.chl"}},
       {"a link of the chain pointed elsewhere",
        [](MemoryFileSystem& fs) {
-         fs.AddFile("real.chl", Pattern(kSize, 1));
-         fs.AddFile("victim", Pattern(50, 3));
+         fs.AddFile("real.chl", Pattern(kSize, 1, 13));
+         fs.AddFile("victim", Pattern(50, 3, 13));
          fs.AddLink("camp.chl", "real.chl");
        },
        [](MemoryFileSystem& fs) { fs.AddLink("camp.chl", "victim"); },
@@ -392,18 +387,18 @@ TEST_F(ReplaceFileTest, WritesOnlyTheFileThatWasIdentified) {
       {"a link where a new file was to be made",
        [](MemoryFileSystem&) {},
        [](MemoryFileSystem& fs) {
-         fs.AddFile("victim", Pattern(50, 3));
+         fs.AddFile("victim", Pattern(50, 3, 13));
          fs.AddLink("camp.chl", "victim");
        },
        nullptr, {"victim"}},
       {"a file made where a new file was to be made",
        [](MemoryFileSystem&) {},
-       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(50, 3)); },
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(50, 3, 13)); },
        nullptr, {"camp.chl"}},
       {"a device in place of the file",
-       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 1)); },
+       [](MemoryFileSystem& fs) { fs.AddFile("camp.chl", Pattern(kSize, 1, 13)); },
        [](MemoryFileSystem& fs) {
-         fs.AddFile("camp.chl", Pattern(kSize, 4));
+         fs.AddFile("camp.chl", Pattern(kSize, 4, 13));
          fs.At("camp.chl").special = true;
        },
        "'camp.chl' is not a regular file", {"camp.chl"}},
@@ -443,8 +438,8 @@ TEST_F(ReplaceFileTest, AFileMovedAwayIsMadeAnewAndTheIdentityFollowsEachSave) {
   ASSERT_TRUE(IdentifyFile(fs, "camp.chl", &identity).ok());
   // By copy: real.chl is another inode after each save.
   ASSERT_TRUE(ReplaceFile(fs, "camp.chl", &identity, image, "quibtask").ok());
-  ASSERT_TRUE(ReplaceFile(fs, "camp.chl", &identity, Pattern(kSize, 50), "quibtask").ok());
-  EXPECT_EQ(fs.Contents("real.chl"), Pattern(kSize, 50));
+  ASSERT_TRUE(ReplaceFile(fs, "camp.chl", &identity, Pattern(kSize, 50, 13), "quibtask").ok());
+  EXPECT_EQ(fs.Contents("real.chl"), Pattern(kSize, 50, 13));
   ASSERT_TRUE(fs.Remove("real.chl").ok());
   ASSERT_TRUE(ReplaceFile(fs, "camp.chl", &identity, image, "quibtask").ok());
   EXPECT_EQ(fs.Contents("real.chl"), image);

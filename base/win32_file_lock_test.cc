@@ -1,5 +1,6 @@
-// The Windows layer's shared locks, held temporaries and a save over a file another handle
-// keeps open, on the real disk (under Wine in the tests of the Windows build).
+// The Windows layer's held temporaries and a save over a file another handle keeps open, on the
+// real disk (under Wine in the tests of the Windows build); its locks are the file seam's
+// contract's (testing/file_system_contract.h).
 #include <windows.h>
 #undef ReplaceFile  // windows.h's macro for ReplaceFileA: the name below is quib::ReplaceFile
 
@@ -7,8 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,57 +15,14 @@
 #include "base/file_lock.h"
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "testing/disk_fixture.h"
 
 namespace quib {
 namespace {
 
 namespace fsys = std::filesystem;
 
-class Win32FileLockTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static int count = 0;
-    folder_ = fsys::temp_directory_path() /
-              ("quib-win32-lock-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(++count));
-    fsys::create_directories(folder_);
-  }
-  void TearDown() override { fsys::remove_all(folder_); }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-  void Put(const std::string& name, const std::string& text) const {
-    std::ofstream(folder_ / name, std::ios::binary) << text;
-  }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  FileSystem& fs_ = RealFileSystem();
-  fsys::path folder_;
-};
-
-TEST_F(Win32FileLockTest, SharedLocksExcludeTheExclusiveOneAndNoRead) {
-  Put("camp.chl", "bytes");
-  std::unique_ptr<File> a;
-  std::unique_ptr<File> b;
-  ASSERT_TRUE(fs_.OpenForReading(Path("camp.chl"), &a).ok());
-  ASSERT_TRUE(fs_.OpenExisting(Path("camp.chl"), &b).ok());
-  ASSERT_TRUE(a->LockShared(false).ok());
-  EXPECT_TRUE(b->LockShared(false).ok());
-  ASSERT_TRUE(b->Unlock().ok());
-  const Status refused = b->Lock(false);
-  EXPECT_TRUE(fs_.Means(refused.error, FileCondition::kLockHeld)) << refused.message;
-  // The lock stops no read or write of the file's bytes.
-  EXPECT_EQ(Get("camp.chl"), "bytes");
-  std::size_t put = 0;
-  const std::string more = "BYTES";
-  EXPECT_TRUE(b->WriteAt(0, {reinterpret_cast<const std::uint8_t*>(more.data()), more.size()},
-                         &put).ok());
-  ASSERT_TRUE(a->Unlock().ok());
-  EXPECT_TRUE(b->Lock(false).ok());
-  ASSERT_TRUE(a->Close().ok());
-  ASSERT_TRUE(b->Close().ok());
-}
+using Win32FileLockTest = RealDiskTest;
 
 TEST_F(Win32FileLockTest, OnlyTemporariesNoOneHoldsAreRemoved) {
   std::string held_name;
@@ -77,10 +33,10 @@ TEST_F(Win32FileLockTest, OnlyTemporariesNoOneHoldsAreRemoved) {
   ASSERT_TRUE(CreateHeldTemporary(fs_, Path(".quibtask-save"), 0600, &left_name, &left).ok());
   ASSERT_TRUE(left->Close().ok());
   Put(".quibtask-save.keep.txt", "not a temporary");
-  RemoveAbandonedTemporaries(fs_, folder_.string(), ".quibtask-save");
+  RemoveAbandonedTemporaries(fs_, folder_.utf8(), ".quibtask-save");
   EXPECT_TRUE(fsys::exists(held_name));
   EXPECT_FALSE(fsys::exists(left_name));
-  EXPECT_TRUE(fsys::exists(folder_ / ".quibtask-save.keep.txt"));
+  EXPECT_TRUE(fsys::exists(folder_.path() / ".quibtask-save.keep.txt"));
   ASSERT_TRUE(held->Close().ok());
 }
 

@@ -250,12 +250,14 @@ class Win32File final : public File {
     return Status::Ok();
   }
 
+  // No lock held by this handle is nothing to release: Windows says so with ERROR_NOT_LOCKED,
+  // Wine with the lock violation.
   Status Unlock() override {
     if (!on_disk_) return Win32Error(ERROR_INVALID_FUNCTION);
     OVERLAPPED at = At(kLockOffset);
     if (!UnlockFileEx(handle_, 0, 1, 0, &at)) {
       const DWORD error = GetLastError();
-      if (error != ERROR_NOT_LOCKED) return Win32Error(error);
+      if (error != ERROR_NOT_LOCKED && error != ERROR_LOCK_VIOLATION) return Win32Error(error);
     }
     return Status::Ok();
   }

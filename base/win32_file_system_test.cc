@@ -17,12 +17,18 @@
 
 #include "base/file_system.h"
 #include "base/replace_file.h"
+#include "testing/file_system_contract.h"
 #include "testing/temporary_folder.h"
 
 namespace quib {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Why the contract's cases of links are not for the Windows layer.
+constexpr const char* kNoLinks =
+    "the Windows layer follows no symbolic links of its own (Windows opens a link's target "
+    "itself) and ReadLink finds none";
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -181,27 +187,6 @@ TEST_F(Win32FileSystemTest, NamesAreUtf8AndFoundWithoutRegardToCase) {
   EXPECT_EQ(Entries().size(), 2u);
 }
 
-TEST_F(Win32FileSystemTest, PositionedTransfersSizeAndTruncate) {
-  Put("qbst.exe", "0123456789");
-  std::unique_ptr<File> file;
-  ASSERT_TRUE(RealFileSystem().OpenExisting("qbst.exe", &file).ok());
-  ASSERT_TRUE(WriteFully(*file, 7, Bytes("ABCDE")).ok());  // past the end: the file grows
-  std::vector<std::uint8_t> out(4);
-  ASSERT_TRUE(ReadFully(*file, 2, out).ok());
-  EXPECT_EQ(out, Bytes("2345"));
-  std::uint64_t size = 0;
-  ASSERT_TRUE(file->Size(&size).ok());
-  EXPECT_EQ(size, 12u);
-  std::size_t got = 99;
-  ASSERT_TRUE(file->ReadAt(12, out, &got).ok());
-  EXPECT_EQ(got, 0u);  // the end
-  EXPECT_EQ(ReadFully(*file, 10, out).error, kErrorShortRead);
-  ASSERT_TRUE(file->Truncate(3).ok());
-  ASSERT_TRUE(file->Sync().ok());
-  ASSERT_TRUE(file->Close().ok());
-  EXPECT_EQ(Get("qbst.exe"), "012");
-}
-
 TEST_F(Win32FileSystemTest, AFileHeldOpenWithoutShareDeleteIsRewrittenInPlace) {
   Put("camp.chl", "old contents");
   const HANDLE held = CreateFileW(L"camp.chl", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -227,67 +212,57 @@ TEST(Win32PathsTest, FoldersAndJoinsWithBothSeparatorsAndDrives) {
   for (const auto& [folder, joined] : joins) EXPECT_EQ(JoinPath(folder, "x"), joined) << folder;
 }
 
-// The operations the safe replace, the install and the kept edits stand on: a new name
-// never taken twice, the folder's names, one lock at a time, a file's identity and its mode.
-TEST_F(Win32FileSystemTest, CreateNewListLockAndIdentity) {
+// What is Windows' own beside the contract: the DOS numbers of a taken name, a missing folder and
+// a held lock; a name found whatever its ASCII case, as the same file; the write bits as the
+// read-only attribute.
+TEST_F(Win32FileSystemTest, DosNumbersCaseAndTheReadOnlyAttribute) {
   FileSystem& real = RealFileSystem();
   std::unique_ptr<File> file;
   ASSERT_TRUE(real.CreateNew("new.chl", 0666, &file).ok());
-  const Status taken = real.CreateNew("new.chl", 0666, &file);
-  EXPECT_EQ(taken.error, 80);
-  EXPECT_TRUE(real.Means(taken.error, FileCondition::kExists));
+  EXPECT_EQ(real.CreateNew("new.chl", 0666, &file).error, 80);
   EXPECT_EQ(real.CreateNew("nodir\\new.chl", 0666, &file).error, 3);
-
-  std::unique_ptr<File> named_in_utf8;
-  ASSERT_TRUE(real.CreateNew("caf\xc3\xa9.chl", 0666, &named_in_utf8).ok());
-  ASSERT_TRUE(WriteFully(*named_in_utf8, 0, Bytes("abcd")).ok());
-  ASSERT_TRUE(named_in_utf8->Close().ok());
-  ASSERT_TRUE(file->Close().ok());
   std::vector<std::string> names;
-  ASSERT_TRUE(real.ListDirectory(".", &names).ok());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"caf\xc3\xa9.chl", "new.chl"}));
   EXPECT_EQ(real.ListDirectory("nodir", &names).error, 3);
+  ASSERT_TRUE(file->Close().ok());
 
-  // Two opens of one file are one file; the other name is another.
   std::unique_ptr<File> first;
   std::unique_ptr<File> second;
   ASSERT_TRUE(real.OpenExisting("new.chl", &first).ok());
   ASSERT_TRUE(real.OpenExisting("NEW.CHL", &second).ok());
   FileInfo a;
   FileInfo b;
-  FileInfo named;
-  FileInfo other;
   ASSERT_TRUE(first->Info(&a).ok());
   ASSERT_TRUE(second->Info(&b).ok());
-  ASSERT_TRUE(real.Stat("new.chl", &named).ok());
-  ASSERT_TRUE(real.Stat("caf\xc3\xa9.chl", &other).ok());
   EXPECT_EQ(std::make_pair(a.device, a.inode), std::make_pair(b.device, b.inode));
-  EXPECT_EQ(std::make_pair(a.device, a.inode), std::make_pair(named.device, named.inode));
-  EXPECT_NE(std::make_pair(a.device, a.inode), std::make_pair(other.device, other.inode));
-  EXPECT_TRUE(a.is_regular);
-  EXPECT_EQ(a.links, 1u);
-  EXPECT_EQ(other.size, 4u);
-
-  // One lock at a time; the locked file is still read and written through the other open.
   ASSERT_TRUE(first->Lock(false).ok());
-  const Status held = second->Lock(false);
-  EXPECT_EQ(held.error, 33);
-  EXPECT_TRUE(real.Means(held.error, FileCondition::kLockHeld));
-  EXPECT_TRUE(WriteFully(*second, 0, Bytes("xy")).ok());
+  EXPECT_EQ(second->Lock(false).error, 33);
   ASSERT_TRUE(first->Close().ok());
-  EXPECT_TRUE(second->Lock(true).ok());
 
   // The write bits are the read-only attribute.
   ASSERT_TRUE(second->ChangeMode(0444).ok());
   ASSERT_TRUE(second->Info(&b).ok());
   EXPECT_EQ(b.mode, 0444u);
+  EXPECT_NE(GetFileAttributesW(L"new.chl") & FILE_ATTRIBUTE_READONLY, 0u);
   ASSERT_TRUE(second->ChangeMode(0644).ok());
   ASSERT_TRUE(second->Info(&b).ok());
   EXPECT_EQ(b.mode, 0666u);
   EXPECT_TRUE(second->Close().ok());
-  EXPECT_EQ(Get("new.chl"), "xy");
 }
+
+// The file seam's contract (testing/file_system_contract.h) on the Windows disk.
+INSTANTIATE_TEST_SUITE_P(
+    Disk, FileSystemContractTest,
+    ::testing::Values(FileSystemContractRow{
+        "Windows",
+        DiskScratch,
+        {{"LinksAreFollowedRelativeToTheirFolder", kNoLinks},
+         {"ReadLinkGivesTheTargetAsItWasWritten", kNoLinks},
+         {"OpeningALoopOfLinksIsTooManyLinks", kNoLinks},
+         {"DanglingLinksAndLoops", kNoLinks},
+         {"NewFilesTakeTheModeAsked",
+          "Windows keeps no mode but the read-only attribute (the write bits, checked by "
+          "DosNumbersCaseAndTheReadOnlyAttribute)"}},
+        {FileCondition::kOwnerRefused, FileCondition::kTooLarge}}));
 
 }  // namespace
 }  // namespace quib

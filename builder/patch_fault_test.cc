@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "builder/patch.h"
+#include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_patch_streams.h"
@@ -27,11 +28,6 @@ using ByteVector = std::vector<std::uint8_t>;
 constexpr char kBanner[] = "Challenge Mode Builder \r\nVarnick - February 1997\r\n";
 constexpr char kDone[] = "Challenge Mode Builder \r\nVarnick - February 1997\r\n\r\nAll Done!\r\n";
 
-ByteVector Filled(std::size_t size, std::uint8_t seed) {
-  ByteVector bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return bytes;
-}
 
 // The three regions in executable order: (offset, size).
 const std::pair<std::size_t, std::size_t> kRegions[] = {{411861, 330}, {415688, 7425},
@@ -141,7 +137,7 @@ std::vector<Row> Rows(const Error& e) {
 
 class PatchFaultTest : public ::testing::Test {
  protected:
-  PatchFaultTest() : chl_(Filled(15105, 1)), exe_(Filled(491805, 2)) {
+  PatchFaultTest() : chl_(Pattern(15105, 1, 7)), exe_(Pattern(491805, 2, 7)) {
     fs_.AddFile("camp.chl", chl_);
     fs_.AddFile("qbst.exe", exe_);
   }
@@ -159,8 +155,8 @@ class PatchFaultTest : public ::testing::Test {
 // Every operation in turn fails once with each error; EPERM, numbered 1 like a refusal, is
 // still a file error.
 TEST(PatchFaultTableTest, EachOperationFailsOnce) {
-  const ByteVector chl = Filled(15105, 1);
-  const ByteVector exe = Filled(491805, 2);
+  const ByteVector chl = Pattern(15105, 1, 7);
+  const ByteVector exe = Pattern(491805, 2, 7);
   for (const Error& e : kErrors) {
     const std::vector<Row> rows = Rows(e);
     ASSERT_EQ(rows.size(), 14u + 1 + 5 + 3 + 4);
@@ -389,8 +385,8 @@ TEST(PatchSwapTest, TheCopyGoesIntoTheFileThatWasCheckedNotOneSwappedIn) {
   const TemporaryFolder folder("quibpatch-swap");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
-  const ByteVector chl = Filled(15105, 3);
-  const ByteVector exe = Filled(491805, 4);
+  const ByteVector chl = Pattern(15105, 3, 7);
+  const ByteVector exe = Pattern(491805, 4, 7);
   WriteFile("camp.chl", chl);
   WriteFile("qbst.exe", exe);
 

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
+#include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_patch_streams.h"
@@ -23,12 +23,6 @@ constexpr std::size_t kExeSize = 491805;
 constexpr char kBanner[] = "Challenge Mode Builder \r\nVarnick - February 1997\r\n";
 constexpr char kClosing[] = "\r\nAll Done!\r\n";
 
-std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> bytes(n);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-  return bytes;
-}
 
 std::vector<std::string> Writes(const MemoryFileSystem& fs) {
   std::vector<std::string> writes;

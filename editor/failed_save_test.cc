@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/frame.h"
+#include "testing/byte_patterns.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_console.h"
 #include "testing/system_errors.h"
@@ -15,12 +16,6 @@ namespace quib {
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
-
-ByteVector Pattern(std::size_t size, std::uint8_t seed) {
-  ByteVector bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
-  return bytes;
-}
 
 ByteVector Bytes(const ChallengeSet& set) { return ByteVector(set.bytes.begin(), set.bytes.end()); }
 
@@ -38,7 +33,7 @@ class FailedSaveTest : public ::testing::Test {
   }
   void DrawMenuAndWait() { EXPECT_THROW(MainMenu(editor), KeyboardClosed); }
 
-  const ByteVector old = Pattern(kChallengeSetSize, 1);
+  const ByteVector old = Pattern(kChallengeSetSize, 1, 13);
   MemoryFileSystem fs;
   ScriptedConsole console;
   Editor editor{console, fs};
@@ -124,13 +119,13 @@ TEST_F(FailedSaveTest, TheErrorLineIsShownOnceAndFitsTheRow) {
 // writes nothing, says why on the message row, and the editor keeps its edits. Once that link
 // is moved away, S makes the campaign anew.
 TEST_F(FailedSaveTest, ALinkPlantedWhileEditingIsRefusedAndTheEditsStay) {
-  fs.AddFile("victim", Pattern(40, 9), 0600);
+  fs.AddFile("victim", Pattern(40, 9, 13), 0600);
   fs.AddLink("camp.chl", "victim");
   console.Keys("S");
   MainMenu(editor);
   EXPECT_FALSE(editor.quit_flag);
   EXPECT_EQ(editor.challenge_set, edited);
-  EXPECT_EQ(fs.Contents("victim"), Pattern(40, 9));
+  EXPECT_EQ(fs.Contents("victim"), Pattern(40, 9, 13));
   EXPECT_EQ(fs.Find("camp.chl")->link, "victim");
   DrawMenuAndWait();
   EXPECT_EQ(console.Row(22),
@@ -141,7 +136,7 @@ TEST_F(FailedSaveTest, ALinkPlantedWhileEditingIsRefusedAndTheEditsStay) {
   MainMenu(editor);
   EXPECT_TRUE(editor.quit_flag);
   EXPECT_EQ(fs.Contents("camp.chl"), Bytes(edited));
-  EXPECT_EQ(fs.Contents("victim"), Pattern(40, 9));
+  EXPECT_EQ(fs.Contents("victim"), Pattern(40, 9, 13));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
 #include "editor/start_note.h"
+#include "testing/byte_patterns.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_console.h"
 
@@ -38,12 +39,6 @@ std::string MenuScreen(const std::string& mission) {
   return screen;
 }
 
-std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return bytes;
-}
-
 ChallengeSet DefaultSet() {
   ChallengeSet set;
   FillDefaultChallengeSet(set);
@@ -67,7 +62,7 @@ class FrameTest : public ::testing::Test {
 };
 
 TEST_F(FrameTest, MainMenuLayoutAndPromptCursor) {
-  fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 1));
+  fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 1, 7));
   Load();
   DrawMenuAndWait();
   EXPECT_EQ(console.Screen(), MenuScreen("1"));
@@ -147,7 +142,7 @@ TEST_F(FrameTest, KeysThatDoNothingReturnAndTheMenuIsDrawnAgain) {
 }
 
 TEST_F(FrameTest, QuitKeysEndTheRunWithoutWritingAndClearTheScreen) {
-  fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 3));
+  fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 3, 7));
   for (std::uint8_t key : {std::uint8_t{'Q'}, std::uint8_t{'q'}, kKeyEsc}) {
     Load();
     editor.challenge_set.bytes[100] ^= 0xff;  // an edit, to be dropped
@@ -157,20 +152,20 @@ TEST_F(FrameTest, QuitKeysEndTheRunWithoutWritingAndClearTheScreen) {
     EXPECT_EQ(console.Screen(), std::string(24, '\n'));
     EXPECT_EQ(console.CursorColumn(), 1);
     EXPECT_EQ(console.CursorRow(), 1);
-    EXPECT_EQ(fs.Contents("camp.chl"), Pattern(kChallengeSetSize, 3));
+    EXPECT_EQ(fs.Contents("camp.chl"), Pattern(kChallengeSetSize, 3, 7));
   }
 }
 
 TEST_F(FrameTest, SaveKeysWriteTheImageAndEndTheRun) {
   for (std::uint8_t key : {std::uint8_t{'S'}, std::uint8_t{'s'}}) {
-    fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 5));
+    fs.AddFile("camp.chl", Pattern(kChallengeSetSize, 5, 7));
     Load();
     editor.challenge_set.bytes[0] = 'Z';
     console.Key(key);
     RunEditor(editor);
     EXPECT_TRUE(editor.quit_flag);
     EXPECT_EQ(console.Screen(), std::string(24, '\n'));
-    std::vector<std::uint8_t> expected = Pattern(kChallengeSetSize, 5);
+    std::vector<std::uint8_t> expected = Pattern(kChallengeSetSize, 5, 7);
     expected[0] = 'Z';
     EXPECT_EQ(fs.Contents("camp.chl"), expected);
     EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
@@ -323,7 +318,7 @@ TEST_F(FrameTest, SizeRules) {
   } cases[] = {{15104, false}, {15105, true}, {15106, true}, {30209, true}, {30210, false},
                {0, false}};
   for (const auto& c : cases) {
-    const std::vector<std::uint8_t> bytes = Pattern(c.size, 9);
+    const std::vector<std::uint8_t> bytes = Pattern(c.size, 9, 7);
     fs.AddFile("camp.chl", bytes);
     fs.log.clear();
     editor.challenge_set = ChallengeSet{};
@@ -353,11 +348,11 @@ TEST_F(FrameTest, SizeRules) {
 
 TEST_F(FrameTest, LongerFileIsSavedBackAsExactly15105Bytes) {
   for (std::size_t size : {15106u, 30209u}) {
-    fs.AddFile("camp.chl", Pattern(size, 2));
+    fs.AddFile("camp.chl", Pattern(size, 2, 7));
     Load();
     console.Keys("S");
     RunEditor(editor);
-    std::vector<std::uint8_t> expected = Pattern(size, 2);
+    std::vector<std::uint8_t> expected = Pattern(size, 2, 7);
     expected.resize(kChallengeSetSize);
     EXPECT_EQ(fs.Contents("camp.chl"), expected) << size;
   }
@@ -401,7 +396,7 @@ TEST_F(FrameTest, MissingFileThenQuitLeavesNoFile) {
 // Every open failure but a missing file in an existing directory stops with 103.
 TEST_F(FrameTest, OpenFailuresOtherThanMissingAre103) {
   fs.AddDirectory("dir");
-  fs.AddFile("readonly.chl", Pattern(kChallengeSetSize, 1), 0444);
+  fs.AddFile("readonly.chl", Pattern(kChallengeSetSize, 1, 7), 0444);
   const struct {
     const char* path;
     const char* reason;
@@ -416,7 +411,7 @@ TEST_F(FrameTest, OpenFailuresOtherThanMissingAre103) {
     EXPECT_EQ(status.message, "cannot open '" + std::string(c.path) +
                                   "' for reading and writing: " + c.reason + " (error 103)");
   }
-  EXPECT_EQ(fs.Contents("readonly.chl"), Pattern(kChallengeSetSize, 1));
+  EXPECT_EQ(fs.Contents("readonly.chl"), Pattern(kChallengeSetSize, 1, 7));
   EXPECT_FALSE(fs.Exists("nodir/camp.chl"));
 }
 

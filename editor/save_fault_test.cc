@@ -9,6 +9,7 @@
 
 #include "base/replace_file.h"
 #include "editor/frame.h"
+#include "testing/byte_patterns.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_console.h"
 #include "testing/system_errors.h"
@@ -203,8 +204,7 @@ TEST(LoadFaultTest, EachOperationOfLoadingFailsOnceAndTheFileIsOnlyRead) {
 TEST(LoadFaultTest, ShortReadsLoadTheWholeFile) {
   for (const std::size_t max_transfer : {std::size_t{1}, std::size_t{1000}, std::size_t{7000}}) {
     MemoryFileSystem fs;
-    ByteVector bytes(kChallengeSetSize);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    const ByteVector bytes = Pattern(kChallengeSetSize, 0, 7);
     fs.AddFile("camp.chl", bytes);
     fs.max_transfer = max_transfer;
     ScriptedConsole console;

@@ -11,6 +11,7 @@
 #include "challenge/default_set.h"
 #include "install/install.h"
 #include "install/installed_campaign.h"
+#include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
 
-ByteVector Filled(std::size_t size, std::uint8_t seed) {
-  ByteVector bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
-  return bytes;
-}
 
 ByteVector BytesOf(const ChallengeSet& set) {
   return ByteVector(set.bytes.begin(), set.bytes.end());
@@ -44,7 +40,7 @@ class InstallResultTest : public ::testing::Test {
  protected:
   InstallResultTest() {
     FillDefaultChallengeSet(held_);
-    game_ = InstalledBytes(Filled(491805, 3), BytesOf(held_));
+    game_ = InstalledBytes(Pattern(491805, 3, 13), BytesOf(held_));
     campaign_ = held_;
     SetSlot(campaign_, 4, 49, 2000);
     fs_.AddFile("qbst.exe", game_);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/system_errors.h"
@@ -21,11 +22,6 @@ namespace {
 using ByteVector = std::vector<std::uint8_t>;
 constexpr char kRecord[] = "qbst.exe.undo";
 
-ByteVector Filled(std::size_t size, std::uint8_t seed) {
-  ByteVector bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 11);
-  return bytes;
-}
 
 ChallengeSet SetOf(const ByteVector& bytes) {
   ChallengeSet set;
@@ -65,7 +61,7 @@ InstallRun Recover(MemoryFileSystem& fs, bool keep_faults = false) {
 
 class InstallTest : public ::testing::Test {
  protected:
-  InstallTest() : chl_(Filled(15105, 5)), exe_(Filled(491805, 6)) {
+  InstallTest() : chl_(Pattern(15105, 5, 11)), exe_(Pattern(491805, 6, 11)) {
     new_exe_ = InstalledBytes(exe_, chl_);
   }
 
@@ -313,8 +309,8 @@ TEST_F(InstallTest, AGameWithoutAWriteBitIsRefusedByTheOpenForRootToo) {
 }
 
 TEST(GameRegionsTest, TheRegionsOfACampaignAreThoseOfTheInstalledGame) {
-  const ByteVector chl = Filled(15105, 9);
-  const ByteVector exe = Filled(491805, 10);
+  const ByteVector chl = Pattern(15105, 9, 11);
+  const ByteVector exe = Pattern(491805, 10, 11);
   ChallengeSet set;
   std::copy(chl.begin(), chl.end(), set.bytes.begin());
   const ByteVector installed = InstalledBytes(exe, chl);

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "challenge/default_set.h"
 #include "install/install.h"
 #include "install/patch_map.h"
+#include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 
@@ -19,12 +19,6 @@ namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
 
-ByteVector RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  ByteVector bytes(n);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-  return bytes;
-}
 
 ChallengeSet SetOf(const ByteVector& bytes) {
   ChallengeSet set;

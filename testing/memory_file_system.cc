@@ -55,11 +55,19 @@ const char* FileOpName(FileOp op) {
   return "?";
 }
 
+// An open file is its node, not its name: a rename moves it along with the node, and a removal
+// or a replacing rename leaves it on the node, kept unnamed (its data whole, as on POSIX). Its
+// log lines, fault hook and locks name the path it was opened by until then.
 class MemoryFile final : public File {
  public:
   MemoryFile(MemoryFileSystem* fs, std::string path, bool writable)
-      : fs_(fs), path_(std::move(path)), writable_(writable) {}
-  ~MemoryFile() override { ReleaseAll(); }
+      : fs_(fs), path_(path), key_(std::move(path)), writable_(writable) {
+    fs_->open_files_.insert(this);
+  }
+  ~MemoryFile() override {
+    ReleaseAll();
+    fs_->open_files_.erase(this);
+  }
 
   Status Size(std::uint64_t* size) override {
     MemoryFileSystem::Node* node = Node(FileOp::kSize);
@@ -156,16 +164,17 @@ class MemoryFile final : public File {
   Status Lock(bool wait) override {
     Node(FileOp::kLock);
     if (!status_.ok()) return status_;
-    const auto it = fs_->locked_.find(path_);
+    const auto it = fs_->locked_.find(key_);
     if (it != fs_->locked_.end() && it->second != this) return Fail(wait ? EDEADLK : EWOULDBLOCK);
     if (SharedElsewhere()) return Fail(wait ? EDEADLK : EWOULDBLOCK);
     ReleaseShared();
-    fs_->locked_[path_] = this;
+    fs_->locked_[key_] = this;
     return Status::Ok();
   }
 
   // --- The bounded lock wait: as Lock with wait (one thread cannot wait: a lock held
-  // elsewhere is EDEADLK); logged and hooked as "lock".
+  // elsewhere is EDEADLK, where a real layer gives up at the bound, so that a caller that
+  // waits again and again ends); logged and hooked as "lock".
   Status LockWithin(int milliseconds) override {
     (void)milliseconds;
     return Lock(true);
@@ -176,10 +185,10 @@ class MemoryFile final : public File {
   Status LockShared(bool wait) override {
     Node(FileOp::kLockShared);
     if (!status_.ok()) return status_;
-    const auto it = fs_->locked_.find(path_);
+    const auto it = fs_->locked_.find(key_);
     if (it != fs_->locked_.end() && it->second != this) return Fail(wait ? EDEADLK : EWOULDBLOCK);
     if (it != fs_->locked_.end()) fs_->locked_.erase(it);
-    std::vector<const File*>& holders = fs_->shared_locked_[path_];
+    std::vector<const File*>& holders = fs_->shared_locked_[key_];
     if (std::find(holders.begin(), holders.end(), this) == holders.end()) holders.push_back(this);
     return Status::Ok();
   }
@@ -213,7 +222,7 @@ class MemoryFile final : public File {
   }
   // Whether another open file holds a shared lock on this file's path.
   bool SharedElsewhere() const {
-    const auto it = fs_->shared_locked_.find(path_);
+    const auto it = fs_->shared_locked_.find(key_);
     if (it == fs_->shared_locked_.end()) return false;
     return std::any_of(it->second.begin(), it->second.end(),
                        [this](const File* f) { return f != this; });
@@ -229,17 +238,18 @@ class MemoryFile final : public File {
     fs_->log.push_back(line);
     status_ = closed_ ? Fail(EBADF) : fs_->Check(op, path_);
     if (!status_.ok()) return nullptr;
-    auto it = fs_->nodes_.find(path_);
-    if (it == fs_->nodes_.end()) {
-      // The file was removed or renamed while open: it lives on unnamed, as on POSIX.
-      it = fs_->nodes_.emplace("\x01" + path_, MemoryFileSystem::Node{}).first;
-      path_ = it->first;
+    auto it = fs_->nodes_.find(key_);
+    if (it == fs_->nodes_.end()) {  // a node taken away past the layer: an empty file
+      it = fs_->nodes_.emplace("\x01" + key_, MemoryFileSystem::Node{}).first;
+      key_ = it->first;
     }
     return &it->second;
   }
 
+  friend class MemoryFileSystem;
   MemoryFileSystem* fs_;
-  std::string path_;
+  std::string path_;  // the name it was opened by
+  std::string key_;   // its node's key in nodes_
   bool writable_;
   Status status_;
   bool closed_ = false;
@@ -305,7 +315,7 @@ MemoryFileSystem::Node* MemoryFileSystem::Resolve(const std::string& path, std::
   for (int depth = 0; depth < 40; ++depth) {
     const auto it = nodes_.find(current);
     if (it == nodes_.end()) {
-      *error = ENOENT;
+      *error = NoFolderError(DirectoryOf(current));
       return nullptr;
     }
     if (it->second.link.empty()) {
@@ -325,6 +335,36 @@ bool MemoryFileSystem::DirectoryExists(const std::string& path) const {
   if (path == "." || path == "/") return true;
   const Node* node = Find(path);
   return node && node->directory;
+}
+
+int MemoryFileSystem::NoFolderError(const std::string& folder) const {
+  for (std::string at = folder; at != "." && at != "/"; at = DirectoryOf(at)) {
+    if (const Node* node = Find(at)) return node->directory || !node->link.empty() ? ENOENT : ENOTDIR;
+  }
+  return ENOENT;
+}
+
+void MemoryFileSystem::MoveOpenFiles(const std::string& from, const std::string& to) {
+  for (MemoryFile* file : open_files_) {
+    if (file->key_ == from) file->key_ = to;
+  }
+  if (const auto it = locked_.find(from); it != locked_.end()) {
+    locked_[to] = it->second;
+    locked_.erase(from);
+  }
+  if (const auto it = shared_locked_.find(from); it != shared_locked_.end()) {
+    shared_locked_[to] = std::move(it->second);
+    shared_locked_.erase(from);
+  }
+}
+
+void MemoryFileSystem::KeepForOpenFiles(const std::string& path) {
+  const bool open = std::any_of(open_files_.begin(), open_files_.end(),
+                                [&path](const MemoryFile* file) { return file->key_ == path; });
+  if (!open || !nodes_.contains(path)) return;
+  const std::string unnamed = "\x01" + std::to_string(++unnamed_counter_);
+  nodes_[unnamed] = std::move(nodes_.at(path));
+  MoveOpenFiles(path, unnamed);
 }
 
 bool MemoryFileSystem::DirectoryWritable(const std::string& path) const {
@@ -369,7 +409,7 @@ Status MemoryFileSystem::CreateTemporary(const std::string& prefix, unsigned mod
   log.push_back("create " + name);
   if (Status s = Check(FileOp::kCreate, name); !s.ok()) return s;
   const std::string directory = DirectoryOf(name);
-  if (!DirectoryExists(directory)) return Fail(ENOENT);
+  if (!DirectoryExists(directory)) return Fail(NoFolderError(directory));
   if (!DirectoryWritable(directory)) return Fail(EACCES);
   if (nodes_.contains(name)) return Fail(EEXIST);
   nodes_[name] = NewNode({}, mode);
@@ -419,20 +459,25 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
   log.push_back("rename " + from + " " + to);
   if (Status s = Check(FileOp::kRename, from); !s.ok()) return s;
   const auto it = nodes_.find(from);
-  if (it == nodes_.end() || !DirectoryExists(DirectoryOf(to))) return Fail(ENOENT);
+  if (it == nodes_.end()) return Fail(NoFolderError(DirectoryOf(from)));
+  if (!DirectoryExists(DirectoryOf(to))) return Fail(NoFolderError(DirectoryOf(to)));
   if (!DirectoryWritable(DirectoryOf(from)) || !DirectoryWritable(DirectoryOf(to))) {
     return Fail(EACCES);
   }
+  if (from == to) return Status::Ok();
   Node node = std::move(it->second);
   nodes_.erase(it);
+  KeepForOpenFiles(to);
   nodes_[to] = std::move(node);
+  MoveOpenFiles(from, to);
   return Status::Ok();
 }
 
 Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   log.push_back("rename-noreplace " + from + " " + to);
   if (Status s = Check(FileOp::kRenameNoReplace, from); !s.ok()) return s;
-  if (!nodes_.contains(from) || !DirectoryExists(DirectoryOf(to))) return Fail(ENOENT);
+  if (!nodes_.contains(from)) return Fail(NoFolderError(DirectoryOf(from)));
+  if (!DirectoryExists(DirectoryOf(to))) return Fail(NoFolderError(DirectoryOf(to)));
   if (nodes_.contains(to)) return Fail(EEXIST);
   if (!DirectoryWritable(DirectoryOf(from)) || !DirectoryWritable(DirectoryOf(to))) {
     return Fail(EACCES);
@@ -440,13 +485,18 @@ Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::str
   Node node = std::move(nodes_.at(from));
   nodes_.erase(from);
   nodes_[to] = std::move(node);
+  MoveOpenFiles(from, to);
   return Status::Ok();
 }
 
 Status MemoryFileSystem::Remove(const std::string& path) {
   log.push_back("remove " + path);
   if (Status s = Check(FileOp::kRemove, path); !s.ok()) return s;
-  if (nodes_.erase(path) == 0) return Fail(ENOENT);
+  const Node* node = Find(path);
+  if (node == nullptr) return Fail(NoFolderError(DirectoryOf(path)));
+  if (node->directory) return Fail(EISDIR);  // as Linux's unlink has it
+  KeepForOpenFiles(path);
+  nodes_.erase(path);
   return Status::Ok();
 }
 
@@ -462,7 +512,7 @@ Status MemoryFileSystem::CreateNew(const std::string& path, unsigned mode,
   log.push_back("create-new " + path);
   if (Status s = Check(FileOp::kCreateNew, path); !s.ok()) return s;
   const std::string directory = DirectoryOf(path);
-  if (!DirectoryExists(directory)) return Fail(ENOENT);
+  if (!DirectoryExists(directory)) return Fail(NoFolderError(directory));
   if (nodes_.contains(path)) return Fail(EEXIST);
   if (!DirectoryWritable(directory)) return Fail(EACCES);
   nodes_[path] = NewNode({}, mode);
@@ -473,7 +523,7 @@ Status MemoryFileSystem::CreateNew(const std::string& path, unsigned mode,
 Status MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::string>* names) {
   log.push_back("list " + path);
   if (Status s = Check(FileOp::kList, path); !s.ok()) return s;
-  if (!DirectoryExists(path)) return Fail(ENOENT);
+  if (!DirectoryExists(path)) return Fail(NoFolderError(path));
   names->clear();
   for (const std::string& entry : Paths()) {
     if (entry != path && DirectoryOf(entry) == path) {

@@ -9,12 +9,15 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/file_system.h"
 
 namespace quib {
+
+class MemoryFile;
 
 enum class FileOp {
   kOpen, kCreate, kStat, kReadLink, kRename, kRemove, kSyncDirectory,  // on paths
@@ -87,8 +90,9 @@ class MemoryFileSystem final : public FileSystem {
   // The rename that never replaces: EEXIST for any entry at to (a link too), as Rename else.
   Status RenameNoReplace(const std::string& from, const std::string& to) override;
 
-  // The files an open file holds the lock of (File::Lock). One thread cannot wait, so a Lock
-  // with wait on a file locked by another open file fails with EDEADLK.
+  // The files an open file holds the lock of (File::Lock), by their names now. One thread cannot
+  // wait, so a Lock with wait (or LockWithin) on a file locked by another open file fails with
+  // EDEADLK.
   bool Locked(const std::string& path) const { return locked_.contains(path); }
 
   // How many open files hold a shared lock (File::LockShared) on path. A shared lock wanted
@@ -106,6 +110,14 @@ class MemoryFileSystem final : public FileSystem {
   // Follows links; nullptr with *error set when the path or a link target is missing.
   Node* Resolve(const std::string& path, std::string* resolved, int* error);
   bool DirectoryExists(const std::string& path) const;
+  // Why folder is no folder to look in: ENOTDIR where it, or a folder on its way, is a file;
+  // otherwise ENOENT.
+  int NoFolderError(const std::string& folder) const;
+  // The open files of the node at from follow it to to (a rename), with their locks.
+  void MoveOpenFiles(const std::string& from, const std::string& to);
+  // The node at path is about to go (a removal, a replacing rename): the open files on it keep
+  // it, unnamed.
+  void KeepForOpenFiles(const std::string& path);
   bool DirectoryWritable(const std::string& path) const;
   std::size_t UsedBytes() const;
   Node NewNode(std::vector<std::uint8_t> data, unsigned mode);
@@ -113,7 +125,9 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, Node> nodes_;
   std::map<std::string, const File*> locked_;
   std::map<std::string, std::vector<const File*>> shared_locked_;  // never an empty list
+  std::set<MemoryFile*> open_files_;
   int temporary_counter_ = 0;
+  int unnamed_counter_ = 0;
   std::uint64_t next_inode_ = 1;
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/byte_patterns.h"
+#include "testing/file_system_contract.h"
 #include "testing/system_errors.h"
 
 namespace quib {
@@ -14,19 +16,22 @@ namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
 
-ByteVector Count(std::size_t n) {
-  ByteVector bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i);
-  return bytes;
-}
+// The double answers the file seam's contract as the real layers do.
+INSTANTIATE_TEST_SUITE_P(Memory, FileSystemContractTest,
+                         ::testing::Values(FileSystemContractRow{
+                             "the in-memory double",
+                             MemoryScratch,
+                             {{"ABoundedLockWaitGivesUpAtItsBound",
+                               "one thread cannot wait: the wait fails with EDEADLK at once, so "
+                               "that a test of a caller that waits again and again ends"}}}));
 
 class MemoryFileSystemTest : public ::testing::Test {
  protected:
   MemoryFileSystemTest() {
     fs.AddDirectory("sub");
     fs.AddDirectory("ro", 0555);
-    fs.AddFile("camp.chl", Count(15));
-    fs.AddFile("sub/camp.chl", Count(7));
+    fs.AddFile("camp.chl", Pattern(15, 0, 1));
+    fs.AddFile("sub/camp.chl", Pattern(7, 0, 1));
   }
 
   std::unique_ptr<File> Open(const std::string& path) {
@@ -54,7 +59,7 @@ TEST_F(MemoryFileSystemTest, PermissionsApplyUnlessTurnedOff) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    fs.AddFile("file.chl", Count(3), c.mode);
+    fs.AddFile("file.chl", Pattern(3, 0, 1), c.mode);
     std::unique_ptr<File> file;
     fs.enforce_permissions = true;
     EXPECT_EQ(fs.OpenExisting("file.chl", &file).ok(), c.writable_enforced);
@@ -66,30 +71,6 @@ TEST_F(MemoryFileSystemTest, PermissionsApplyUnlessTurnedOff) {
     }
     EXPECT_TRUE(fs.OpenForReading("file.chl", &file).ok());
   }
-}
-
-TEST_F(MemoryFileSystemTest, LinksAreFollowedRelativeToTheirFolder) {
-  fs.AddLink("sub/link", "camp.chl");  // sub/camp.chl, not ./camp.chl
-  fs.AddLink("chain", "sub/link");
-  auto file = Open("chain");
-  std::uint64_t size = 0;
-  ASSERT_TRUE(file->Size(&size).ok());
-  EXPECT_EQ(size, 7u);
-  std::size_t put = 0;
-  const ByteVector data = {0xEE};
-  ASSERT_TRUE(file->WriteAt(0, data, &put).ok());
-  EXPECT_EQ(fs.Contents("sub/camp.chl")[0], 0xEE);
-  EXPECT_EQ(fs.Contents("camp.chl"), Count(15));
-  EXPECT_EQ(fs.Find("sub/link")->link, "camp.chl");  // the link itself stays a link
-
-  FileInfo info;
-  ASSERT_TRUE(fs.Stat("chain", &info).ok());
-  EXPECT_TRUE(info.is_regular);
-  EXPECT_EQ(info.size, 7u);
-  std::string target;
-  ASSERT_TRUE(fs.ReadLink("chain", &target).ok());
-  EXPECT_EQ(target, "sub/link");
-  EXPECT_EQ(fs.ReadLink("camp.chl", &target).error, EINVAL);
 }
 
 TEST_F(MemoryFileSystemTest, TransfersFallShortWithoutErrorAboveTheLimit) {
@@ -163,54 +144,45 @@ TEST_F(MemoryFileSystemTest, FaultHookFailsExactlyTheChosenOperation) {
   EXPECT_EQ(other->Close().error, EBADF);
 }
 
-TEST_F(MemoryFileSystemTest, RenameAndCreateFollowTheFolders) {
-  ASSERT_TRUE(fs.Rename("camp.chl", "sub/moved.chl").ok());
-  EXPECT_FALSE(fs.Exists("camp.chl"));
-  EXPECT_EQ(fs.Contents("sub/moved.chl"), Count(15));
-  ASSERT_TRUE(fs.Rename("sub/moved.chl", "sub/camp.chl").ok());  // replaces the old file
-  EXPECT_EQ(fs.Contents("sub/camp.chl"), Count(15));
-  EXPECT_EQ(fs.Rename("nope.chl", "x.chl").error, ENOENT);
-  EXPECT_EQ(fs.Rename("sub/camp.chl", "nodir/x.chl").error, ENOENT);
-  EXPECT_EQ(fs.Rename("sub/camp.chl", "ro/x.chl").error, EACCES);
-  EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"ro", "sub", "sub/camp.chl"}));
-
+// What the contract cannot show on the real disk as root: a folder without its write bit takes
+// no new name and gives none up; a folder with it, on the way, takes them.
+TEST_F(MemoryFileSystemTest, AFolderWithoutItsWriteBitTakesNoNewName) {
   std::string path;
   std::unique_ptr<File> file;
-  ASSERT_TRUE(fs.CreateTemporary("sub/new.chl", 0640, &path, &file).ok());
-  EXPECT_TRUE(path.starts_with("sub/new.chl"));
-  EXPECT_EQ(fs.Find(path)->mode, 0640u);
-  EXPECT_EQ(fs.CreateTemporary("nodir/new.chl", 0644, &path, &file).error, ENOENT);
+  EXPECT_EQ(fs.Rename("sub/camp.chl", "ro/x.chl").error, EACCES);
+  EXPECT_EQ(fs.RenameNoReplace("sub/camp.chl", "ro/x.chl").error, EACCES);
   EXPECT_EQ(fs.CreateTemporary("ro/new.chl", 0644, &path, &file).error, EACCES);
+  EXPECT_EQ(fs.CreateNew("ro/record", 0600, &file).error, EACCES);
+  fs.AddFile("ro/camp.chl", Pattern(2, 0, 1));
+  EXPECT_EQ(fs.Rename("ro/camp.chl", "sub/x.chl").error, EACCES);
+  EXPECT_EQ(fs.Paths(),
+            (std::vector<std::string>{"camp.chl", "ro", "ro/camp.chl", "sub", "sub/camp.chl"}));
+  fs.enforce_permissions = false;  // as root
+  ASSERT_TRUE(fs.Rename("sub/camp.chl", "ro/x.chl").ok());
+  EXPECT_EQ(fs.Contents("ro/x.chl"), Pattern(7, 0, 1));
 }
 
-TEST_F(MemoryFileSystemTest, CreateNewListAndLock) {
-  std::unique_ptr<File> file;
-  ASSERT_TRUE(fs.CreateNew("sub/record", 0600, &file).ok());
-  EXPECT_EQ(fs.Find("sub/record")->mode, 0600u);
-  std::unique_ptr<File> again;
-  EXPECT_EQ(fs.CreateNew("sub/record", 0600, &again).error, EEXIST);
-  fs.AddLink("dangling", "nowhere");
-  EXPECT_EQ(fs.CreateNew("dangling", 0600, &again).error, EEXIST);
-  EXPECT_EQ(fs.CreateNew("nodir/record", 0600, &again).error, ENOENT);
-  EXPECT_EQ(fs.CreateNew("ro/record", 0600, &again).error, EACCES);
-
-  std::vector<std::string> names;
-  ASSERT_TRUE(fs.ListDirectory(".", &names).ok());
-  EXPECT_EQ(names, (std::vector<std::string>{"camp.chl", "dangling", "ro", "sub"}));
-  ASSERT_TRUE(fs.ListDirectory("sub", &names).ok());
-  EXPECT_EQ(names, (std::vector<std::string>{"camp.chl", "record"}));
-  EXPECT_EQ(fs.ListDirectory("nodir", &names).error, ENOENT);
-
+// One thread cannot wait for a lock another open file holds; the double tells which files are
+// locked, and a file dropped unclosed is no longer one of them.
+TEST_F(MemoryFileSystemTest, AWaitForALockHeldElsewhereCannotEnd) {
   std::unique_ptr<File> first = Open("camp.chl");
   std::unique_ptr<File> second = Open("camp.chl");
   ASSERT_TRUE(first->Lock(false).ok());
   EXPECT_TRUE(fs.Locked("camp.chl"));
-  EXPECT_EQ(second->Lock(false).error, EWOULDBLOCK);
-  EXPECT_EQ(second->Lock(true).error, EDEADLK);  // one thread cannot wait for itself
-  ASSERT_TRUE(first->Close().ok());
-  EXPECT_TRUE(second->Lock(false).ok());
-  second.reset();  // a file dropped unclosed lets go of its lock too
+  EXPECT_EQ(second->Lock(true).error, EDEADLK);
+  EXPECT_EQ(second->LockShared(true).error, EDEADLK);
+  EXPECT_EQ(second->LockWithin(1000).error, EDEADLK);
+  first.reset();
   EXPECT_FALSE(fs.Locked("camp.chl"));
+  ASSERT_TRUE(second->LockShared(false).ok());
+  EXPECT_EQ(fs.SharedLocks("camp.chl"), 1u);
+  ASSERT_TRUE(fs.Rename("camp.chl", "moved.chl").ok());  // the lock goes with the file
+  EXPECT_EQ(fs.SharedLocks("camp.chl"), 0u);
+  EXPECT_EQ(fs.SharedLocks("moved.chl"), 1u);
+  EXPECT_EQ(fs.log.back(), "rename camp.chl moved.chl");
+  ASSERT_TRUE(second->Close().ok());
+  EXPECT_EQ(fs.log.back(), "close camp.chl");  // logged by the name it was opened by
+  EXPECT_EQ(fs.SharedLocks("moved.chl"), 0u);
 }
 
 }  // namespace

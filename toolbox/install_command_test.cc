@@ -13,6 +13,7 @@
 
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
+#include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_standard_input.h"
@@ -27,11 +28,6 @@ ByteVector BytesOf(const ChallengeSet& set) {
   return ByteVector(set.bytes.begin(), set.bytes.end());
 }
 
-ByteVector Filled(std::size_t size, std::uint8_t seed) {
-  ByteVector bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + 1);
-  return bytes;
-}
 
 class InstallCommandTest : public ::testing::Test {
  protected:
@@ -40,7 +36,7 @@ class InstallCommandTest : public ::testing::Test {
     FillDefaultChallengeSet(set);
     original_ = BytesOf(set);
     // The game: its own bytes around a campaign with every terminator in place.
-    game_ = InstalledBytes(Filled(491805, 3), original_);
+    game_ = InstalledBytes(Pattern(491805, static_cast<std::uint8_t>(3 + 1), 7), original_);
     // A campaign that changes mission 2's texts, mission 5's team and options, mission 9's
     // options and the congratulations screen.
     set.bytes[MissionLineOffset(2, 4)] = 'X';

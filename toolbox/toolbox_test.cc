@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
+#include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_standard_input.h"
@@ -20,13 +21,6 @@ namespace quib {
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
-
-ByteVector RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  ByteVector bytes(n);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-  return bytes;
-}
 
 ChallengeSet DefaultSet() {
   ChallengeSet set;
