@@ -438,6 +438,7 @@ class Win32FileSystem final : public FileSystem {
 
   unsigned NewFileMode() override { return 0666; }
   bool NamesIgnoreAsciiCase() const override { return true; }
+  bool RenamesOverOpenFiles() const override { return false; }
 
   bool Means(int error, FileCondition condition) const override {
     switch (condition) {

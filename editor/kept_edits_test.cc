@@ -336,10 +336,10 @@ TEST_F(KeptEditsTest, AFailureLeavesNoTemporary) {
 // The next start removes the temporaries no writer holds, and nothing else: not one still
 // held, not other names, not a link or a folder of that name.
 TEST_F(KeptEditsTest, TheNextStartRemovesOnlyAbandonedTemporaries) {
-  // Named as the file layer's temporaries are (the prefix, '.', letters and digits), unheld.
+  // Named as the writer names its temporaries (the prefix, '.', six letters and digits),
+  // unheld.
   const std::vector<std::string> abandoned = {"maps/.quibtask-kept.abc123",
-                                              "maps/.quibtask-kept.abc12",
-                                              "maps/.quibtask-kept.abc1234"};
+                                              "maps/.quibtask-kept.ZZ9yy0"};
   for (const std::string& name : abandoned) fs_.AddFile(name, Whole());
   fs_.AddFile("maps/.quibtask-kept.held00", {});
   std::unique_ptr<File> writer;
@@ -347,7 +347,8 @@ TEST_F(KeptEditsTest, TheNextStartRemovesOnlyAbandonedTemporaries) {
   ASSERT_TRUE(writer->Lock(false).ok());
   const std::vector<std::string> others = {
       "maps/.quibtask-kept-abc123", "maps/.quibtask-kept.ab-123", "maps/.quibtask-kept.",
-      "maps/.quibtask-save.abc123", "maps/camp.chl.save",         "maps/x.quibtask-kept.abc123"};
+      "maps/.quibtask-save.abc123", "maps/camp.chl.save",         "maps/x.quibtask-kept.abc123",
+      "maps/.quibtask-kept.abc12",  "maps/.quibtask-kept.abc1234",  "maps/.quibtask-kept.AB"};
   for (const std::string& other : others) fs_.AddFile(other, Whole());
   fs_.AddLink("maps/.quibtask-kept.link00", "maps/camp.chl.save");
   fs_.AddDirectory("maps/.quibtask-kept.fold00");
