@@ -110,6 +110,7 @@ class Replacer {
   Status StillTheSame(const FileIdentity& now) {
     FileIdentity again;
     if (Status s = IdentifyFile(fs_, path_, &again); !s.ok()) return s;
+    if (identity_->check_seen && !now.exists && again.exists) return Appeared(again);
     const bool same = again.links == now.links && again.end == now.end &&
                       again.exists == now.exists &&
                       (!again.exists || SameFile(again.file, now.file));
