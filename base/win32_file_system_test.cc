@@ -160,6 +160,45 @@ TEST_F(Win32FileSystemTest, MissingFilesAndFoldersAndFolders) {
   EXPECT_TRUE(Entries("folder").empty());
 }
 
+// An entry of more than 255 UTF-16 units, which no Windows file system takes, is said to be
+// too long ("Name too long", error 3, kNameTooLong), never "not found"; 255 are taken.
+TEST_F(Win32FileSystemTest, AnEntryTooLongForWindowsIsSaidToBeTooLong) {
+  FileSystem& real = RealFileSystem();
+  const std::string e_acute = "\xC3\xA9";  // one UTF-16 unit, two UTF-8 bytes
+  std::string accented;
+  for (int i = 0; i < 255; ++i) accented += e_acute;
+  const struct {
+    std::string name;
+    bool taken;
+  } cases[] = {
+      {std::string(255, 'c'), true},
+      {accented, true},  // 510 bytes of UTF-8, 255 units
+      {std::string(256, 'c'), false},
+      {accented + "c", false},
+      {"folder\\" + std::string(256, 'c'), false},
+      {std::string(256, 'd') + "\\camp.chl", false},
+  };
+  fs::create_directory("folder");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    std::unique_ptr<File> file;
+    const Status created = real.CreateNew(c.name, 0644, &file);
+    if (c.taken) {
+      ASSERT_TRUE(created.ok()) << created.message;
+      EXPECT_TRUE(file->Close().ok());
+      EXPECT_TRUE(real.Remove(c.name).ok());
+      continue;
+    }
+    EXPECT_EQ(created.error, 3);
+    EXPECT_EQ(created.reason, "Name too long");
+    EXPECT_TRUE(real.Means(created.error, FileCondition::kNameTooLong));
+    EXPECT_EQ(real.RenameNoReplace("folder", c.name).reason, "Name too long");
+    FileInfo info;
+    EXPECT_EQ(real.Stat(c.name, &info).reason, "Name too long");
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
+}
+
 TEST_F(Win32FileSystemTest, NamesAreUtf8AndFoundWithoutRegardToCase) {
   const std::string name = "caf\xc3\xa9 \xc3\xb1 \xe2\x98\xba.chl";  // café ñ ☺.chl
   ASSERT_TRUE(Save(name, "bytes").ok());
