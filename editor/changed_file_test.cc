@@ -28,7 +28,7 @@ ByteVector Pattern(std::size_t size, std::uint8_t seed) {
 ByteVector Bytes(const ChallengeSet& set) { return ByteVector(set.bytes.begin(), set.bytes.end()); }
 
 constexpr char kWarning[] =
-    "    camp.chl changed since it was opened: edits in camp.chl.save; S replaces it";
+    "    camp.chl changed since opened: edits kept in camp.chl.save; S replaces it";
 
 // How the file stands when the editor starts, and which save path it takes.
 enum class Path {
@@ -167,9 +167,8 @@ TEST(ChangedFileTest, AnotherKeyClearsTheWarningAndTheNextSChecksAgain) {
   EXPECT_FALSE(s.editor.quit_flag);
   EXPECT_EQ(s.fs.Contents("camp.chl"), theirs);
   EXPECT_EQ(s.fs.Contents("camp.chl.save.1"), s.edited);
-  // 77 columns: the longer name loses its middle to fit the 76.
   EXPECT_EQ(s.MessageRow(),
-            "    camp.chl changed since it was opened: edits in camp....save.1; S replaces it");
+            "    camp.chl changed since opened: edits kept in camp.chl.save.1; S replaces it");
   s.Press("S");
   EXPECT_TRUE(s.editor.quit_flag);
   EXPECT_EQ(s.fs.Contents("camp.chl"), s.edited);
@@ -236,8 +235,8 @@ TEST(ChangedFileTest, EditsThatCannotBeKeptAreSaidSo) {
   EXPECT_FALSE(s.editor.quit_flag);
   EXPECT_EQ(s.fs.Contents("camp.chl"), theirs);
   EXPECT_EQ(s.editor.message,
-            OnThisSystem("camp.chl changed since it was opened; the unsaved edits could not be "
-                         "kept: cannot create 'camp.chl.save': Permission denied (error 13); S "
+            OnThisSystem("camp.chl changed since opened; the unsaved edits could not be kept: "
+                         "cannot create 'camp.chl.save': Permission denied (error 13); S "
                          "replaces it"));
   s.fs.fault = nullptr;
   s.Press("S");

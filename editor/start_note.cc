@@ -66,8 +66,8 @@ std::string ChangedNote(const std::string& file, const std::string& kept_name,
                         const std::string& kept_line, std::size_t width) {
   return FitNames(
       [&](const std::string& f, const std::string& kept) {
-        const std::string changed = f + " changed since it was opened";
-        if (!kept.empty()) return changed + ": edits in " + kept + "; S replaces it";
+        const std::string changed = f + " changed since opened";
+        if (!kept.empty()) return changed + ": edits kept in " + kept + "; S replaces it";
         if (!kept_line.empty()) return changed + "; " + kept_line + "; S replaces it";
         return changed + "; nothing written; S replaces it";
       },
