@@ -254,6 +254,46 @@ TEST_F(Win32FileSystemTest, AFileHeldOpenWithoutShareDeleteIsRewrittenInPlace) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"camp.chl"});
 }
 
+// A replace told what was read (the editor's) on the Windows disk: a file rewritten since by
+// another program is left as it is, whether the copy would be moved over it (the file compared
+// under the lock, then closed: Windows replaces no open file) or it is rewritten in place
+// (held open elsewhere without FILE_SHARE_DELETE); the same bytes are no change.
+TEST_F(Win32FileSystemTest, AReplaceToldWhatWasReadLeavesAChangedFileAlone) {
+  FileSystem& real = RealFileSystem();
+  for (const bool in_place : {false, true}) {
+    for (const bool changed : {true, false}) {
+      SCOPED_TRACE(std::string(in_place ? "in place" : "by copy") +
+                   (changed ? ", changed" : ", the same bytes again"));
+      Put("camp.chl", "as loaded");
+      FileIdentity identity;
+      ASSERT_TRUE(IdentifyFile(real, "camp.chl", &identity).ok());
+      identity.check_seen = true;
+      identity.seen = Bytes("as loaded");
+      Put("camp.chl", changed ? "theirs" : "as loaded");  // the same file, rewritten
+      const HANDLE held =
+          in_place ? CreateFileW(L"camp.chl", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : INVALID_HANDLE_VALUE;
+      ASSERT_EQ(in_place, held != INVALID_HANDLE_VALUE);
+      const Status saved = ReplaceFile(real, "camp.chl", &identity, Bytes("edited"), "quibtask");
+      if (changed) {
+        EXPECT_TRUE(saved.is(StatusKind::kChanged)) << saved.message;
+        EXPECT_EQ(saved.message, "'camp.chl' changed since it was read; nothing written");
+        EXPECT_EQ(Get("camp.chl"), "theirs");
+        identity.check_seen = false;  // told, the user replaces it
+        const Status replaced =
+            ReplaceFile(real, "camp.chl", &identity, Bytes("edited"), "quibtask");
+        EXPECT_TRUE(replaced.ok()) << replaced.message;
+      } else {
+        EXPECT_TRUE(saved.ok()) << saved.message;
+      }
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+      EXPECT_EQ(Get("camp.chl"), "edited");
+      EXPECT_EQ(Entries(), std::vector<std::string>{"camp.chl"});
+    }
+  }
+}
+
 TEST(Win32PathsTest, FoldersAndJoinsWithBothSeparatorsAndDrives) {
   const std::pair<const char*, const char*> folders[] = {
       {"camp.chl", "."},         {"d/camp.chl", "d"},       {"d\\e/camp.chl", "d\\e"},
