@@ -26,10 +26,12 @@ bool StillNamed(FileSystem& fs, const std::string& name, File& file) {
          SameFile(at_name, open);
 }
 
-// The names CreateTemporary gives: prefix, '.', then letters and digits only.
+// The one form every temporary that RemoveAbandonedTemporaries may take is named by: prefix,
+// '.', then exactly kTemporarySuffixLength ASCII letters and digits (CreateTemporary's names on
+// every layer, and the kept edits' temporaries).
 bool TemporaryName(const std::string& name, const std::string& prefix) {
-  if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 ||
-      name[prefix.size()] != '.') {
+  if (name.size() != prefix.size() + 1 + kTemporarySuffixLength ||
+      name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '.') {
     return false;
   }
   for (std::size_t i = prefix.size() + 1; i < name.size(); ++i) {

@@ -4,6 +4,7 @@
 #define QUIB_BASE_FILE_LOCK_H_
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -37,8 +38,12 @@ Status LockForReading(FileSystem& fs, File& file, const std::string& path, bool*
 Status CreateHeldTemporary(FileSystem& fs, const std::string& prefix, unsigned mode,
                            std::string* path, std::unique_ptr<File>* file);
 
-// Removes from folder every regular file named prefix + "." + letters and digits (as
-// CreateTemporary names them) that no open file holds the lock of: a temporary made by
+// The length of the suffix after prefix + "." in every temporary's name: CreateTemporary on every
+// layer names its files prefix + "." + this many ASCII letters and digits.
+inline constexpr std::size_t kTemporarySuffixLength = 6;
+
+// Removes from folder every regular file named prefix + "." + exactly kTemporarySuffixLength
+// ASCII letters and digits (as CreateTemporary names them) that no open file holds the lock of: a temporary made by
 // CreateHeldTemporary whose process ended before removing or renaming it. Everything else is
 // left alone: other names, links, folders, devices and FIFOs, a file that is held, one this
 // process may not open, and every file where the layer has no locks. Best effort: a failure

@@ -59,12 +59,15 @@ TEST(FileLockTest, HeldTemporariesStayAndAbandonedOnesGo) {
   EXPECT_TRUE(fs.Locked(held_name));
   // What a killed run leaves: a file of that naming that nothing holds.
   fs.AddFile("d/.quibchl-save.Ab3xY9", bytes);
-  fs.AddFile("d/.quibchl-save.tmp7", bytes);
+  fs.AddFile("d/.quibchl-save.tmp007", bytes);
   // Everything else stays: other names, another program's temporaries, a link, a folder, a
   // device or FIFO, a file this user may not open.
   const std::vector<std::string> kept = {
       "d/.quibchl-save", "d/.quibchl-save.", "d/.quibchl-save.ab.c", "d/.quibchl-save.a-b",
-      "d/quibchl-save.Ab3xY9", "d/.quibtask-save.Ab3xY9", "d/camp.chl"};
+      "d/quibchl-save.Ab3xY9", "d/.quibtask-save.Ab3xY9", "d/camp.chl",
+      // Letters and digits, but not six of them: never a name the layers give.
+      "d/.quibchl-save.AB", "d/.quibchl-save.Ab3xY", "d/.quibchl-save.Ab3xY9Z",
+      "d/.quibchl-save.toolongname"};
   for (const std::string& name : kept) fs.AddFile(name, bytes);
   fs.AddLink("d/.quibchl-save.link01", "camp.chl");
   fs.AddDirectory("d/.quibchl-save.dir001");
@@ -73,7 +76,7 @@ TEST(FileLockTest, HeldTemporariesStayAndAbandonedOnesGo) {
   fs.AddFile("d/.quibchl-save.theirs", bytes, 0);
   RemoveAbandonedTemporaries(fs, "d", ".quibchl-save");
   EXPECT_FALSE(fs.Exists("d/.quibchl-save.Ab3xY9"));
-  EXPECT_FALSE(fs.Exists("d/.quibchl-save.tmp7"));
+  EXPECT_FALSE(fs.Exists("d/.quibchl-save.tmp007"));
   EXPECT_TRUE(fs.Exists(held_name));
   for (const std::string& name : kept) EXPECT_TRUE(fs.Exists(name)) << name;
   for (const char* name : {"d/.quibchl-save.link01", "d/.quibchl-save.dir001",

@@ -151,8 +151,9 @@ class FileSystem {
   virtual Status OpenExisting(const std::string& path, std::unique_ptr<File>* file) = 0;
   // Opens an existing file for reading only; writing to it fails with EBADF.
   virtual Status OpenForReading(const std::string& path, std::unique_ptr<File>* file) = 0;
-  // Creates a new file next to prefix, named prefix + a unique suffix, with the given mode;
-  // *path receives its name.
+  // Creates a new file next to prefix, named prefix + "." + six ASCII letters and digits, unique,
+  // with the given mode; *path receives its name (the clean-up of abandoned temporaries takes
+  // only names of exactly that form: base/file_lock.h).
   virtual Status CreateTemporary(const std::string& prefix, unsigned mode, std::string* path,
                                  std::unique_ptr<File>* file) = 0;
   // Creates path as a new empty file with mode, open for reading and writing; any entry of that
@@ -177,6 +178,9 @@ class FileSystem {
   // Whether two names in one folder that differ only in ASCII case name the same entry (as on
   // Windows); otherwise names are compared byte for byte.
   virtual bool NamesIgnoreAsciiCase() const { return false; }
+  // Whether Rename may replace a file this process holds open (POSIX: yes; Windows refuses to
+  // replace an open file, so its handles are closed first).
+  virtual bool RenamesOverOpenFiles() const { return true; }
 
   // Whether error, a number this layer returned, means condition; and the file error (without
   // context) this layer reports condition with. By default the numbers are the C library's

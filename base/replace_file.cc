@@ -63,7 +63,12 @@ class Replacer {
   // folder that no process holds (left by a run that was killed).
   Status Run() {
     hold_ = identity_->held != nullptr;
+    const bool check_seen = identity_->check_seen;
     const Status status = Replace();
+    identity_->check_seen = check_seen;
+    // What the file holds now is what this replace wrote (also where only its folder's flush
+    // failed), and a later replace compares with that.
+    if (wrote_) identity_->seen.emplace(image_.begin(), image_.end());
     if (hold_ && !identity_->held && identity_->exists) Hold(identity_->file);
     if (!target_.empty()) RemoveAbandonedTemporaries(fs_, DirectoryOf(target_), temporary_name_);
     return status;
@@ -76,6 +81,8 @@ class Replacer {
     target_ = now.end;
     if (now.exists && now.file.is_directory) return fs_.ErrorOf(FileCondition::kIsAFolder).In("write", path_);
     if (now.exists && !now.file.is_regular) return NotRegular();
+    // Nothing was there when it was read: a file that has appeared is not overwritten unseen.
+    if (identity_->check_seen && !identity_->exists && now.exists) return Appeared(now);
     if (!SameWay(*identity_, now)) return Elsewhere();
     if (!now.exists) return ByCopy(now);
 
@@ -103,10 +110,71 @@ class Replacer {
   Status StillTheSame(const FileIdentity& now) {
     FileIdentity again;
     if (Status s = IdentifyFile(fs_, path_, &again); !s.ok()) return s;
+    if (identity_->check_seen && !now.exists && again.exists) return Appeared(again);
     const bool same = again.links == now.links && again.end == now.end &&
                       again.exists == now.exists &&
                       (!again.exists || SameFile(again.file, now.file));
     return same ? Status::Ok() : Elsewhere();
+  }
+
+  // A file has appeared where the caller read none (again, the name as it leads now): when it
+  // is reached the way the name led, it becomes the identity's file, for a replace that is
+  // told to overwrite it, and the replace is kChanged; reached another way, it is Elsewhere.
+  Status Appeared(const FileIdentity& again) {
+    if (!again.exists || again.links != identity_->links || again.end != identity_->end) {
+      return Elsewhere();
+    }
+    identity_->exists = true;
+    identity_->file = again.file;
+    return Changed();
+  }
+
+  // Whether the open file holds exactly the bytes the caller read of it (identity->seen): Ok,
+  // kChanged, or the failure to look.
+  Status CheckSeen(File& file) {
+    const std::optional<std::vector<std::uint8_t>>& seen = identity_->seen;
+    std::uint64_t size = 0;
+    if (Status s = file.Size(&size); !s.ok()) return s.In("look up", path_);
+    if (!seen || size != seen->size()) return Changed();
+    std::vector<std::uint8_t> now(seen->size());
+    if (Status s = ReadFully(file, 0, now); !s.ok()) return s.In("read the old contents of", path_);
+    return now == *seen ? Status::Ok() : Changed();
+  }
+
+  // Before the copy's rename over the existing file: the file opened for reading and held by
+  // the rewrite's exclusive lock, still the one the name leads to, and holding what the caller
+  // read (CheckSeen). Ok with *guard the locked file, to be closed once the rename is done.
+  Status LockAndCheckSeen(const FileIdentity& now, std::unique_ptr<File>* guard) {
+    std::unique_ptr<File> file;
+    if (Status s = fs_.OpenForReading(target_, &file); !s.ok()) {
+      if (Status moved = StillTheSame(now); !moved.ok()) return moved;
+      return s.In("open", path_, " for reading");
+    }
+    auto fail = [&](const Status& s) {
+      (void)file->Close();
+      return s;
+    };
+    FileInfo info;
+    if (Status s = file->Info(&info); !s.ok()) return fail(s.In("look up", path_));
+    if (!SameFile(info, now.file)) return fail(Elsewhere());
+    bool locked = false;
+    if (!LockWithPatience(fs_, *file, LockKind::kExclusive, kLockPatience, &locked).ok()) {
+      return fail(LockedElsewhere());
+    }
+    if (Status s = StillTheSame(now); !s.ok()) return fail(s);
+    if (Status s = CheckSeen(*file); !s.ok()) return fail(s);
+    *guard = std::move(file);
+    return Status::Ok();
+  }
+
+  // The copy's rename where no file was: one that has appeared meanwhile is never replaced.
+  Status RenameWhereNoneWas(const std::string& temporary) {
+    const Status renamed = fs_.RenameNoReplace(temporary, target_);
+    if (renamed.error == ENOSYS) return fs_.Rename(temporary, target_);
+    if (!fs_.Means(renamed.error, FileCondition::kExists)) return renamed;
+    FileIdentity again;
+    if (Status s = IdentifyFile(fs_, path_, &again); !s.ok()) return s;
+    return Appeared(again);
   }
 
   // The copy cannot be made for want of room: the in-place rewrite needs none.
@@ -125,6 +193,14 @@ class Replacer {
   Status Elsewhere() const {
     return Status::Refusal(QuotedName(path_) +
                            " now leads to another file; nothing written (move that away first)");
+  }
+  Status Changed() const {
+    return Status::Changed(QuotedName(path_) + " changed since it was read; nothing written");
+  }
+  Status LockedElsewhere() const {
+    return Status::Refusal(
+        QuotedName(path_) + " is locked by another program that is reading or writing it; "
+        "nothing was written (try again when it has finished)");
   }
   // Releases the old file after failure; the failure is what is reported.
   Status CloseOld(Status failure) {
@@ -211,8 +287,27 @@ class Replacer {
     // meanwhile is still told apart (the old one, still named, keeps its inode).
     identity_->held.reset();
     (void)CloseOld(Status::Ok());
-    if (Status s = StillTheSame(now); !s.ok()) return abandon("", s, false);
-    if (Status s = fs_.Rename(temporary, target_); !s.ok()) {
+    // The file compared with what the caller read under the rewrite's lock, kept through the
+    // rename where the layer allows it, so that none of our programs rewrites it in between.
+    std::unique_ptr<File> guard;
+    const auto release = [&] {
+      if (guard) (void)guard->Close();
+      guard.reset();
+    };
+    const bool check_seen = identity_->check_seen;
+    if (exists && check_seen) {
+      if (Status s = LockAndCheckSeen(now, &guard); !s.ok()) return abandon("", s, false);
+      if (!fs_.RenamesOverOpenFiles()) release();
+    } else if (Status s = StillTheSame(now); !s.ok()) {
+      return abandon("", s, false);
+    }
+    Status renamed = !exists && check_seen ? RenameWhereNoneWas(temporary)
+                                           : fs_.Rename(temporary, target_);
+    release();
+    if (renamed.is(StatusKind::kChanged) || renamed.is(StatusKind::kRefusal)) {
+      return abandon("", renamed, false);
+    }
+    if (Status s = std::move(renamed); !s.ok()) {
       // Closed, the copy is no longer held: a run removing abandoned temporaries may have
       // taken it in that moment. The copy is made once more.
       FileInfo gone;
@@ -222,6 +317,7 @@ class Replacer {
       }
       return abandon("put the new copy in place of", s, DirectoryRefuses(s.error));
     }
+    wrote_ = true;
     now.exists = true;
     now.file = made;
     *identity_ = now;
@@ -270,14 +366,19 @@ class Replacer {
     // Readers that take the shared lock (our own programs) never see the rewrite part way.
     bool locked = false;
     if (!LockWithPatience(fs_, file, LockKind::kExclusive, kLockPatience, &locked).ok()) {
-      return CloseOld(Status::Refusal(
-          QuotedName(path_) + " is locked by another program that is reading or writing it; "
-          "nothing was written (try again when it has finished)"));
+      return CloseOld(LockedElsewhere());
     }
     if (Status s = StillTheSame(now); !s.ok()) return CloseOld(s);
-    std::vector<std::uint8_t> old(static_cast<std::size_t>(size));
-    if (Status s = ReadFully(file, 0, old); !s.ok()) {
-      return CloseOld(s.In("read the old contents of", path_));
+    std::vector<std::uint8_t> old;
+    if (identity_->check_seen) {
+      // Compared byte for byte, the file holds what the caller read: that is the undo.
+      if (Status s = CheckSeen(file); !s.ok()) return CloseOld(s);
+      old = *identity_->seen;
+    } else {
+      old.resize(static_cast<std::size_t>(size));
+      if (Status s = ReadFully(file, 0, old); !s.ok()) {
+        return CloseOld(s.In("read the old contents of", path_));
+      }
     }
 
     auto restore = [&](const std::string& operation, const Status& s,
@@ -299,10 +400,11 @@ class Replacer {
     };
 
     if (Status s = WriteFully(file, 0, image_); !s.ok()) return restore("write", s);
-    if (size > image_.size()) {
+    if (old.size() > image_.size()) {
       if (Status s = file.Truncate(image_.size()); !s.ok()) return restore("shorten", s);
     }
     if (Status s = file.Sync(); !s.ok()) return restore("flush", s, " to disk");
+    wrote_ = true;
     const std::unique_ptr<File> done = std::move(old_);
     if (Status s = done->Close(); !s.ok()) return s.In("close", path_);
     return Status::Ok();
@@ -324,6 +426,7 @@ class Replacer {
   std::string target_;
   std::unique_ptr<File> old_;  // the existing file, open for writing
   bool retried_ = false;       // the copy was made once more after its temporary was taken
+  bool wrote_ = false;         // the file holds the data (renamed or rewritten, flushed)
   bool hold_ = false;          // the caller keeps the file open in the identity
   std::vector<FileAttribute> attributes_;  // the existing file's
 };

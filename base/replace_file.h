@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ struct FileIdentity {
   // so that its inode cannot be given to a file put in its place meanwhile; after a replace by
   // copy it is the new file, open and unlocked. Empty: nothing kept open.
   std::shared_ptr<File> held;
+  // For a caller that read the file and must never overwrite a change it did not see (the
+  // editor, from load to save): with check_seen, a replace writes only while the file still
+  // holds exactly seen, every byte the caller read of it, or, where nothing was there (seen
+  // empty), while nothing has appeared under its name. Without, whatever the file holds now
+  // is replaced.
+  bool check_seen = false;
+  std::optional<std::vector<std::uint8_t>> seen;
 };
 
 // Follows the symbolic links at path as they are now (WalkLinks: more than kMaxLinks is ELOOP)
@@ -60,6 +68,15 @@ inline constexpr std::uint64_t kLargestRewrittenInPlace = 1 << 20;
 // bytes are written back, and the line says so only when the file was checked and does not
 // hold them. A file over kLargestRewrittenInPlace bytes is not rewritten in place. No
 // temporary file is left behind. A new file gets the file system's NewFileMode.
+//
+// With identity->check_seen, the file's bytes are compared with identity->seen under the
+// exclusive lock an in-place rewrite takes, right before the rewrite's first byte or the
+// copy's rename (the lock kept through the rename where the layer renames over open files);
+// a file that differs, or one that has appeared where none was, is left as it is and the
+// replace is kChanged ("'path' changed since it was read; nothing written"). A file that
+// appeared is then the identity's file (exists, its device and inode), so that a replace
+// without check_seen overwrites that file and no other. What other programs that take no
+// lock write between that comparison and the rename or the rewrite is not seen.
 //
 // Refused and left alone: a file with no write bit or that the user may not write (the open
 // failure, with its errno), a folder (EISDIR), anything else that is not a regular file (a

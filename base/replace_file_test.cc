@@ -73,9 +73,9 @@ TEST_F(ReplaceFileTest, ReplacesTheFileByAFlushedCopyAndKeepsItsMode) {
   EXPECT_EQ(fs.Contents("camp.chl"), image);
   EXPECT_EQ(fs.Find("camp.chl")->mode, 0600u);
   EXPECT_EQ(fs.Paths(), std::vector<std::string>{"camp.chl"});
-  EXPECT_TRUE(LoggedInOrder(fs, {"create .quibtask-save.tmp1", "write .quibtask-save.tmp1 0 15105",
-                                 "sync .quibtask-save.tmp1", "close .quibtask-save.tmp1",
-                                 "rename .quibtask-save.tmp1 camp.chl", "syncdir ."}));
+  EXPECT_TRUE(LoggedInOrder(fs, {"create .quibtask-save.tmp001", "write .quibtask-save.tmp001 0 15105",
+                                 "sync .quibtask-save.tmp001", "close .quibtask-save.tmp001",
+                                 "rename .quibtask-save.tmp001 camp.chl", "syncdir ."}));
   EXPECT_FALSE(Changed(fs, "camp.chl"));
 }
 
@@ -465,9 +465,9 @@ TEST_F(ReplaceFileTest, TheCopyCarriesOwnerAttributesAndEveryModeBit) {
   EXPECT_EQ(saved.gid, 100u);
   EXPECT_EQ(saved.attributes, attributes);
   EXPECT_FALSE(Changed(fs, "camp.chl"));  // by copy
-  EXPECT_TRUE(LoggedInOrder(fs, {"create .quibtask-save.tmp1", "write .quibtask-save.tmp1 0 15105",
-                                 "chown .quibtask-save.tmp1", "xattr-write .quibtask-save.tmp1",
-                                 "chmod .quibtask-save.tmp1", "sync .quibtask-save.tmp1"}));
+  EXPECT_TRUE(LoggedInOrder(fs, {"create .quibtask-save.tmp001", "write .quibtask-save.tmp001 0 15105",
+                                 "chown .quibtask-save.tmp001", "xattr-write .quibtask-save.tmp001",
+                                 "chmod .quibtask-save.tmp001", "sync .quibtask-save.tmp001"}));
 }
 
 // Where the copy cannot be given what the file has, the file is rewritten in place and keeps

@@ -32,7 +32,8 @@ int ExitStatus(const Status& status) {
   switch (status.kind) {
     case StatusKind::kOk: return 0;
     case StatusKind::kRefusal:
-    case StatusKind::kNotFound: return 1;
+    case StatusKind::kNotFound:
+    case StatusKind::kChanged: return 1;
     case StatusKind::kDifferences: return 2;
     case StatusKind::kFileError: return status.error != 0 ? status.error : 1;  // never 0
   }

@@ -19,6 +19,7 @@ enum class StatusKind {
   kNotFound,     // a file that is not there, where that is reported rather than stopped on; 1
   kDifferences,  // a comparison that found something (diff, check); exit status 2
   kFileError,    // a failed file operation: its number is the exit status
+  kChanged,      // a file that changed since the caller read it, left as it is; exit status 1
 };
 
 class [[nodiscard]] Status {
@@ -30,6 +31,9 @@ class [[nodiscard]] Status {
     return {StatusKind::kNotFound, 0, "", std::move(line)};
   }
   static Status Differences() { return {StatusKind::kDifferences, 0, "", ""}; }
+  static Status Changed(std::string line) {
+    return {StatusKind::kChanged, 0, "", std::move(line)};
+  }
   // A file error without context yet: the system's errno and its text (strerror). The file
   // layer returns these; callers name the operation and the file with In().
   static Status FromErrno(int error);
@@ -82,8 +86,8 @@ class [[nodiscard]] Status {
       : kind(k), error(e), reason(std::move(r)), message(std::move(m)) {}
 };
 
-// The exit status a program ends with after status: 0, 1 for a refusal or a missing file, 2
-// for differences found, a file error's number.
+// The exit status a program ends with after status: 0, 1 for a refusal, a missing file or a
+// changed one, 2 for differences found, a file error's number.
 int ExitStatus(const Status& status);
 
 // The tail "; its old contents could not be put back (error N)" of the line of a failed

@@ -23,7 +23,8 @@ namespace {
 Status LastError() { return Win32Error(GetLastError()); }
 
 // name as UTF-16 in its \\?\ form (LongPathForm: no 260-character limit); false (and the
-// error for it) when it is no UTF-8 or holds a NUL.
+// error for it) when it is no UTF-8, holds a NUL or an entry longer than any Windows file
+// system takes.
 bool Wide(const std::string& name, std::wstring* wide, Status* error) {
   wide->clear();
   if (name.find('\0') != std::string::npos) {
@@ -44,6 +45,17 @@ bool Wide(const std::string& name, std::wstring* wide, Status* error) {
   }
   wide->resize(static_cast<std::size_t>(count));
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), length, wide->data(), count);
+  // No file system of Windows takes an entry of more than 255 UTF-16 units; Windows (and Wine)
+  // may say "not found" for one, which is not the reason.
+  constexpr std::size_t kMostEntryUnits = 255;
+  std::size_t entry = 0;
+  for (const wchar_t unit : *wide) {
+    entry = unit == L'\\' || unit == L'/' ? 0 : entry + 1;
+    if (entry > kMostEntryUnits) {
+      *error = Win32Error(ERROR_FILENAME_EXCED_RANGE);
+      return false;
+    }
+  }
   *wide = LongPathForm(*wide);
   return true;
 }
@@ -444,6 +456,7 @@ class Win32FileSystem final : public FileSystem {
 
   unsigned NewFileMode() override { return 0666; }
   bool NamesIgnoreAsciiCase() const override { return true; }
+  bool RenamesOverOpenFiles() const override { return false; }
 
   bool Means(int error, FileCondition condition) const override {
     switch (condition) {

@@ -166,6 +166,46 @@ TEST_F(Win32FileSystemTest, MissingFilesAndFoldersAndFolders) {
   EXPECT_TRUE(Entries("folder").empty());
 }
 
+// An entry of more than 255 UTF-16 units, which no Windows file system takes, is said to be
+// too long ("Name too long", error 3, kNameTooLong), never "not found"; 255 are taken.
+TEST_F(Win32FileSystemTest, AnEntryTooLongForWindowsIsSaidToBeTooLong) {
+  FileSystem& real = RealFileSystem();
+  const std::string e_acute = "\xC3\xA9";  // one UTF-16 unit, two UTF-8 bytes
+  std::string accented;
+  for (int i = 0; i < 255; ++i) accented += e_acute;
+  const struct {
+    std::string name;
+    bool taken;
+  } cases[] = {
+      {std::string(255, 'c'), true},
+      // 255 accented letters are 255 units, which Windows takes, but 510 bytes of UTF-8,
+      // which Wine's Linux disk does not: only the longer entry is tried.
+      {accented + "c", false},  // 256 units
+      {std::string(256, 'c'), false},
+      {"folder\\" + std::string(256, 'c'), false},
+      {std::string(256, 'd') + "\\camp.chl", false},
+  };
+  fs::create_directory("folder");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    std::unique_ptr<File> file;
+    const Status created = real.CreateNew(c.name, 0644, &file);
+    if (c.taken) {
+      ASSERT_TRUE(created.ok()) << created.message;
+      EXPECT_TRUE(file->Close().ok());
+      EXPECT_TRUE(real.Remove(c.name).ok());
+      continue;
+    }
+    EXPECT_EQ(created.error, 3);
+    EXPECT_EQ(created.reason, "Name too long");
+    EXPECT_TRUE(real.Means(created.error, FileCondition::kNameTooLong));
+    EXPECT_EQ(real.RenameNoReplace("folder", c.name).reason, "Name too long");
+    FileInfo info;
+    EXPECT_EQ(real.Stat(c.name, &info).reason, "Name too long");
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
+}
+
 TEST_F(Win32FileSystemTest, NamesAreUtf8AndFoundWithoutRegardToCase) {
   const std::string name = "caf\xc3\xa9 \xc3\xb1 \xe2\x98\xba.chl";  // café ñ ☺.chl
   ASSERT_TRUE(Save(name, "bytes").ok());
@@ -197,6 +237,46 @@ TEST_F(Win32FileSystemTest, AFileHeldOpenWithoutShareDeleteIsRewrittenInPlace) {
   ASSERT_TRUE(saved.ok()) << saved.message;
   EXPECT_EQ(Get("camp.chl"), "new");
   EXPECT_EQ(Entries(), std::vector<std::string>{"camp.chl"});
+}
+
+// A replace told what was read (the editor's) on the Windows disk: a file rewritten since by
+// another program is left as it is, whether the copy would be moved over it (the file compared
+// under the lock, then closed: Windows replaces no open file) or it is rewritten in place
+// (held open elsewhere without FILE_SHARE_DELETE); the same bytes are no change.
+TEST_F(Win32FileSystemTest, AReplaceToldWhatWasReadLeavesAChangedFileAlone) {
+  FileSystem& real = RealFileSystem();
+  for (const bool in_place : {false, true}) {
+    for (const bool changed : {true, false}) {
+      SCOPED_TRACE(std::string(in_place ? "in place" : "by copy") +
+                   (changed ? ", changed" : ", the same bytes again"));
+      Put("camp.chl", "as loaded");
+      FileIdentity identity;
+      ASSERT_TRUE(IdentifyFile(real, "camp.chl", &identity).ok());
+      identity.check_seen = true;
+      identity.seen = Bytes("as loaded");
+      Put("camp.chl", changed ? "theirs" : "as loaded");  // the same file, rewritten
+      const HANDLE held =
+          in_place ? CreateFileW(L"camp.chl", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : INVALID_HANDLE_VALUE;
+      ASSERT_EQ(in_place, held != INVALID_HANDLE_VALUE);
+      const Status saved = ReplaceFile(real, "camp.chl", &identity, Bytes("edited"), "quibtask");
+      if (changed) {
+        EXPECT_TRUE(saved.is(StatusKind::kChanged)) << saved.message;
+        EXPECT_EQ(saved.message, "'camp.chl' changed since it was read; nothing written");
+        EXPECT_EQ(Get("camp.chl"), "theirs");
+        identity.check_seen = false;  // told, the user replaces it
+        const Status replaced =
+            ReplaceFile(real, "camp.chl", &identity, Bytes("edited"), "quibtask");
+        EXPECT_TRUE(replaced.ok()) << replaced.message;
+      } else {
+        EXPECT_TRUE(saved.ok()) << saved.message;
+      }
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+      EXPECT_EQ(Get("camp.chl"), "edited");
+      EXPECT_EQ(Entries(), std::vector<std::string>{"camp.chl"});
+    }
+  }
 }
 
 TEST(Win32PathsTest, FoldersAndJoinsWithBothSeparatorsAndDrives) {

@@ -29,6 +29,7 @@ struct Editor {
   std::int16_t current_mission = 1;  // 1..25
   bool quit_flag = false;
   std::string message;               // one line the main menu shows once (a failed save), UTF-8
+  bool replace_changed = false;      // message warns that the file changed: S now replaces it
   bool file_is_new = false;          // the file did not exist at start-up
   std::string refusal_detail;        // beside a start-up refusal: what was found and expected
 

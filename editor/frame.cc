@@ -13,6 +13,7 @@
 #include "editor/kept_edits.h"
 #include "editor/screen_frame.h"
 #include "editor/screens.h"
+#include "editor/start_note.h"
 
 namespace quib {
 namespace {
@@ -80,6 +81,10 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
     return stop(Status::FileError(kErrorNotOpen, "it was replaced while it was opened")
                     .In("open", name, " for reading and writing"));
   }
+  // A save writes only while the file holds what was read here, or, for a new one, while
+  // nothing has appeared under its name.
+  identity.check_seen = true;
+  identity.seen.reset();
   if (!file) {
     FillDefaultChallengeSet(editor.challenge_set);
     editor.file_is_new = true;
@@ -110,8 +115,12 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
     editor.refusal_detail = s.message;  // on standard error; nothing on the screen
     return Status::Refusal("");
   }
-  if (Status s = ReadFully(*file, 0, editor.challenge_set.bytes); !s.ok()) return fail("read", s);
+  // Every byte, those past the campaign's too: the save compares them all.
+  std::vector<std::uint8_t> seen(static_cast<std::size_t>(size));
+  if (Status s = ReadFully(*file, 0, seen); !s.ok()) return fail("read", s);
   if (locked) (void)file->Unlock();
+  std::copy_n(seen.begin(), editor.challenge_set.bytes.size(), editor.challenge_set.bytes.begin());
+  identity.seen = std::move(seen);
   identity.held = std::move(file);
   return Status::Ok();
 }
@@ -127,6 +136,9 @@ void MainMenu(Editor& editor) {
 
   const std::uint8_t key = ReadOptionKey(console, ScanCode::kSwallow);
   editor.message.clear();
+  // Only the key right after the warning that the file changed replaces it.
+  const bool replace_changed = editor.replace_changed;
+  editor.replace_changed = false;
 
   switch (key) {
     case '1': EditMissionText(editor); break;
@@ -135,7 +147,7 @@ void MainMenu(Editor& editor) {
     case '4': EditWeapons(editor); break;
     case '5': EditCongratsText(editor); break;
     case '6': ChangeMission(editor); break;
-    case 'S': SaveAndQuit(editor); break;
+    case 'S': SaveAndQuit(editor, replace_changed); break;
     case 'Q':
     case kKeyEsc: editor.quit_flag = true; break;
     default: break;
@@ -164,13 +176,24 @@ void ChangeMission(Editor& editor) {
   }
 }
 
-void SaveAndQuit(Editor& editor) {
+void SaveAndQuit(Editor& editor, bool replace_changed) {
   // From the moment the file holds the campaign the edits count as saved: a way out before
   // the save returns keeps nothing.
+  FileIdentity& identity = editor.challenge_identity;
+  identity.check_seen = !replace_changed;
   BeginKeptEditsSave();
-  const Status status = ReplaceFile(editor.fs, editor.challenge_file, &editor.challenge_identity,
-                                    editor.challenge_set.bytes, "quibtask");
+  const Status status =
+      ReplaceFile(editor.fs, editor.challenge_file, &identity, editor.challenge_set.bytes,
+                  "quibtask");
   EndKeptEditsSave(status.ok());
+  identity.check_seen = true;
+  if (status.is(StatusKind::kChanged)) {
+    // Nothing was written: the edits go beside the file, and the user decides.
+    const KeptAside kept = KeepEditsAside();
+    editor.message = ChangedNote(editor.challenge_file, kept.name, kept.line);
+    editor.replace_changed = true;
+    return;
+  }
   if (!status.ok()) {
     editor.message = status.message;
     return;

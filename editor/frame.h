@@ -24,8 +24,12 @@ void MainMenu(Editor& editor);
 // Steps the current mission with Up and Down on the shown menu until Enter.
 void ChangeMission(Editor& editor);
 // Saves the challenge set; sets the quit flag on success, else leaves the error line in
-// editor.message and the editor as it was.
-void SaveAndQuit(Editor& editor);
+// editor.message and the editor as it was. The save writes only while the file holds what
+// was loaded (nothing, for a new one); where it has changed, nothing is written, the edits are
+// kept beside it (KeepEditsAside), editor.message says so and where they are, and
+// editor.replace_changed is set: the S right after it comes here with replace_changed, and
+// that save replaces the file as it is.
+void SaveAndQuit(Editor& editor, bool replace_changed = false);
 
 // The whole run after start-up: main menu passes until the quit flag, then a cleared screen.
 void RunEditor(Editor& editor);

@@ -77,10 +77,27 @@ void CopyCut(const std::string& text, char* out, std::size_t size) {
 
 }  // namespace
 
+// Where the last entry of a name starts (after its last separator).
+std::size_t EntryStart(const std::string& file) {
+  const std::size_t cut = file.find_last_of(BackslashSeparatesFolders() ? "/\\:" : "/");
+  return cut == std::string::npos ? 0 : cut + 1;
+}
+
+std::string KeptEditsStem(const std::string& file) {
+  const std::size_t start = EntryStart(file);
+  const std::string_view entry = std::string_view(file).substr(start);
+  constexpr std::size_t kLongestTail = sizeof kKeptEditsSuffix - 1 + 4;  // ".save" ".999"
+  if (entry.size() + kLongestTail <= kMostEntryBytes) return file + kKeptEditsSuffix;
+  std::size_t head = kMostEntryBytes - kLongestTail - (sizeof kKeptEditsCutMark - 1);
+  // Back to the start of a character: a UTF-8 continuation byte is 10xxxxxx.
+  while (head > 0 && (static_cast<unsigned char>(entry[head]) & 0xC0) == 0x80) --head;
+  return file.substr(0, start + head) + kKeptEditsCutMark + kKeptEditsSuffix;
+}
+
 std::string KeptEditsName(const std::string& file, int number) {
   char tail[kTailSize];
   NumberTail(number, tail);
-  return file + kKeptEditsSuffix + tail;
+  return KeptEditsStem(file) + tail;
 }
 
 int KeptEditsNumber(std::string_view tail) {
@@ -97,9 +114,8 @@ int KeptEditsNumber(std::string_view tail) {
 FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file) {
   FoundKeptEdits found;
   const std::string folder = DirectoryOf(file);
-  const std::size_t cut = file.find_last_of(BackslashSeparatesFolders() ? "/\\:" : "/");
-  const std::string base =
-      (cut == std::string::npos ? file : file.substr(cut + 1)) + kKeptEditsSuffix;
+  const std::string stem = KeptEditsStem(file);
+  const std::string base = stem.substr(EntryStart(file));
   std::vector<std::string> names;
   if (!fs.ListDirectory(folder, &names).ok()) return found;
   const bool ignore_case = fs.NamesIgnoreAsciiCase();
@@ -121,7 +137,7 @@ FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file) {
     const bool newer = info.modified_ns != newest_time ? info.modified_ns > newest_time
                                                        : number > newest_number;
     if (found.newest.empty() || newer) {
-      found.newest = file + kKeptEditsSuffix + tail;
+      found.newest = stem + tail;
       newest_time = info.modified_ns;
       newest_number = number;
     }
@@ -181,6 +197,19 @@ bool FileHoldsCampaign(const WatchedCampaign& watched) {
   return same;
 }
 
+// Takes Lock on the temporary just made as CreateHeldTemporary does: true when it is held and
+// name still leads to it (a next start's clean-up removes only a temporary it holds the lock
+// of, and checks the name under it), or where the layer keeps no locks (nothing is then ever
+// taken for abandoned); false when a remover holds it or has removed or replaced the name.
+bool HeldUnderItsName(FileSystem& fs, File& file, const std::string& name) {
+  const Status locked = file.Lock(false);
+  if (!locked.ok()) return !fs.Means(locked.error, FileCondition::kLockHeld);
+  FileInfo at_name;
+  FileInfo open;
+  return fs.LinkStat(name, &at_name).ok() && at_name.is_regular && !at_name.is_link &&
+         file.Info(&open).ok() && at_name.device == open.device && at_name.inode == open.inode;
+}
+
 }  // namespace
 
 std::size_t NameKeptEdits(const WatchedCampaign& watched, int number, char* out) {
@@ -208,7 +237,8 @@ KeptEditsOutcome WriteKeptEdits(const WatchedCampaign& watched) {
   const unsigned mode =
       (fs.Stat(watched.file, &info).ok() ? info.mode : fs.NewFileMode()) & 0777u;
 
-  // The temporary, held locked so that no next start takes it for abandoned.
+  // The temporary, held locked under its name as CreateHeldTemporary holds its own, so that
+  // no next start takes it for abandoned, whichever comes first.
   static std::atomic<std::uint64_t> attempts{0};
   const std::uint64_t seed =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -221,9 +251,13 @@ KeptEditsOutcome WriteKeptEdits(const WatchedCampaign& watched) {
     temporary = std::string(watched.temporary, watched.temporary_length) + tail;
     created = fs.CreateNew(temporary, mode, &kept);
     if (!created.ok() && !fs.Means(created.error, FileCondition::kExists)) break;
+    if (kept && !HeldUnderItsName(fs, *kept, temporary)) {
+      (void)kept->Close();  // a remover has the name, or has removed it: another one is made
+      kept.reset();
+      created = fs.ErrorOf(FileCondition::kExists);
+    }
   }
   if (!kept) return failed("create", created);
-  (void)kept->Lock(false);       // where the layer has locks
   (void)kept->ChangeMode(mode);  // the file's bits, whatever the umask
   auto give_up = [&](const char* operation, const Status& error) {
     (void)kept->Close();
@@ -315,8 +349,9 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
   CopyCut(file, w.file, sizeof w.file);
   w.name_length = 0;
   w.removable.Forget();
+  const std::string stem = KeptEditsStem(file);
   if (w.name_fits) {
-    const std::string name = file + kKeptEditsSuffix;
+    const std::string& name = stem;
     CopyCut(name, w.name, sizeof w.name);
     w.name_length = name.size();
     (void)w.removable.Prepare(name);
@@ -336,10 +371,23 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
   }
   const std::string shown = EscapedName(std::string_view(w.file));
   CopyCut(shown, w.shown_file, sizeof w.shown_file);
-  CopyCut(std::string(w.shown_file) + kKeptEditsSuffix, w.shown_name, sizeof w.shown_name);
+  CopyCut(EscapedName(std::string_view(stem)), w.shown_name, sizeof w.shown_name);
   PrepareWayOutWriter();
   std::atomic_signal_fence(std::memory_order_seq_cst);
   w.watching = 1;
+}
+
+KeptAside KeepEditsAside() {
+  KeptAside aside;
+  char line[sizeof g_watched.shown_name * 2 + 256];
+  const WatchLock lock;
+  const KeptEditsOutcome outcome = WriteKeptEdits(g_watched);
+  aside.line.assign(line, DescribeKeptEdits(g_watched, outcome, line, sizeof line));
+  if (outcome.kind == KeptEditsOutcome::kKept || outcome.kind == KeptEditsOutcome::kKeptUnflushed) {
+    char name[sizeof g_watched.name];
+    aside.name.assign(name, NameKeptEdits(g_watched, outcome.number, name));
+  }
+  return aside;
 }
 
 void StopWatchingForKeptEdits() {

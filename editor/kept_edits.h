@@ -17,7 +17,22 @@ namespace quib {
 
 inline constexpr int kMostKeptEdits = 1000;
 
-// The name of kept edits number (0: FILE.save; 1..999: FILE.save.N) beside file.
+// The longest name of one entry of a folder that the kept edits' names may take, in UTF-8
+// bytes: the least of the systems' limits (255 bytes on Linux's file systems; 255 UTF-16
+// units on Windows, never more than the UTF-8 bytes).
+inline constexpr std::size_t kMostEntryBytes = 255;
+// What ends a file's name cut to leave room for ".save.999" (see KeptEditsStem).
+inline constexpr char kKeptEditsCutMark[] = "~";
+
+// What the kept edits' names of file start with, as file is typed: file + ".save". Where
+// FILE.save.999's own entry would pass kMostEntryBytes, the file's entry is cut instead, at the
+// start of a character, to its first kMostEntryBytes - 10 bytes or fewer, and marked: its head,
+// '~', then ".save" (a 252-byte "x...x.chl" gives 245 bytes of it, then "~.save"). One fixed
+// rule, which the writers and the next start's look share.
+std::string KeptEditsStem(const std::string& file);
+
+// The name of kept edits number (0: FILE.save; 1..999: FILE.save.N) beside file: its stem
+// (KeptEditsStem), then ".N" for N > 0.
 std::string KeptEditsName(const std::string& file, int number);
 
 // The number of kept edits from what follows FILE.save in a name, as KeptEditsName writes
@@ -31,14 +46,14 @@ inline constexpr char kKeptEditsTemporaryPrefix[] = ".quibtask-kept";
 // --- The next start's look. ----------------------------------------------------------------
 
 // The kept edits of file that earlier runs left beside it: regular files named as
-// KeptEditsName names them, compared as fs compares names (FileSystem::NamesIgnoreAsciiCase),
+// KeptEditsName names them (under a cut name too, for a long one), compared as fs compares names (FileSystem::NamesIgnoreAsciiCase),
 // that hold a whole campaign (a size the editor loads, challenge/challenge_set.h's
 // EditorLoadsSize); links, folders, other names and files of any other size (a file cut
 // short, whatever made it) are not counted.
 struct FoundKeptEdits {
   int count = 0;
-  // The one changed last (of two changed at once, the higher number), named as file is plus
-  // its suffix as found; "" for none.
+  // The one changed last (of two changed at once, the higher number), named as file is typed
+  // (its stem) plus its suffix as found; "" for none.
   std::string newest;
 };
 FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file);
@@ -68,6 +83,16 @@ void RemoveAbandonedKeptEditsTemporaries(FileSystem& fs, const std::string& file
 // prepared here.
 void WatchForKeptEdits(FileSystem& fs, const std::string& file,
                        std::span<const std::uint8_t> campaign);
+// For a save that found the file changed since it was opened and wrote nothing: keeps the edits
+// now as KeepEditsNow does (through the file layer, the same names and line), and goes on
+// watching them. name is the kept edits' name, as file is typed, when they were written (also
+// unflushed), else ""; line is KeepEditsNow's line ("" when nothing was unsaved).
+struct KeptAside {
+  std::string name;
+  std::string line;
+};
+KeptAside KeepEditsAside();
+
 // The user has chosen to leave (Quit, Save & Quit): nothing is kept from here on.
 void StopWatchingForKeptEdits();
 

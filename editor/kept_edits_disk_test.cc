@@ -159,12 +159,42 @@ TEST_P(KeptEditsDiskTest, AFolderThatTakesNoneSaysWhy) {
   EXPECT_FALSE(fsys::exists(In("camp.chl.save")));
 }
 
-TEST_P(KeptEditsDiskTest, ANameTooLongForThemSaysWhy) {
-  const std::string deep = folder_ + "/" + std::string(251, 'c');  // 251 + ".save" > NAME_MAX
-  WatchForKeptEdits(RealFileSystem(), deep, campaign_);
-  campaign_[0] = 0x00;
-  EXPECT_EQ(Keep(GetParam()), "the unsaved edits could not be kept: cannot create '" + deep +
-                                ".save': " + std::strerror(ENAMETOOLONG) + " (error 36)");
+// A file whose FILE.save.999 would pass the system's 255-byte limit for a name keeps its edits
+// under its name cut to 245 bytes (at a character's start) and marked "~": then ".save",
+// ".save.1", and the next start finds them there.
+TEST_P(KeptEditsDiskTest, ALongNameKeepsThemUnderItsNameCutToFit) {
+  const std::string e_acute = "\xC3\xA9";  // two bytes
+  const struct {
+    std::string entry;
+    std::string kept;  // the kept edits' entry, as the rule gives it (by hand)
+  } cases[] = {
+      // 246 + ".save.999" is 255: it fits as it is.
+      {std::string(246, 'c'), std::string(246, 'c') + ".save"},
+      {std::string(247, 'c'), std::string(245, 'c') + "~.save"},
+      {std::string(252, 'c'), std::string(245, 'c') + "~.save"},
+      {std::string(255, 'c'), std::string(245, 'c') + "~.save"},
+      // The 245th byte would split a character: the cut comes before it.
+      {std::string(244, 'c') + e_acute + std::string(9, 'c'),
+       std::string(244, 'c') + "~.save"},
+      {std::string(243, 'c') + e_acute + std::string(9, 'c'),
+       std::string(243, 'c') + e_acute + "~.save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry.size());
+    for (const auto& entry : fsys::directory_iterator(folder_)) fsys::remove(entry.path());
+    const std::string file = In(c.entry);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(campaign_.data()), campaign_.size());
+    for (const std::string tail : {"", ".1"}) {
+      WatchForKeptEdits(RealFileSystem(), file, campaign_);
+      campaign_[0] ^= 0x01;
+      EXPECT_EQ(Keep(GetParam()), "the unsaved edits are in '" + In(c.kept) + tail + "'");
+      EXPECT_EQ(ReadBytes(In(c.kept) + tail), Edited());
+      StopWatchingForKeptEdits();
+    }
+    EXPECT_EQ(FindKeptEdits(RealFileSystem(), file).count, 2);
+    EXPECT_EQ(KeptEditsName(file, 1), In(c.kept) + ".1");
+  }
 }
 
 // The file takes the name byte for byte, escape and all; the line shows it escaped.
@@ -194,8 +224,10 @@ TEST_P(KeptEditsDiskTest, LeaveNoTemporaryAndKeepNothingOnceSaved) {
   };
   EXPECT_EQ(EditAndKeep(), "the unsaved edits are in '" + In("camp.chl.save") + "'");
   EXPECT_EQ(temporaries(), 0);
-  const std::string deep = folder_ + "/" + std::string(251, 'c');  // 251 + ".save" > NAME_MAX
-  WatchForKeptEdits(RealFileSystem(), deep, campaign_);
+  // Every name taken: the writing fails at its rename.
+  const std::string other = In("other.chl");
+  for (int number = 0; number < 1000; ++number) WriteText(KeptEditsName(other, number), "x");
+  WatchForKeptEdits(RealFileSystem(), other, campaign_);
   campaign_[101] = 0x43;
   EXPECT_NE(Keep(GetParam()).find("could not be kept"), std::string::npos);
   EXPECT_EQ(temporaries(), 0);

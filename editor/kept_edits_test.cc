@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <string>
 #include <vector>
@@ -31,6 +32,37 @@ TEST(KeptEditsNameTest, NamesAndTheirNumbers) {
       {".1000", -1}, {".", -1},  {".x", -1},  {".1x", -1},   {"d", -1},   {"..1", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(KeptEditsNumber(c.tail), c.number) << c.tail;
+}
+
+// The one rule for a name too long for ".save.999" on every system (255 bytes an entry): the
+// file's own entry cut at a character's start to at most 245 bytes, then "~" and ".save";
+// the folders before it as they are.
+TEST(KeptEditsNameTest, ALongNameIsCutToFitAndMarked) {
+  const std::string c245(245, 'c');
+  const std::string folder = std::string(300, 'f') + "/";  // a folder's name is not cut
+  const struct {
+    std::string file;
+    std::string stem;
+  } cases[] = {
+      {std::string(246, 'c'), std::string(246, 'c') + ".save"},
+      {std::string(247, 'c'), c245 + "~.save"},
+      {std::string(252, 'c'), c245 + "~.save"},
+      {folder + std::string(400, 'c'), folder + c245 + "~.save"},
+      {"maps/" + std::string(246, 'c'), "maps/" + std::string(246, 'c') + ".save"},
+      // A character of 2, 3 and 4 bytes across byte 245 is left out whole.
+      {std::string(244, 'c') + "\xC3\xA9" + "xx", std::string(244, 'c') + "~.save"},
+      {std::string(243, 'c') + "\xE2\x82\xAC" + "xx", std::string(243, 'c') + "~.save"},
+      {std::string(242, 'c') + "\xF0\x9F\x98\x80" + "xx", std::string(242, 'c') + "~.save"},
+      {std::string(241, 'c') + "\xF0\x9F\x98\x80" + "xxx", std::string(241, 'c') + "\xF0\x9F\x98\x80~.save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.size());
+    EXPECT_EQ(KeptEditsStem(c.file), c.stem);
+    EXPECT_EQ(KeptEditsName(c.file, 0), c.stem);
+    EXPECT_EQ(KeptEditsName(c.file, 999), c.stem + ".999");
+    const std::string entry = c.stem.substr(c.stem.find_last_of('/') + 1) + ".999";
+    EXPECT_LE(entry.size(), kMostEntryBytes);
+  }
 }
 
 class KeptEditsTest : public ::testing::Test {
@@ -333,13 +365,80 @@ TEST_F(KeptEditsTest, AFailureLeavesNoTemporary) {
   }
 }
 
+// On a layer that takes no entry over 255 bytes, a long name's edits are kept under the cut
+// name, the line names it, and the next start finds it there (and only the file's own).
+TEST_F(KeptEditsTest, ALongNamesEditsAreKeptUnderTheCutNameAndFoundThere) {
+  fs_.fault = [](FileOp, const std::string& path) {
+    return path.size() - path.find_last_of('/') - 1 > kMostEntryBytes
+               ? ENAMETOOLONG
+               : 0;
+  };
+  const std::string file = "maps/" + std::string(252, 'c');
+  const std::string kept = "maps/" + std::string(245, 'c') + "~.save";
+  fs_.AddFile(file, std::vector<std::uint8_t>(15105, 0x41));
+  EXPECT_EQ(EditAndKeep(file), "the unsaved edits are in '" + kept + "'");
+  EXPECT_EQ(fs_.Contents(kept), Edited());
+  StopWatchingForKeptEdits();
+  const FoundKeptEdits found = FindKeptEdits(fs_, file);
+  EXPECT_EQ(found.count, 1);
+  EXPECT_EQ(found.newest, kept);
+  // Another file of the same first 245 bytes shares the cut name's start, as the rule says;
+  // a file of another start finds nothing.
+  EXPECT_EQ(FindKeptEdits(fs_, "maps/" + std::string(245, 'c') + "other.chl").count, 1);
+  EXPECT_EQ(FindKeptEdits(fs_, "maps/" + std::string(251, 'd')).count, 0);
+}
+
+// A starting editor's clean-up of abandoned temporaries, run in the middle of the writing at
+// each of its steps on the temporary, never costs the kept edits: before the writer holds its
+// temporary's lock the clean-up may take it, and the writer then makes another; once it holds
+// it, the clean-up leaves it.
+TEST_F(KeptEditsTest, TheTemporaryIsSafeFromAStartingEditorsCleanUpInEveryOrder) {
+  const struct {
+    const char* name;
+    FileOp op;        // the writer's step on its temporary the clean-up comes before
+    bool holds_lock;  // the clean-up still holds the temporary's lock as the writer takes it
+  } cases[] = {
+      {"before the writer's lock", FileOp::kLock, false},
+      {"holding the lock as the writer asks for it", FileOp::kLock, true},
+      {"before the writer looks at the name under its lock", FileOp::kLinkStat, false},
+      {"before the write", FileOp::kWrite, false},
+      {"before the rename", FileOp::kRenameNoReplace, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs_ = MemoryFileSystem();
+    SetUp();
+    bool cleaned = false;
+    std::unique_ptr<File> remover;  // the clean-up's open file, while it holds the lock
+    fs_.fault = [&](FileOp op, const std::string& path) {
+      if (cleaned || op != c.op || !path.starts_with("maps/.quibtask-kept.")) return 0;
+      cleaned = true;
+      if (c.holds_lock) {
+        // As RemoveAbandonedTemporaries does, stopped between its lock and its close.
+        EXPECT_TRUE(fs_.OpenForReading(path, &remover).ok());
+        EXPECT_TRUE(remover->Lock(false).ok());
+        EXPECT_TRUE(fs_.Remove(path).ok());
+      } else {
+        RemoveAbandonedKeptEditsTemporaries(fs_, kFile);
+      }
+      return 0;
+    };
+    EXPECT_EQ(EditAndKeep(), "the unsaved edits are in 'maps/camp.chl.save'");
+    EXPECT_TRUE(cleaned);
+    fs_.fault = nullptr;
+    if (remover) (void)remover->Close();
+    EXPECT_EQ(fs_.Contents("maps/camp.chl.save"), Edited());
+    EXPECT_EQ(fs_.Paths(), (std::vector<std::string>{"maps", kFile, "maps/camp.chl.save"}));
+  }
+}
+
 // The next start removes the temporaries no writer holds, and nothing else: not one still
 // held, not other names, not a link or a folder of that name.
 TEST_F(KeptEditsTest, TheNextStartRemovesOnlyAbandonedTemporaries) {
-  // Named as the file layer's temporaries are (the prefix, '.', letters and digits), unheld.
+  // Named as the writer names its temporaries (the prefix, '.', six letters and digits),
+  // unheld.
   const std::vector<std::string> abandoned = {"maps/.quibtask-kept.abc123",
-                                              "maps/.quibtask-kept.abc12",
-                                              "maps/.quibtask-kept.abc1234"};
+                                              "maps/.quibtask-kept.ZZ9yy0"};
   for (const std::string& name : abandoned) fs_.AddFile(name, Whole());
   fs_.AddFile("maps/.quibtask-kept.held00", {});
   std::unique_ptr<File> writer;
@@ -347,7 +446,8 @@ TEST_F(KeptEditsTest, TheNextStartRemovesOnlyAbandonedTemporaries) {
   ASSERT_TRUE(writer->Lock(false).ok());
   const std::vector<std::string> others = {
       "maps/.quibtask-kept-abc123", "maps/.quibtask-kept.ab-123", "maps/.quibtask-kept.",
-      "maps/.quibtask-save.abc123", "maps/camp.chl.save",         "maps/x.quibtask-kept.abc123"};
+      "maps/.quibtask-save.abc123", "maps/camp.chl.save",         "maps/x.quibtask-kept.abc123",
+      "maps/.quibtask-kept.abc12",  "maps/.quibtask-kept.abc1234",  "maps/.quibtask-kept.AB"};
   for (const std::string& other : others) fs_.AddFile(other, Whole());
   fs_.AddLink("maps/.quibtask-kept.link00", "maps/camp.chl.save");
   fs_.AddDirectory("maps/.quibtask-kept.fold00");

@@ -1,6 +1,6 @@
 // The kept edits written on POSIX by a way out, inside its signal handler: the system's own
-// calls only (open, flock, fchmod, write, fsync, read, close, stat, the rename that never
-// replaces and the prepared name's unlink), on the names, modes and error texts prepared when the
+// calls only (open, flock, fchmod, write, fsync, read, close, stat, lstat, fstat, the rename
+// that never replaces and the prepared name's unlink), on the names, modes and error texts prepared when the
 // campaign began to be watched.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -50,6 +50,23 @@ bool FileHoldsCampaign(const WatchedCampaign& watched) {
   return same && std::memcmp(watched.on_disk.data(), watched.campaign, watched.size) == 0;
 }
 
+// Takes the lock File::Lock takes (flock) on the temporary just made, as CreateHeldTemporary
+// does: true when it is held and name still leads to it (a next start's clean-up removes
+// only a temporary it holds the lock of, and checks the name under it), or where the file
+// system keeps no locks (nothing is then ever taken for abandoned); false when a remover
+// holds it or has already removed or replaced the name, and the name is the remover's.
+bool HeldUnderItsName(int fd, const char* name) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return errno != EWOULDBLOCK && errno != EAGAIN;
+  struct stat at_name;
+  struct stat open;
+  return ::lstat(name, &at_name) == 0 && ::fstat(fd, &open) == 0 && S_ISREG(at_name.st_mode) &&
+         at_name.st_dev == open.st_dev && at_name.st_ino == open.st_ino;
+}
+
 }  // namespace
 
 void PrepareWayOutWriter() {
@@ -95,9 +112,13 @@ KeptEditsOutcome WriteKeptEditsOnWayOut(const WatchedCampaign& watched) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) error = errno;
     if (fd < 0 && error != EEXIST) break;
+    if (fd >= 0 && !HeldUnderItsName(fd, temporary)) {
+      ::close(fd);  // a remover has the name, or has removed it: another one is made
+      fd = -1;
+      error = EEXIST;
+    }
   }
   if (fd < 0) return Failed(&outcome, "create", error);
-  (void)::flock(fd, LOCK_EX | LOCK_NB);
   (void)::fchmod(fd, static_cast<mode_t>(mode));  // the file's bits, whatever the umask
   auto give_up = [&](const char* operation, int failure) -> KeptEditsOutcome& {
     ::close(fd);

@@ -104,11 +104,24 @@ TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
       // The old file is closed before the rename (Windows replaces no open file); nothing
       // rides on its close.
       {16, "close camp.chl", "", After::kNew},
-      // The name is looked at again right before the rename.
-      {17, "lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
+      // Right before the rename, under the lock an in-place rewrite takes, the file is
+      // opened, its name looked at again and its bytes compared with what the editor loaded.
+      {17, "open-read camp.chl",
+       "cannot open 'camp.chl' for reading: Input/output error (error 5)", After::kOld},
+      {18, "info camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
        After::kOld},
+      // The lock cannot be taken: the layer keeps none here, and the save goes on without.
+      {19, "lock camp.chl", "", After::kNew},
+      {20, "lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
+       After::kOld},
+      {21, "size camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
+       After::kOld},
+      {22, "read camp.chl",
+       "cannot read the old contents of 'camp.chl': Input/output error (error 5)", After::kOld},
+      // Released after the rename: nothing rides on its close.
+      {24, "close camp.chl", "", After::kNew},
       // The new bytes are in place; only their durability is in doubt, and the user is told.
-      {19, "syncdir .",
+      {25, "syncdir .",
        "saved 'camp.chl', but cannot flush its folder to disk: Input/output error (error 5)",
        After::kNew},
   };
@@ -117,15 +130,18 @@ TEST(SaveFaultTest, EachOperationOfSavingByCopyFailsOnce) {
 
 TEST(SaveFaultTest, EachOperationOfSavingInPlaceFailsOnce) {
   // Operations 1..5 are the checks and the refused copy, as above; then the lock, taken or
-  // gone without where the layer cannot lock, and the name looked at again.
+  // gone without where the layer cannot lock, the name looked at again, and the file compared
+  // with what the editor loaded (its size, then every byte) under the lock.
   const Row rows[] = {
       {6, "lock camp.chl", "", After::kNew},
       {7, "lstat camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
        After::kOld},
-      {8, "read camp.chl",
+      {8, "size camp.chl", "cannot look up 'camp.chl': Input/output error (error 5)",
+       After::kOld},
+      {9, "read camp.chl",
        "cannot read the old contents of 'camp.chl': Input/output error (error 5)", After::kOld},
-      {9, "write camp.chl", "cannot write 'camp.chl': Input/output error (error 5)", After::kOld},
-      {11, "close camp.chl", "cannot close 'camp.chl': Input/output error (error 5)", After::kNew},
+      {10, "write camp.chl", "cannot write 'camp.chl': Input/output error (error 5)", After::kOld},
+      {12, "close camp.chl", "cannot close 'camp.chl': Input/output error (error 5)", After::kNew},
   };
   for (const Row& row : rows) SaveWithFailure(row, /*in_place=*/true);
 }

@@ -38,17 +38,40 @@ std::string Note(const std::string& file, bool file_is_new, const std::string& n
   return "";
 }
 
+// The line make(a, b) writes, its names a and b losing their middles, a character at a time,
+// until it fits width columns as the menu draws it (or they are down to 8 characters).
+template <typename Make>
+std::string FitNames(const Make& make, const std::string& a, const std::string& b,
+                     std::size_t width) {
+  std::string line = make(a, b);
+  const std::size_t longest = std::max(a.size(), b.size());
+  for (std::size_t keep = longest; Cp437FromUtf8(line).size() > width && keep > 8; --keep) {
+    line = make(CutMiddle(a, keep), CutMiddle(b, keep));
+  }
+  return line;
+}
+
 }  // namespace
 
 std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_kept,
                       CommandShell shell, std::size_t width) {
-  std::string note = Note(file, file_is_new, newest_kept, shell);
-  // The names lose their middles, a character at a time, until the line fits.
-  const std::size_t longest = std::max(file.size(), newest_kept.size());
-  for (std::size_t keep = longest; Cp437FromUtf8(note).size() > width && keep > 8; --keep) {
-    note = Note(CutMiddle(file, keep), file_is_new, CutMiddle(newest_kept, keep), shell);
-  }
-  return note;
+  return FitNames(
+      [&](const std::string& f, const std::string& kept) {
+        return Note(f, file_is_new, kept, shell);
+      },
+      file, newest_kept, width);
+}
+
+std::string ChangedNote(const std::string& file, const std::string& kept_name,
+                        const std::string& kept_line, std::size_t width) {
+  return FitNames(
+      [&](const std::string& f, const std::string& kept) {
+        const std::string changed = f + " changed since opened";
+        if (!kept.empty()) return changed + ": edits kept in " + kept + "; S replaces it";
+        if (!kept_line.empty()) return changed + "; " + kept_line + "; S replaces it";
+        return changed + "; nothing written; S replaces it";
+      },
+      file, kept_name, width);
 }
 
 }  // namespace quib

@@ -405,7 +405,9 @@ Status MemoryFileSystem::Open(const std::string& path, bool writable,
 
 Status MemoryFileSystem::CreateTemporary(const std::string& prefix, unsigned mode,
                                          std::string* path, std::unique_ptr<File>* file) {
-  const std::string name = prefix + ".tmp" + std::to_string(++temporary_counter_);
+  // Six letters and digits, as every layer names its temporaries: "tmp001", "tmp002", ...
+  const std::string number = std::to_string(++temporary_counter_ % 1000);
+  const std::string name = prefix + ".tmp" + std::string(3 - number.size(), '0') + number;
   log.push_back("create " + name);
   if (Status s = Check(FileOp::kCreate, name); !s.ok()) return s;
   const std::string directory = DirectoryOf(name);

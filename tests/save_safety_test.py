@@ -102,8 +102,14 @@ class SaveSafetyTest(FolderCase):
         # The next write beside it removes it, and only it.
         self.put(".quibchl-save.keepme.txt", b"not ours")
         self.put(".quibtask-save.Zz9Yy8", b"another program's, left")
+        # Letters and digits, but not the six the save's names have: never one it made.
+        for name in (".quibchl-save.AB", ".quibchl-save.Ab12C", ".quibchl-save.Ab12Cd3",
+                     ".quibchl-save.toolongname"):
+            self.put(name, b"not made by a save")
         self.assertEqual(self.chl("new", "--force", "camp.chl"), (0, b"", b""))
-        self.assertEqual(self.listdir(), [".quibchl-save.keepme.txt", ".quibtask-save.Zz9Yy8",
+        self.assertEqual(self.listdir(), [".quibchl-save.AB", ".quibchl-save.Ab12C",
+                                          ".quibchl-save.Ab12Cd3", ".quibchl-save.keepme.txt",
+                                          ".quibchl-save.toolongname", ".quibtask-save.Zz9Yy8",
                                           "camp.chl"])
 
     def test_a_temporary_still_held_by_a_running_program_is_never_removed(self):

@@ -57,6 +57,29 @@ class KilledWhileKeepingTest(WayOutCase):
                 self.assertEqual(term.wait_exit(), 0)
                 term.close()
 
+    def test_a_start_beside_the_writing_never_takes_its_temporary(self):
+        # Every flock slowed by 2 s: the writer has made its temporary and waits to lock it
+        # when another editor starts in the folder and cleans up abandoned temporaries. The
+        # temporary it takes is not the writer's any more: the writer makes another and keeps
+        # the edits all the same.
+        self.put(CAMP, default_campaign())
+        term = self.start(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock",
+                           "-e", "inject=flock:delay_enter=2000000", way_out.QUIBTASK, CAMP])
+        with open("/proc/%d/task/%d/children" % (term._pid, term._pid)) as f:
+            editor = int(f.read().split()[0])
+        term.press(EDIT_POINTS)
+        os.kill(editor, signal.SIGTERM)
+        self.wait_for_file(lambda names: any(n.startswith(".quibtask-kept.") for n in names))
+        other = self.start([way_out.QUIBTASK, "other.chl"])
+        self.assertEqual([n for n in self.listdir() if n.startswith(".quibtask-kept.")], [],
+                         "the other start left the unheld temporary")
+        other.send_text("q")
+        self.assertEqual(other.wait_exit(), 0)
+        self.assertEqual(term.wait_exit(timeout=15), 128 + signal.SIGTERM)
+        self.assertTrue(way_out.has_line(term, way_out.KEPT_LINE), term.text())
+        self.assert_file(COPY, way_out.points_edited(1000))
+        self.assertEqual(self.listdir(), [CAMP, COPY])
+
     def test_a_fault_just_after_the_saves_rename_keeps_nothing(self):
         # Every fsync slowed: the save's rename is done while its folder is being flushed; a
         # fault signal then finds the file holding the edits and keeps no copy.
@@ -96,6 +119,30 @@ class NextStartTest(WayOutCase):
                 self.assertEqual(term.wait_exit(), 0)
                 term.close()
                 self.assertEqual(self.listdir(), [CAMP, COPY])  # left alone
+
+    def test_a_long_names_edits_are_kept_under_its_name_cut_to_fit(self):
+        # 252 bytes and ".save" pass the 255 a name may have: the edits go to the name cut to
+        # 245 bytes and marked, the line names it, and the next start names it too.
+        camp = "c" * 248 + ".chl"
+        kept = "c" * 245 + "~.save"
+        self.put(camp, default_campaign())
+        term = self.start([way_out.QUIBTASK, camp])
+        term.press(EDIT_POINTS)
+        term.signal(signal.SIGTERM)
+        self.assertEqual(term.wait_exit(), 128 + signal.SIGTERM)
+        self.assertTrue(way_out.has_line(term, "quibtask: the unsaved edits are in '%s'" % kept),
+                        term.text())
+        term.close()
+        self.assert_file(kept, way_out.points_edited(1000))
+        self.assertEqual(self.listdir(), [camp, kept])
+
+        term = self.start([way_out.QUIBTASK, camp])
+        note = term.screen()[21]
+        # Both names lose their middles to fit the row; the cut name's mark stays in sight.
+        self.assertTrue(note.startswith("    Unsaved edits kept in ccc"), note)
+        self.assertTrue(note.endswith("...~.save' opens them"), note)
+        term.send_text("q")
+        self.assertEqual(term.wait_exit(), 0)
 
     def test_the_next_start_leaves_a_temporary_another_editor_holds(self):
         # Held by flock, as a running editor holds the temporary it writes.
