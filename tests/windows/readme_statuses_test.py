@@ -97,6 +97,8 @@ class ReadmeStatusesTest(FolderCase):
              held),
             ("quibpatch into the game held open", QUIBPATCH, ["camp.chl"], 103,
              "Sharing violation", held),
+            ("new under a name too long", QUIBCHL, ["new", "n" * 300 + ".chl"], 3,
+             "Name too long", "a part of a name of more than 255 characters"),
             ("new over a file held open", QUIBCHL, ["new", "--force", "taken.chl"], 5,
              "Sharing violation", replaced),
             ("import over a file held open", QUIBCHL, ["import", "--force", "camp.json",
