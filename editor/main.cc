@@ -8,6 +8,7 @@
 
 #include "base/command_line.h"
 #include "base/file_system.h"
+#include "base/help_text.h"
 #include "base/process.h"
 #include "base/status.h"
 #include "console/system_console.h"
@@ -26,13 +27,18 @@ int Stop(const quib::Status& status) {
   return quib::ExitStatus(status);
 }
 
-constexpr char kHelp[] =
-    "Usage : quibtask [filename]\n"
-    "Edits the Quibstrike challenge campaign in FILENAME (a new one from the default\n"
-    "campaign when it does not exist) in a terminal of at least 80x24. On the main menu\n"
-    "1 to 5 open the screens, 6 changes the mission, S saves and quits, Q or Esc quits\n"
-    "without saving. A signal or a closed terminal keeps unsaved edits in FILENAME.save.\n"
-    "A file named --help is given as ./--help. See quibtask(1).\n";
+// The usage line, then one paragraph wrapped to the console, in this system's words.
+std::string Help() {
+  return "Usage : quibtask [filename]\n" +
+         quib::Wrapped("Edits the Quibstrike challenge campaign in FILENAME (a new one from the "
+                       "default campaign when it does not exist) in " +
+                       std::string(quib::ConsoleWords()) +
+                       " of at least 80x24. On the main menu 1 to 5 open the screens, 6 changes "
+                       "the mission, S saves and quits, Q or Esc quits without saving. " +
+                       std::string(quib::UnchosenEndWords()) +
+                       " keeps unsaved edits in FILENAME.save. A file named --help is given as "
+                       "./--help. See " + quib::ManualName("quibtask") + ".");
+}
 
 }  // namespace
 
@@ -44,7 +50,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args =
       quib::StartProgram(argc, argv, quib::ClosedPipe::kIsAWayOut);
   switch (quib::RequestOf(quib::ArgumentWords(args))) {
-    case quib::Request::kHelp: return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
+    case quib::Request::kHelp: return std::fputs(Help().c_str(), stdout) < 0 ? 1 : 0;
     case quib::Request::kVersion:
       return std::printf("quibtask %s\n", std::string(quib::Version()).c_str()) < 0 ? 1 : 0;
     case quib::Request::kFile: break;
