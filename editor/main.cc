@@ -1,6 +1,7 @@
 // quibtask: the challenge campaign editor. Wires the editor to the process: arguments, the
 // terminal, the ways out it does not choose, and the exit status.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -40,6 +41,24 @@ std::string Help() {
                        "./--help. See " + quib::ManualName("quibtask") + ".");
 }
 
+// The start note's line for the end (StartNoteLines::at_end), ready before any way out comes.
+char g_note_at_end[1024];
+std::size_t g_note_at_end_size = 0;
+
+// The way out's hook: the kept edits' line, then the start note's for the end on a line of its
+// own. Copies only, as a signal handler may.
+std::size_t KeepEditsAndSayTheNote(char* line, std::size_t size) {
+  std::size_t length = quib::KeepEditsOnWayOut(line, size);
+  constexpr char kNextLine[] = "\nquibtask: ";
+  const std::size_t gap = length == 0 ? 0 : sizeof kNextLine - 1;
+  if (g_note_at_end_size == 0 || length + gap + g_note_at_end_size >= size) return length;
+  std::memcpy(line + length, kNextLine, gap);
+  std::memcpy(line + length + gap, g_note_at_end, g_note_at_end_size);
+  length += gap + g_note_at_end_size;
+  line[length] = '\0';
+  return length;
+}
+
 }  // namespace
 
 // Exit status: 0 after "Save & Quit" or "Quit"; 1 after the usage text, "Invalid challenge
@@ -71,11 +90,15 @@ int main(int argc, char** argv) {
   quib::TakeWaysOut();
   quib::WatchForKeptEdits(quib::RealFileSystem(), editor.challenge_file,
                           editor.challenge_set.bytes);
-  quib::SetWayOutHook(quib::KeepEditsOnWayOut);
-  quib::RemoveAbandonedKeptEditsTemporaries(quib::RealFileSystem(), editor.challenge_file);
-  editor.message =
+  const quib::StartNoteLines note =
       quib::StartNote(editor.challenge_file, editor.file_is_new,
                       quib::FindKeptEdits(quib::RealFileSystem(), editor.challenge_file).newest);
+  if (note.at_end.size() < sizeof g_note_at_end) {
+    g_note_at_end_size = note.at_end.copy(g_note_at_end, sizeof g_note_at_end - 1);
+  }
+  quib::SetWayOutHook(KeepEditsAndSayTheNote);
+  quib::RemoveAbandonedKeptEditsTemporaries(quib::RealFileSystem(), editor.challenge_file);
+  editor.message = note.row;
   // Ends a run the user did not choose to end: the edits kept, the terminal given back, then
   // the lines, and a signal held meanwhile acts.
   auto end_unchosen = [&](const std::string& why) {
@@ -83,6 +106,7 @@ int main(int argc, char** argv) {
     console->Close();
     const int status = Stop(quib::Status::Refusal(why + (kept.empty() ? "; nothing saved" : "")));
     if (!kept.empty()) Say(kept);
+    if (!note.at_end.empty()) Say(note.at_end);
     quib::ReleaseWaysOut();
     return status;
   };
@@ -101,6 +125,7 @@ int main(int argc, char** argv) {
   }
   quib::StopWatchingForKeptEdits();
   console->Close();
+  if (!note.at_end.empty()) Say(note.at_end);
   quib::ReleaseWaysOut();
   return 0;
 }
