@@ -42,7 +42,7 @@ std::string Help() {
 }
 
 // The start note's line for the end (StartNoteLines::at_end), ready before any way out comes.
-char g_note_at_end[1024];
+char g_note_at_end[quib::kWayOutLineSize / 2];  // room left for the kept edits' line
 std::size_t g_note_at_end_size = 0;
 
 // The way out's hook: the kept edits' line, then the start note's for the end on a line of its
