@@ -41,7 +41,8 @@ class HelpTest(FolderCase):
         for program, args in runs:
             status, out, err = self.run_program(program, *args)
             self.assertEqual((status, err), (0, b""), (program, args))
-            yield "%s %s" % (os.path.basename(program), " ".join(args)), out.decode("ascii")
+            name = os.path.splitext(os.path.basename(program))[0]  # quibtask.exe: quibtask
+            yield "%s %s" % (name, " ".join(args)), out.decode("ascii")
 
     def test_every_help_line_fits_the_console(self):
         for run, text in self.helps():
