@@ -5,6 +5,7 @@
 #include "base/command_line.h"
 #include "base/escaped_text.h"
 #include "base/file_lock.h"
+#include "base/help_text.h"
 #include "base/process.h"
 #include "challenge/challenge_set.h"
 #include "install/game_files.h"
@@ -180,9 +181,10 @@ Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, PatchStrea
   switch (RequestOf(words)) {
     case Request::kHelp:
       text = std::string(kUsage) + kEndOfLine +
-             "Installs the challenge campaign FILENAME (15105 bytes) into the game's qbst.exe" +
-             kEndOfLine + "(491805 bytes) in the current folder. A file named --help is given" +
-             " as ./--help." + kEndOfLine + "See quibpatch(1)." + kEndOfLine;
+             Wrapped("Installs the challenge campaign FILENAME (15105 bytes) into the game's "
+                     "qbst.exe (491805 bytes) in the current folder. A file named --help is "
+                     "given as ./--help. See " + ManualName("quibpatch") + ".",
+                     kEndOfLine);
       break;
     case Request::kVersion:
       text = "quibpatch " + std::string(Version()) + kEndOfLine;

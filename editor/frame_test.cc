@@ -87,7 +87,7 @@ TEST_F(FrameTest, TheMessageRowDrawsNamesAsTheirCharacters) {
   };
   for (const auto& c : cases) {
     Load(c.name);
-    editor.message = StartNote(c.name, editor.file_is_new, "");
+    editor.message = StartNote(c.name, editor.file_is_new, "").row;
     DrawMenuAndWait();
     EXPECT_EQ(console.Row(22), std::string("    ") + c.drawn + " is a new file: S creates it")
         << c.name;

@@ -1,6 +1,6 @@
 // The lines the main menu shows on its message row about the file being edited: at the first
-// menu, that it is new and where the unsaved edits of an earlier run were kept; after a save
-// that found the file changed, where the edits went.
+// menu, that it is new and where the unsaved edits of an earlier run were kept and the command
+// that opens them; after a save that found the file changed, where the edits went.
 #ifndef QUIB_EDITOR_START_NOTE_H_
 #define QUIB_EDITOR_START_NOTE_H_
 
@@ -12,13 +12,23 @@
 
 namespace quib {
 
+struct StartNoteLines {
+  std::string row;     // for the message row; "" when there is nothing to say
+  std::string at_end;  // for standard error (after "quibtask: ") as the editor ends; "" for none
+};
+
 // file as typed; file_is_new when it did not exist at start-up; newest_kept the kept edits
-// of an earlier run to name ("" for none). Empty when there is nothing to say. The command
-// shown to open them quotes their name for shell where it needs quoting. A line wider than
-// width columns as the menu draws it has its names cut in their middle ("camp...long.chl.save"),
-// never the words that say what the line means.
-std::string StartNote(const std::string& file, bool file_is_new, const std::string& newest_kept,
-                      CommandShell shell = SystemShell(), std::size_t width = kMessageWidth);
+// of an earlier run to name ("" for none). The command that opens them ("quibtask NAME", the
+// name quoted for shell where it needs quoting) is shown only whole and only as it can be
+// typed: on the row when it fits width columns as the menu draws it and each of its characters
+// has a glyph there (the row's names may lose their middles, "camp...long.chl", never the
+// command); else the row says that quibtask prints it as it ends, and at_end holds it whole
+// ("quibtask 'NAME' opens the unsaved edits kept earlier"), or, for a name with characters no
+// terminal shows as themselves (controls, bytes that are no UTF-8), the name escaped
+// (base/escaped_text.h). The words that say what the row means are never cut.
+StartNoteLines StartNote(const std::string& file, bool file_is_new,
+                         const std::string& newest_kept, CommandShell shell = SystemShell(),
+                         std::size_t width = kMessageWidth);
 
 // The line the main menu shows after a save that found file changed since it was opened and
 // wrote nothing: where the edits were kept (kept_name, as KeepEditsAside names them), or

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cp437.h"
 #include "base/folder_separator.h"
 
 namespace quib {
@@ -36,8 +37,9 @@ TEST(StartNoteTest, SaysWhatTheFirstMenuMustSay) {
   };
   for (const auto& c : cases) {
     // Wide enough that no name is cut (the next tests cut them).
-    EXPECT_EQ(StartNote(c.file, c.is_new, c.kept, CommandShell::kPosix, 100), c.note)
-        << c.file << " " << c.kept;
+    const StartNoteLines note = StartNote(c.file, c.is_new, c.kept, CommandShell::kPosix, 100);
+    EXPECT_EQ(note.row, c.note) << c.file << " " << c.kept;
+    EXPECT_EQ(note.at_end, "") << "the row holds it all";
   }
 }
 
@@ -58,43 +60,77 @@ TEST(StartNoteTest, QuotesTheCommandForCmdOnWindows) {
       {"a&b.chl.save", "Unsaved edits kept in a&b.chl.save: quibtask \"a&b.chl.save\" opens them"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(StartNote("camp.chl", false, c.kept, CommandShell::kCmd, 100), c.note) << c.kept;
+    EXPECT_EQ(StartNote("camp.chl", false, c.kept, CommandShell::kCmd, 100).row, c.note) << c.kept;
   }
 }
 
-// The message row holds 76 columns (5 to 80): names lose their middles, the words stay.
-TEST(StartNoteTest, ALongNameIsCutInItsMiddleNeverTheWordsAroundIt) {
+// The message row holds 76 columns (5 to 80): a file's name loses its middle, the words stay,
+// and the command that opens the kept edits is shown whole or not at all (then whole on
+// standard error as the editor ends).
+TEST(StartNoteTest, TheCommandIsShownWholeOrPrintedAtTheEnd) {
   const std::string file = "campaign-" + std::string(60, 'x') + ".chl";  // 73 characters
   const std::string head22 = "campaign-" + std::string(13, 'x');
   const std::string tail23 = std::string(19, 'x') + ".chl";
+  const std::string at_end = " opens the unsaved edits kept earlier";
+  const std::string printed = "Unsaved edits kept: quibtask prints the command that opens them "
+                              "as it ends";  // 74 columns
+  const std::string name36 = std::string(31, 'n') + ".save";  // fills the short form's 76
   const struct {
+    std::string file;
     bool is_new;
     std::string kept;
     CommandShell shell;
-    std::string note;
+    std::string row;
+    std::string at_end;
   } cases[] = {
-      // 44 columns of words leave 16 to each name: 6 of its start, "...", 7 of its end.
-      {false, file + ".save", CommandShell::kPosix,
-       "Unsaved edits kept in campai...hl.save: quibtask campai...hl.save opens them"},
-      {false, file + ".save", CommandShell::kCmd,
-       "Unsaved edits kept in campai...hl.save: quibtask campai...hl.save opens them"},
-      // 28 columns of words leave 48 to the name.
-      {true, "", CommandShell::kPosix, head22 + "..." + tail23 + " is a new file: S creates it"},
-      // 48 columns of words leave 14 to each name.
-      {true, file + ".save.2", CommandShell::kPosix,
-       "campa...xx.chl is new (S creates it); unsaved edits: quibtask campa...save.2"},
-      // A quoted name: the quotes are the command's, around what is left of the name.
-      {false, "my " + file + ".save", CommandShell::kPosix,
-       "Unsaved edits kept in my cam...l.save: quibtask 'my cam...l.save' opens them"},
+      // README.txt's example: the name in the command alone, which fits.
+      {"My Campaign.chl", false, "My Campaign.chl.save", CommandShell::kPosix,
+       "Unsaved edits kept: quibtask 'My Campaign.chl.save' opens them", ""},
+      {"My Campaign.chl", false, "My Campaign.chl.save", CommandShell::kCmd,
+       "Unsaved edits kept: quibtask \"My Campaign.chl.save\" opens them", ""},
+      // 20 + 9 + 36 + 11 columns: exactly the row; one more and it goes to the end.
+      {"n.chl", false, name36, CommandShell::kPosix,
+       "Unsaved edits kept: quibtask " + name36 + " opens them", ""},
+      {"n.chl", false, "n" + name36, CommandShell::kPosix, printed,
+       "quibtask n" + name36 + at_end},
+      {file, false, file + ".save", CommandShell::kPosix, printed,
+       "quibtask " + file + ".save" + at_end},
+      {"my " + file, false, "my " + file + ".save", CommandShell::kPosix, printed,
+       "quibtask 'my " + file + ".save'" + at_end},
+      // A new file: its name is cut to leave the command whole (39 columns of words and 22 of
+      // command leave 15: 6 of its start, "...", 6 of its end) ...
+      {file, true, "camp.chl.save", CommandShell::kPosix,
+       "campai...xx.chl is new (S creates it); unsaved edits: quibtask camp.chl.save", ""},
+      // ... or to 9 beside 67 columns of words when the command cannot fit.
+      {file, true, file + ".save.2", CommandShell::kPosix,
+       "cam...chl is new (S creates it); the command for unsaved edits comes at exit",
+       "quibtask " + file + ".save.2" + at_end},
+      // 28 columns of words leave 48 to a new file's name.
+      {file, true, "", CommandShell::kPosix, head22 + "..." + tail23 + " is a new file: S creates it",
+       ""},
+      // A character the row draws as its glyph may be shown; one it has no glyph for (the
+      // row would draw '?') may not, and the end names it as it is.
+      {"Gr\xC3\xB6\xC3\x9F" "e.chl", false, "Gr\xC3\xB6\xC3\x9F" "e.chl.save", CommandShell::kPosix,
+       "Unsaved edits kept in Gr\xC3\xB6\xC3\x9F" "e.chl.save: quibtask 'Gr\xC3\xB6\xC3\x9F"
+       "e.chl.save' opens them",
+       ""},
+      {"\xE2\x82\xAC.chl", false, "\xE2\x82\xAC.chl.save", CommandShell::kPosix, printed,
+       "quibtask '\xE2\x82\xAC.chl.save'" + at_end},
+      // A name no terminal shows as it is: no command, the name escaped.
+      {"a\x1B.chl", false, "a\x1B.chl.save", CommandShell::kPosix, printed,
+       "the unsaved edits kept earlier are in 'a\\x1B.chl.save'"},
+      {"a\xFF.chl", false, "a\xFF.chl.save", CommandShell::kCmd, printed,
+       "the unsaved edits kept earlier are in 'a\\xFF.chl.save'"},
   };
   for (const auto& c : cases) {
-    const std::string note = StartNote(file, c.is_new, c.kept, c.shell);
-    EXPECT_EQ(note, c.note);
-    EXPECT_LE(note.size(), 76u);
+    const StartNoteLines note = StartNote(c.file, c.is_new, c.kept, c.shell);
+    EXPECT_EQ(note.row, c.row) << c.kept;
+    EXPECT_EQ(note.at_end, c.at_end) << c.kept;
+    EXPECT_LE(Cp437FromUtf8(note.row).size(), 76u) << c.kept;
   }
   // Measured as the screen draws it: a character of two bytes takes one column.
   const std::string name = std::string(40, 'a') + "\xC3\xB6" + std::string(10, 'b') + ".chl";
-  EXPECT_EQ(StartNote(name, true, "", CommandShell::kPosix),
+  EXPECT_EQ(StartNote(name, true, "", CommandShell::kPosix).row,
             std::string(22, 'a') + "..." + std::string(8, 'a') + "\xC3\xB6" +
                 std::string(10, 'b') + ".chl is a new file: S creates it");
 }

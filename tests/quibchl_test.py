@@ -296,6 +296,48 @@ class QuibchlTest(FolderCase):
         expected[password(4):password(4) + 8] = b"a#b     "
         self.assert_file("camp.chl", expected)
 
+    def test_set_and_copy_take_texts_in_the_json_forms_characters(self):
+        """set stores a text's characters as the JSON form does (code page 437: the bytes the
+        game draws them by), so that export shows them as they were typed; an error names the
+        character typed."""
+        team = team_field(1, "TeamName")
+        cases = [
+            # words, status, TeamName's first 8 bytes (by hand from code page 437), err
+            (["--force", "TeamName=GR\u00d6SSE"], 0, b"GR\x99SSE  ", b""),
+            (["--force", "TeamName=gr\u00f6\u00dfe"], 0, b"gr\x94\xe1e   ", b""),
+            (["--force", "TeamName=\u252c\u2591"], 0, b"\xc2\xb0      ", b""),
+            (["TeamName=gr\u00f6\u00dfe"], 1, None,
+             "quibchl: TeamName: the editor cannot type \"\u00f6\" (character 3); --force "
+             "stores it as given\n".encode()),
+            (["TeamName=\u252c"], 1, None,
+             "quibchl: TeamName: the editor cannot type \"\u252c\" (character 1); --force "
+             "stores it as given\n".encode()),
+            (["--force", "TeamName=\u20ac"], 1, None,
+             b"quibchl: TeamName: character U+20AC at position 1 is drawn by no byte of code "
+             b"page 437, the screens' characters\n"),
+        ]
+        for words, status, stored, err in cases:
+            with self.subTest(words):
+                self.assertEqual(self.chl("new", "--force", "camp.chl")[0], 0)
+                result = self.chl("set", "camp.chl", "--mission", "1", *words)
+                self.assertEqual((result[0], result[2]), (status, err))
+                if stored is None:
+                    self.assert_file("camp.chl", default_campaign())
+                    continue
+                self.assertEqual(self.get("camp.chl")[team:team + 8], stored)
+                typed = words[-1].split("=", 1)[1]
+                exported = self.chl("export", "camp.chl")[1]
+                self.assertEqual(json.loads(exported)["Missions"][0]["TeamName"], typed)
+        # copy names a character the editor never stores as the JSON form has it.
+        campaign = default_campaign()
+        captain = team_field(3, "Captain")
+        campaign[captain:captain + 1] = b"\x99"
+        self.put("camp.chl", campaign)
+        self.assertEqual(self.chl("copy", "camp.chl", "--from", "3", "--to", "4", "team"),
+                         (1, b"", "quibchl: mission 3, Captain: the editor never stores "
+                                  "\"\u00d6\" (character 1); --force copies it as it is\n"
+                                  .encode()))
+
     def test_a_longer_file_is_read_as_the_editor_reads_it(self):
         campaign = bytes(default_campaign())
         note = (b"quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are "

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "base/utf8.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
 #include "toolbox/byte_text.h"
@@ -60,26 +61,31 @@ int SlotNumber(std::string_view name) {
 bool CheckText(const NamedText& text, const std::string& value, bool force, Change* change,
                std::string* error) {
   const std::string name = text.name + ": ";
+  // The characters as the JSON form stores them, one byte each, with or without force.
+  std::string problem;
+  if (!ScreenTextAsBytes(value, &change->bytes, &problem)) {
+    *error = name + problem;
+    return false;
+  }
   if (force) {
-    std::string problem;
-    if (!TextAsBytes(value, &change->bytes, &problem)) {
-      *error = name + problem;
-      return false;
-    }
     if (change->bytes.size() > TextWidth(text)) {
       *error = name + std::to_string(change->bytes.size()) +
                " characters, longer than the field's " + std::to_string(TextWidth(text));
       return false;
     }
   } else {
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      const std::optional<std::uint8_t> stored = StoredChar(static_cast<std::uint8_t>(value[i]));
+    std::size_t at = 0;  // where character i starts in value
+    for (std::size_t i = 0; i < change->bytes.size(); ++i) {
+      char32_t typed = 0;
+      const std::size_t length = DecodeUtf8(value, at, &typed);  // well-formed: converted above
+      at += length;
+      const std::optional<std::uint8_t> stored = StoredChar(change->bytes[i]);
       if (!stored) {
-        *error = name + "the editor cannot type " + Excerpt(value.substr(i, 1)) +
-                 " (character " + std::to_string(i + 1) + "); --force stores it as given";
+        *error = name + "the editor cannot type " + QuotedCharacter(typed) + " (character " +
+                 std::to_string(i + 1) + "); --force stores it as given";
         return false;
       }
-      change->bytes.push_back(*stored);
+      change->bytes[i] = *stored;
     }
     if (change->bytes.size() > text.field->editable) {
       *error = name + std::to_string(change->bytes.size()) + " characters, the editor takes " +
@@ -343,7 +349,7 @@ std::vector<std::string> CopyErrors(const ChallengeSet& set, int from, CopyPart 
       const std::uint8_t c = bytes[i];
       if (IsStoredChar(c)) continue;
       errors.push_back(where + text->name + ": the editor never stores " +
-                       Excerpt(std::string(1, static_cast<char>(c))) + " (character " +
+                       QuotedCharacter(ScreenCharacter(c)) + " (character " +
                        std::to_string(i + 1) + "); --force copies it as it is");
       break;
     }

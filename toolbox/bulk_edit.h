@@ -27,12 +27,15 @@ std::string MissionsText(const std::vector<int>& missions);
 // them, or "Slot N" for a slot no screen shows; VALUE is a text, or a number or the screen's
 // word for the value.
 //
-// Unless force: a value must be one the editor can set (in range, on its steps), a slot no
-// screen shows is not set, and a text is stored as the editor stores typing: small letters as
-// capitals, only the characters it lets a user type, at most the characters it edits, padded
-// with spaces to them (the bytes after them, a terminator or TeamName's last 10, are kept).
-// With force, any 32-bit value, and a text of any characters U+0000..U+00FF as given, up to
-// the field's width less its terminator.
+// A text's characters are the bytes the JSON form stores for them (byte_text.h's
+// ScreenTextAsBytes: the byte that draws each, a control character its code); a character no
+// byte draws is an error. Unless force: a value must be one the editor can set (in range, on
+// its steps), a slot no screen shows is not set, and a text is stored as the editor stores
+// typing: small letters as capitals, only the characters it lets a user type (an error names
+// the character as typed), at most the characters it edits, padded with spaces to them (the
+// bytes after them, a terminator or TeamName's last 10, are kept). With force, any 32-bit
+// value, and a text of any such characters as given, up to the field's width less its
+// terminator.
 //
 // A field named twice is an error. Returns one line per error, each naming the field; set is
 // changed only when there is none.
@@ -58,7 +61,8 @@ inline constexpr char kCopyPartNames[] = "texts, password, landscape, team, opti
 // copied must be what the editor could have written there, as SetFields holds a value to it:
 // option and weapon values it sets (EditorCanSet), and in the characters it edits of each text
 // only what it stores from typing. Returns one line per field that is not ("mission 3,
-// Move Time: ..."); set is changed only when there is none.
+// Move Time: ...", a character named as ScreenCharacter has its byte); set is changed only
+// when there is none.
 std::vector<std::string> CopyParts(ChallengeSet& set, int from, const std::vector<int>& to,
                                    const std::vector<CopyPart>& parts, bool force);
 

@@ -131,8 +131,59 @@ TEST(SetFieldsTest, ForceSetsWhatTheEditorCannot) {
   EXPECT_EQ(Slot(set, 2, 49), 501);
   EXPECT_EQ(Slot(set, 2, 12), -5);
   EXPECT_EQ(Slot(set, 2, 25), INT32_MIN);
-  EXPECT_EQ(Text(Landscape(set, 2)), std::string("caf\xE9#   ") + '\0');
+  EXPECT_EQ(Text(Landscape(set, 2)), std::string("caf\x82#   ") + '\0');  // é: 0x82
   EXPECT_EQ(Text(TeamFieldBytes(set, 2, TeamField::Member4)), std::string(18, '~'));
+}
+
+// A text's characters are stored as the JSON form stores them (code page 437), with and
+// without --force; an error names the character as it was typed.
+TEST(SetFieldsTest, TextsAreTheJsonFormsCharacters) {
+  const struct {
+    std::string value;
+    bool force;
+    std::string stored;  // TeamName's first 8 bytes, by hand from code page 437; or
+    std::string error;
+  } cases[] = {
+      {"GR\xC3\x96SSE", true, "GR\x99SSE  ", ""},             // Ö is 0x99, never Latin-1's 0xD6
+      {"gr\xC3\xB6\xC3\x9F" "e", true, "gr\x94\xE1" "e   ", ""},  // ö 0x94, ß 0xE1, as given
+      {"\xE2\x94\xAC\xE2\x96\x91", true, "\xC2\xB0      ", ""},  // ┬ and ░, box and shade
+      {"a\x1B" "b", true, "a\x1B" "b     ", ""},                 // a control character: its code
+      {"\xE2\x98\xBA", true, "\x01       ", ""},                 // ☺, 0x01's glyph
+      {"abc", false, "ABC     ", ""},
+      {"gr\xC3\xB6\xC3\x9F" "e", false, "",
+       "TeamName: the editor cannot type \"\xC3\xB6\" (character 3); --force stores it as given"},
+      {"\xE2\x94\xAC", false, "",
+       "TeamName: the editor cannot type \"\xE2\x94\xAC\" (character 1); --force stores it as "
+       "given"},
+      {"A\x1B", false, "",
+       "TeamName: the editor cannot type \"\\x1B\" (character 2); --force stores it as given"},
+      {"a\\", false, "",
+       "TeamName: the editor cannot type \"\\\\\" (character 2); --force stores it as given"},
+      // No byte draws these, with or without --force.
+      {"\xE2\x82\xAC", false, "",
+       "TeamName: character U+20AC at position 1 is drawn by no byte of code page 437, the "
+       "screens' characters"},
+      {"A\xC3\xA0\xC2\x85", true, "",
+       "TeamName: character U+0085 at position 3 is drawn by no byte of code page 437, the "
+       "screens' characters"},
+      {"caf\xE9", true, "", "TeamName: the byte 0xE9 at position 4 is no UTF-8"},  // Latin-1
+      // Lengths count characters, not their UTF-8 bytes.
+      {std::string("\xC3\x96", 2) + "BCDEFGHIJKLMNOPQR", true, "", ""},
+      {std::string("\xC3\x96", 2) + "BCDEFGHIJKLMNOPQRS", true, "",
+       "TeamName: 19 characters, longer than the field's 18"},
+  };
+  for (const auto& c : cases) {
+    ChallengeSet set = DefaultSet();
+    const Errors errors = SetFields(set, {1}, {"TeamName=" + c.value}, c.force);
+    EXPECT_EQ(errors, c.error.empty() ? Errors{} : Errors{c.error}) << c.value;
+    if (!c.stored.empty()) {
+      EXPECT_EQ(Text(TeamFieldBytes(set, 1, TeamField::TeamName)).substr(0, 8), c.stored)
+          << c.value;
+    }
+    if (!errors.empty()) {
+      EXPECT_EQ(set, DefaultSet()) << c.value;
+    }
+  }
 }
 
 TEST(SetFieldsTest, EveryErrorIsReportedAndNothingIsSet) {
@@ -164,8 +215,8 @@ TEST(SetFieldsTest, EveryErrorIsReportedAndNothingIsSet) {
                 "Password: 9 characters, the editor takes 8",
                 "TeamName: 9 characters, the editor takes 8; --force takes up to 18",
                 "Lines 1: 31 characters, the editor takes 30",
-                "Congrats 1: the editor cannot type \"\\xC3\" (character 1); --force stores it "
-                "as given",
+                "Congrats 1: the editor cannot type \"\xC3\xA9\" (character 1); --force stores "
+                "it as given",
                 "Number CPU Quibs: \"4.0\" is not a number",
                 "Bazooka: \"99999999999\" is not a number nor one of On, Off",
                 "\"Move Time\" names a field given before",  // the first Move Time was refused
@@ -175,8 +226,8 @@ TEST(SetFieldsTest, EveryErrorIsReportedAndNothingIsSet) {
                                   {"Password=ABCDEFGHI", "Lines 2=\xE2\x82\xAC", "Slot 42=x"},
                                   true);
   EXPECT_EQ(forced, (Errors{"Password: 9 characters, longer than the field's 8",
-                            "Lines 2: character U+20AC at position 1 stands for no byte (only "
-                            "U+0000 to U+00FF do)",
+                            "Lines 2: character U+20AC at position 1 is drawn by no byte of code "
+                            "page 437, the screens' characters",
                             "Slot 42: \"x\" is not a number"}));
   EXPECT_EQ(set, DefaultSet());
 }
@@ -295,8 +346,8 @@ TEST(CopyPartsTest, CopiesOnlyWhatTheEditorCouldHaveWrittenUnlessForced) {
        {"mission 3, Lines 4: the editor never stores \"q\" (character 1); --force copies it "
         "as it is"}},
       {{CopyPart::kTeam},
-       {"mission 3, Captain: the editor never stores \"\\x99\" (character 1); --force copies "
-        "it as it is"}},
+       {"mission 3, Captain: the editor never stores \"\xC3\x96\" (character 1); --force copies "
+        "it as it is"}},  // 0x99 is Ö
       {{CopyPart::kLandscape}, {}},
   };
   for (const auto& c : cases) {

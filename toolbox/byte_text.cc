@@ -60,9 +60,11 @@ bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::s
       "stands for no byte (only U+0000 to U+00FF do)");
 }
 
+char32_t ScreenCharacter(std::uint8_t b) { return b == 0 ? U'\0' : Cp437Glyph(b); }
+
 std::string BytesAsScreenText(ConstBytes bytes) {
   std::string text;
-  for (std::uint8_t b : bytes) text += b == 0 ? std::string(1, '\0') : EncodeUtf8(Cp437Glyph(b));
+  for (std::uint8_t b : bytes) text += EncodeUtf8(ScreenCharacter(b));
   return text;
 }
 
@@ -97,6 +99,14 @@ std::string Excerpt(std::string_view text, std::size_t limit, Quotes quotes) {
   std::string out = quoted ? "\"" + shown + "\"" : shown;
   if (i < text.size()) out += "...";
   return out;
+}
+
+std::string QuotedCharacter(char32_t code) {
+  const std::string text = EncodeUtf8(code);
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == '"' || code == '\\') {
+    return Excerpt(text);
+  }
+  return "\"" + text + "\"";
 }
 
 }  // namespace quib

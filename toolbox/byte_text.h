@@ -1,6 +1,7 @@
-// A field's bytes as text, one character per byte (byte b is the character U+00bb, in UTF-8),
-// as the JSON form and `quibchl set --force` take them, and the short, escaped excerpt of any
-// text that a message quotes instead of the text itself.
+// A field's bytes as text, one character per byte: the one conversion between what a user
+// types or reads and the stored bytes (the JSON form's, `quibchl set`'s, copy's messages and the
+// report's: code page 437 in UTF-8), the older JSON forms' (byte b the character U+00bb), and
+// the short, escaped excerpt of any text that a message quotes instead of the text itself.
 #ifndef QUIB_TOOLBOX_BYTE_TEXT_H_
 #define QUIB_TOOLBOX_BYTE_TEXT_H_
 
@@ -13,16 +14,20 @@
 
 namespace quib {
 
-// Byte b becomes the character U+00bb in UTF-8.
+// Byte b becomes the character U+00bb in UTF-8 (the JSON forms before "quibstrike challenge 3").
 std::string BytesAsText(ConstBytes bytes);
 
 // The inverse of BytesAsText for well-formed UTF-8. False, with *error set, for bytes that are
 // no UTF-8 or a character above U+00FF; *error names the character and its place from 1.
 bool TextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes, std::string* error);
 
-// The same as the screens show the bytes (code page 437, base/cp437.h), as the JSON form
-// holds texts since "quibstrike challenge 3": byte b becomes the character of its glyph in
-// UTF-8 (0x99 is U+00D6, Ö), but 0x00 becomes U+0000 (its glyph is a blank, as the space's).
+// The character that stands for byte b as the screens show it (code page 437,
+// base/cp437.h), as the JSON form holds texts since "quibstrike challenge 3": the
+// character of its glyph (0x99 is U+00D6, Ö), but U+0000 for 0x00 (its glyph is a blank, as the
+// space's).
+char32_t ScreenCharacter(std::uint8_t b);
+
+// The bytes as ScreenCharacter has them, in UTF-8.
 std::string BytesAsScreenText(ConstBytes bytes);
 
 // The inverse of BytesAsScreenText for well-formed UTF-8: each character the byte of its glyph,
@@ -38,6 +43,11 @@ bool ScreenTextAsBytes(std::string_view text, std::vector<std::uint8_t>* bytes,
 // Unquoted, the same without the quotes and with " and \ as themselves.
 enum class Quotes { kAround, kNone };
 std::string Excerpt(std::string_view text, std::size_t limit = 40, Quotes quotes = Quotes::kAround);
+
+// One character in double quotes for a message that names it (one the user typed, or the one
+// ScreenCharacter has for a byte): itself in UTF-8, " and \ after a backslash, but a control
+// character (U+0000..U+001F, U+007F..U+009F) as \xNN of its UTF-8 bytes, as Excerpt shows it.
+std::string QuotedCharacter(char32_t code);
 
 }  // namespace quib
 

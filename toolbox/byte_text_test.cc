@@ -63,5 +63,29 @@ TEST(ByteTextTest, AnExcerptIsShortAndPrintable) {
   EXPECT_EQ(Excerpt(std::string(30, '"')), "\"" + Repeated("\\\"", 20) + "\"...");
 }
 
+// How a message names one character: as it is, but never as a control for the terminal.
+TEST(ByteTextTest, AQuotedCharacterIsItselfUnlessAControl) {
+  const struct {
+    char32_t code;
+    const char* quoted;
+  } cases[] = {
+      {U'A', "\"A\""},
+      {U'\u00F6', "\"\xC3\xB6\""},          // ö
+      {U'\u252C', "\"\xE2\x94\xAC\""},      // ┬
+      {U'"', "\"\\\"\""},
+      {U'\\', "\"\\\\\""},
+      {U'\0', "\"\\x00\""},
+      {U'\x1B', "\"\\x1B\""},
+      {U'\x7F', "\"\\x7F\""},
+      {U'\u0085', "\"\\xC2\\x85\""},       // NEL, a C1 control
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuotedCharacter(c.code), c.quoted);
+  // A byte's character is the JSON form's: its glyph, but U+0000 for 0x00.
+  EXPECT_EQ(ScreenCharacter(0x99), U'\u00D6');
+  EXPECT_EQ(ScreenCharacter(0x01), U'\u263A');
+  EXPECT_EQ(ScreenCharacter(0x00), U'\0');
+  EXPECT_EQ(ScreenCharacter(0x41), U'A');
+}
+
 }  // namespace
 }  // namespace quib

@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "challenge/option_fields.h"
 #include "challenge/text_fields.h"
+#include "toolbox/byte_text.h"
 #include "toolbox/campaign_view.h"
 #include "toolbox/compare.h"
 
@@ -558,8 +559,8 @@ std::string HtmlEscaped(std::string_view text) {
 }
 
 std::string GlyphText(ConstBytes bytes) {
-  std::string text;
-  for (std::uint8_t b : bytes) text += EncodeUtf8(Cp437Glyph(b));
+  std::string text = BytesAsScreenText(bytes);
+  std::replace(text.begin(), text.end(), '\0', ' ');  // U+0000, 0x00's, is one byte in UTF-8
   return text;
 }
 

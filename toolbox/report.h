@@ -36,7 +36,8 @@ std::string CampaignReport(const ReportRequest& request);
 // C1), as \xNN (HexEscaped) of its bytes. Nothing passed through it can open markup.
 std::string HtmlEscaped(std::string_view text);
 
-// The screen's glyphs of the bytes (code page 437, 0x00 a blank) in UTF-8, not escaped.
+// The screen's glyphs of the bytes in UTF-8, not escaped: the JSON form's characters
+// (byte_text.h's BytesAsScreenText), but 0x00 a blank, as the screens draw it.
 std::string GlyphText(ConstBytes bytes);
 
 // The general options the page charts: those of the overview whose values are numbers

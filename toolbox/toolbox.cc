@@ -454,13 +454,15 @@ constexpr Command kCommands[] = {
      "output), prints each change, and writes FILE through a safe replace; no\n"
      "other byte changes. Values are checked as the editor has them: in its\n"
      "ranges and steps; texts are stored as the editor stores typing (small\n"
-     "letters as capitals, only the characters it lets a user type). A value is\n"
-     "a number or the screen's word for it (INFINITE, GOOD, OFF, On, ...). On\n"
-     "any error nothing is written.\n"
+     "letters as capitals, only the characters it lets a user type). A text's\n"
+     "characters are stored as the bytes that draw them, as export's JSON has\n"
+     "them (code page 437). A value is a number or the screen's word for it\n"
+     "(INFINITE, GOOD, OFF, On, ...). On any error nothing is written.\n"
      "\n"
      "  --mission N   the mission to change (1 to 25)\n"
      "  --all         every mission\n"
      "  --force       any 32-bit value, the slots no screen shows, any characters\n"
+     "                of code page 437\n"
      "\n",
      kMission | kAll | kForce, 2, SIZE_MAX, Set},
     {"copy", "copy FILE [--force] --from M --to LIST PART...",

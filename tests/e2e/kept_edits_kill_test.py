@@ -8,6 +8,7 @@ Usage: kept_edits_kill_test.py QUIBTASK
 
 import fcntl
 import os
+import shlex
 import signal
 import sys
 import time
@@ -138,11 +139,14 @@ class NextStartTest(WayOutCase):
 
         term = self.start([way_out.QUIBTASK, camp])
         note = term.screen()[21]
-        # Both names lose their middles to fit the row; the cut name's mark stays in sight.
-        self.assertTrue(note.startswith("    Unsaved edits kept in ccc"), note)
-        self.assertTrue(note.endswith("...~.save' opens them"), note)
+        # The command is too long for the row: the row says where it is, and the end prints it
+        # whole, the cut name with its mark.
+        self.assertEqual(note.strip(),
+                         "Unsaved edits kept: quibtask prints the command that opens them as it ends")
         term.send_text("q")
         self.assertEqual(term.wait_exit(), 0)
+        self.assertTrue(way_out.has_line(term, "quibtask: quibtask '%s' opens the unsaved edits "
+                                               "kept earlier" % kept), term.text())
 
     def test_the_next_start_leaves_a_temporary_another_editor_holds(self):
         # Held by flock, as a running editor holds the temporary it writes.
@@ -158,6 +162,50 @@ class NextStartTest(WayOutCase):
         term.close()
         self.assertEqual(self.listdir(), [".quibtask-kept.held00", CAMP])
 
+    def test_the_note_shows_a_command_that_opens_the_kept_edits_when_typed(self):
+        # The command shown is typed as it is (into sh, quibtask standing for the program):
+        # on the row where it fits whole, else whole on standard error as the editor ends, by
+        # Q or by a way out.
+        long_name = "campaign-" + "x" * 50 + ".chl"  # "quibtask NAME.save" takes 73 columns
+        printed = "    Unsaved edits kept: quibtask prints the command that opens them as it ends"
+        cases = [
+            ("My Campaign.chl", "quibtask 'My Campaign.chl.save'",
+             "    Unsaved edits kept: quibtask 'My Campaign.chl.save' opens them", None),
+            (long_name, "quibtask %s.save" % long_name, printed, "q"),
+            (long_name, "quibtask %s.save" % long_name, printed, "C-c"),
+        ]
+        for name, command, row, end in cases:
+            with self.subTest(name=name, end=end):
+                self.empty_folder()
+                self.put(name, default_campaign())
+                term = self.start([way_out.QUIBTASK, name])
+                term.press(EDIT_POINTS)
+                term.signal(signal.SIGTERM)
+                term.wait_exit()
+                term.close()
+
+                term = self.start([way_out.QUIBTASK, name])
+                self.assertEqual(term.screen()[21], row)
+                if end is not None:
+                    if end == "q":
+                        term.send_text("q")
+                        self.assertEqual(term.wait_exit(), 0)
+                    else:
+                        term.press(EDIT_POINTS)
+                        term.send_key(end)
+                        self.assertEqual(term.wait_exit(), 128 + signal.SIGINT)
+                        self.assertTrue(way_out.has_line(
+                            term, "quibtask: the unsaved edits are in '%s.save.1'" % name))
+                    self.assertTrue(way_out.has_line(
+                        term, "quibtask: %s opens the unsaved edits kept earlier" % command),
+                        term.text())
+                term.close()
+
+                typed = command.replace("quibtask", shlex.quote(way_out.QUIBTASK), 1)
+                term = self.start(["sh", "-c", typed])
+                self.assertNotIn("new", term.screen()[21])  # an existing file was opened
+                screen = term.press(["'3'"])
+                self.assertIn("Points................1 : 1000", screen[4])
 
 if __name__ == "__main__":
     way_out.QUIBTASK = os.path.abspath(sys.argv.pop(1))
