@@ -69,12 +69,12 @@ run: build
 	@$(BUILD)/bin/quibtask $(FILE)
 
 # make test removes the test builds' folders; builds the fuzz targets first, alone on every
-# core, as their runs (SECONDS from the end of that build) are its longest part; then builds
-# the other four side by side and runs the plain, sanitizer, fuzz and WebAssembly tests as each
-# build ends (a sub-make with -j6, the plain build and the page it tests built at once; each
-# step's output shown whole once it ends, --output-sync; every part run to its end, -k, a
-# failed fuzz build failing in its part); each builds with half of JOBS, as they share the
-# cores. The Windows tests run after them, alone (Wine starts programs slowly on a machine that
+# core, as their runs (SECONDS from the end of that build) are its longest part; then runs the
+# fuzz targets while it builds the other four side by side, and runs the plain, sanitizer and
+# WebAssembly tests as each build ends (a sub-make with -j6, the plain build and the page it
+# tests built at once; each step's output shown whole once it ends, --output-sync; every part
+# run to its end, -k, a failed fuzz build failing in its part); each builds with half of JOBS,
+# as they share the cores. The Windows tests run after them, alone (Wine starts programs slowly on a machine that
 # is busy), then the downloads; any failure fails make test.
 TEST_FOLDERS = $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD) $(WEB_TESTS_BUILD)
 test: setup-tests
