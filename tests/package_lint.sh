@@ -7,7 +7,7 @@
 # quibchl --help, the manuals as HTML, campaign-json.txt, the licence).
 set -euo pipefail
 dist=$1 build=$2
-version=$(sed -n 's/^project(quibstrike_tools VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+read -r version < VERSION  # the one place the version is written
 deb=$dist/quibstrike-tools_${version}_amd64.deb
 zip=$dist/quibstrike-tools-$version-win64.zip
 fail() { echo "package lint: $*" >&2; exit 1; }

@@ -16,7 +16,7 @@
 # Not run as root, dpkg is told so (--force-not-root); where it refuses, the test says so.
 set -euo pipefail
 dist=$1
-version=$(sed -n 's/^project(quibstrike_tools VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+read -r version < VERSION  # the one place the version is written
 deb=$dist/quibstrike-tools_${version}_amd64.deb
 zip=$dist/quibstrike-tools-$version-win64.zip
 package=quibstrike-tools

@@ -3,7 +3,7 @@ a kill while the copy is written leaves no kept-edits name on an empty or partia
 next start names only a whole campaign and removes the temporary the killed run held; a fault
 signal just after a save's rename keeps no needless copy.
 
-Usage: kept_edits_kill_test.py QUIBTASK
+Usage: kept_edits_kill_test.py QUIBTASK [--shard I/N]
 """
 
 import fcntl
@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import way_out_test as way_out  # noqa: E402
 from way_out_test import CAMP, COPY, EDIT_POINTS, WayOutCase, strace_works  # noqa: E402
+from quibtest import suite  # noqa: E402
 from quibtest.campaign import default_campaign  # noqa: E402
 
 @unittest.skipUnless(strace_works(), "strace, which slows the kept edits' writing, cannot trace here")
@@ -209,4 +210,4 @@ class NextStartTest(WayOutCase):
 
 if __name__ == "__main__":
     way_out.QUIBTASK = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    suite.main()

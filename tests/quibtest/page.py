@@ -57,7 +57,8 @@ The page's own verbs:
 
 All waits raise TimeoutError with the last screen in the message; a driver error is a
 PageError. The driver needs node, chromium (or QUIB_CHROMIUM) and tests/browser/node_modules;
-missing() says which is absent, for a suite that skips.
+missing() says which is absent, for a suite that skips. chromium_command(profile) is the command
+line of Chromium itself, for a caller that starts it without the driver.
 """
 
 import functools
@@ -84,13 +85,26 @@ class PageError(RuntimeError):
     pass
 
 
+def chromium_command(profile):
+    """The command line that starts the system's Chromium on profile, a new empty folder:
+    [executable, flag...], as tests/browser/chromium.cjs (the one place that says where Chromium
+    is and how every browser test starts it) gives it. Raises PageError with the reason where
+    there is no Chromium, or no node to ask."""
+    if shutil.which("node") is None:
+        raise PageError("node is not installed")
+    asked = subprocess.run(["node", os.path.join(BROWSER_FOLDER, "chromium.cjs"), profile],
+                           capture_output=True, text=True, encoding="utf-8")
+    if asked.returncode != 0:
+        raise PageError(asked.stderr.strip() or "chromium.cjs failed")
+    return json.loads(asked.stdout)
+
+
 def missing():
     """What the driver lacks on this machine (a reason text), or None."""
-    if shutil.which("node") is None:
-        return "node is not installed"
-    chromium = os.environ.get("QUIB_CHROMIUM") or shutil.which("chromium")
-    if not chromium or not os.access(chromium, os.X_OK):
-        return "no chromium on PATH and QUIB_CHROMIUM not set"
+    try:
+        chromium_command(os.path.join(tempfile.gettempdir(), "quibweb-profile"))
+    except PageError as e:
+        return str(e)
     if not os.path.isdir(os.path.join(BROWSER_FOLDER, "node_modules", "puppeteer-core")):
         return "the browser driver is not installed (tools/setup --tests)"
     return None
