@@ -314,16 +314,15 @@ TEST_F(ToolboxTest, AFileLongerThanACampaignIsReadAsTheEditorReadsIt) {
                  "ignored, as quibtask ignores them\n");
 }
 
-TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
+// check GAME words a game that holds another campaign as that, region by region, and counts
+// only the campaign's own faults as problems; exit status 2 whenever anything is reported.
+TEST_F(ToolboxTest, CheckTellsWhichCampaignTheGameHoldsApartFromProblems) {
   AddSet("camp.chl", DefaultSet());
   fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 9));
   Install("camp.chl");
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 0);
-  EXPECT_EQ(out,
-            "'qbst.exe': Congrats at 411861..412190: the same as 'camp.chl'\n"
-            "'qbst.exe': Texts at 415688..423112: the same as 'camp.chl'\n"
-            "'qbst.exe': mission blocks at 483164..490513: the same as 'camp.chl'\n"
-            "no problems\n");
+  EXPECT_EQ(out, "'qbst.exe': the game holds 'camp.chl'\nno problems\n");
+  EXPECT_EQ(err, "");
 
   ByteVector exe = fs.Contents("qbst.exe");
   exe[415688 + 297 * 2 + 5] ^= 1;    // mission 3's header line
@@ -333,10 +332,34 @@ TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   fs.AddFile("qbst.exe", exe);
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 2);
   EXPECT_EQ(out,
-            "'qbst.exe': Congrats at 411861..412190: the same as 'camp.chl'\n"
+            "'qbst.exe': the game holds another campaign than 'camp.chl': 2 regions differ\n"
             "'qbst.exe': Texts at 415688..423112: 2 bytes differ, in missions 3-4\n"
             "'qbst.exe': mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
-            "2 problems\n");
+            "no problems\n");
+
+  // Its backup, of this game, holds that campaign: nothing installed since. A campaign fault is
+  // the one problem.
+  fs.AddFile("qbst.exe.original", exe);
+  ChallengeSet faulty = DefaultSet();
+  Password(faulty, 2).back() = 'X';
+  AddSet("faulty.chl", faulty);
+  EXPECT_EQ(Run({"check", "faulty.chl", "qbst.exe"}), 2);
+  EXPECT_EQ(out,
+            "mission 2: Password.......... P : the last byte is X, not NUL\n"
+            "'qbst.exe': the game holds another campaign than 'faulty.chl': 2 regions differ; it "
+            "is the one its backup 'qbst.exe.original' holds (nothing installed, or put back "
+            "since)\n"
+            "'qbst.exe': Texts at 415688..423112: 3 bytes differ, in missions 2-4\n"
+            "'qbst.exe': mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
+            "1 problem\n");
+  // From standard input there is no backup to tell it by.
+  in.bytes = exe;
+  EXPECT_EQ(Run({"check", "camp.chl", "-"}), 2);
+  EXPECT_EQ(out,
+            "standard input: the game holds another campaign than 'camp.chl': 2 regions differ\n"
+            "standard input: Texts at 415688..423112: 2 bytes differ, in missions 3-4\n"
+            "standard input: mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
+            "no problems\n");
 
   fs.AddFile("qbst.exe", ByteVector(kGameExecutableSize - 1, 0));
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 1);
