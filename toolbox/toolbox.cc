@@ -465,10 +465,12 @@ constexpr Command kCommands[] = {
     {"check", "check FILE [GAME.EXE]", "report what the editor would not have written",
      "Reports, by mission and label, terminators that are not NUL, text\n"
      "references off their chain, values outside the editor's ranges and\n"
-     "characters the editor cannot type. With a game executable it also tells,\n"
-     "region by region, whether that executable holds this campaign, and\n"
-     "whether an interrupted install left its undo record beside it.\n"
-     "Exit status 2 when there is anything to report.\n",
+     "characters the editor cannot type. With a game executable it also tells\n"
+     "whether that executable holds this campaign (if not, in which regions and\n"
+     "missions it differs, and whether it holds its backup's, as status tells\n"
+     "it), and whether an interrupted install left its undo record beside it;\n"
+     "neither is counted as a problem of the campaign. Exit status 2 when there\n"
+     "is anything to report.\n",
      kNone, 1, 2, Check},
     {"report", "report [--force] [--against OLD.chl] CAMPAIGN.chl [REPORT.html]",
      "write a campaign as one HTML page",
