@@ -15,6 +15,7 @@
 #include "testing/system_errors.h"
 #include "install/installed_campaign.h"
 #include "install/patch_map.h"
+#include "toolbox/install_command.h"
 
 namespace quib {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(ToolboxTest, UsageErrorsExitOneWithALineOnStandardError) {
 
 TEST_F(ToolboxTest, EveryCommandHasHelp) {
   for (const char* command :
-       {"new", "extract", "show", "export", "import", "set", "copy", "diff", "check"}) {
+       {"new", "extract", "show", "export", "import", "set", "copy", "diff", "check", "status"}) {
     EXPECT_EQ(Run({command, "--help"}), 0) << command;
     EXPECT_EQ(out.rfind(std::string("Usage: quibchl ") + command + " ", 0), 0u) << out;
     EXPECT_EQ(err, "");
@@ -101,6 +102,21 @@ TEST_F(ToolboxTest, EveryCommandHasHelp) {
     EXPECT_EQ(out, help);
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(out.find(std::string("\n  ") + command + " "), std::string::npos) << "listed";
+  }
+}
+
+// status's help lists the exit statuses it gives, each as a row, within 80 columns.
+TEST_F(ToolboxTest, StatusHelpListsItsExitStatuses) {
+  EXPECT_EQ(Run({"status", "--help"}), 0);
+  for (const int status : {0, kStatusAsItsBackup, kStatusInstalled, kStatusNoBackup,
+                           kStatusUndoRecord}) {
+    std::string row = std::to_string(status);
+    row.insert(0, 5 - row.size(), ' ');
+    EXPECT_NE(out.find("\n" + row + "   "), std::string::npos) << status;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << out.substr(start, end - start);
   }
 }
 
