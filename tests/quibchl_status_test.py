@@ -8,12 +8,14 @@ Usage: quibchl_status_test.py QUIBCHL QUIBPATCH
 """
 
 import os
+import subprocess
 import sys
 import unittest
 
 from quibtest.campaign import default_campaign
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import EXE_SIZE, mission_line, patched, set_slot
+from quibtest.system import posix_only
 
 QUIBCHL = None
 QUIBPATCH = None
@@ -161,6 +163,19 @@ class QuibchlStatusTest(FolderCase):
         self.assertEqual(self.status(),
                          (1, b"", b"quibchl: no qbst.exe in the current folder; name the game "
                                   b"executable or run in the game's folder\n"))
+
+    @posix_only("/dev/full")
+    def test_a_failed_output_wins_over_the_finding(self):
+        # The lines never reached their reader: the failed write's number, not 202.
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([QUIBCHL, "status"], cwd=self.dir, stdout=full,
+                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                    timeout=self.timeout)
+        self.assertEqual((result.returncode, result.stderr),
+                         (28, b"quibchl: cannot write the standard output: No space left on "
+                              b"device (error 28)\n"))
 
     def test_check_counts_only_the_campaigns_faults_as_problems(self):
         # A clean campaign against a game that holds another one: reported, exit status 2, no
