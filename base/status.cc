@@ -34,7 +34,7 @@ int ExitStatus(const Status& status) {
     case StatusKind::kRefusal:
     case StatusKind::kNotFound:
     case StatusKind::kChanged: return 1;
-    case StatusKind::kDifferences: return 2;
+    case StatusKind::kDifferences: return status.error != 0 ? status.error : 2;
     case StatusKind::kFileError: return status.error != 0 ? status.error : 1;  // never 0
   }
   return 1;

@@ -17,7 +17,8 @@ enum class StatusKind {
   kOk,
   kRefusal,      // a usage or validation line; exit status 1
   kNotFound,     // a file that is not there, where that is reported rather than stopped on; 1
-  kDifferences,  // a comparison that found something (diff, check); exit status 2
+  kDifferences,  // a comparison that found something: exit status 2 (diff, check), or the
+                 // number of a finding told by its number (Finding)
   kFileError,    // a failed file operation: its number is the exit status
   kChanged,      // a file that changed since the caller read it, left as it is; exit status 1
 };
@@ -33,6 +34,10 @@ class [[nodiscard]] Status {
   static Status Differences() { return {StatusKind::kDifferences, 0, "", ""}; }
   static Status Changed(std::string line) {
     return {StatusKind::kChanged, 0, "", std::move(line)};
+  }
+  // A finding a script tells by the exit status alone (quibchl status), exit_status not 0.
+  static Status Finding(int exit_status) {
+    return {StatusKind::kDifferences, exit_status, "", ""};
   }
   // A file error without context yet: the system's errno and its text (strerror). The file
   // layer returns these; callers name the operation and the file with In().
@@ -77,7 +82,7 @@ class [[nodiscard]] Status {
   bool is(StatusKind k) const { return kind == k; }
 
   StatusKind kind = StatusKind::kOk;
-  int error = 0;        // the number of a file error; 0 for every other kind
+  int error = 0;        // the number of a file error or a Finding; 0 for every other kind
   std::string reason;   // a file error's reason alone (the system's text for errno)
   std::string message;  // the whole line to show, without the program's name; empty: none
 
@@ -87,7 +92,7 @@ class [[nodiscard]] Status {
 };
 
 // The exit status a program ends with after status: 0, 1 for a refusal, a missing file or a
-// changed one, 2 for differences found, a file error's number.
+// changed one, 2 for differences found (a Finding's own number), a file error's number.
 int ExitStatus(const Status& status);
 
 // The tail "; its old contents could not be put back (error N)" of the line of a failed

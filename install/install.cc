@@ -156,17 +156,7 @@ RecordState ParseRecord(ConstBytes bytes, Record* record) {
   return RecordState::kWhole;
 }
 
-// What a record found beside an executable means for it.
-enum class Pending {
-  kNone,       // no record
-  kCut,        // a record cut short: the executable was not touched yet
-  kUntouched,  // the regions hold the old campaign
-  kDone,       // the regions hold the whole new campaign
-  kPartWay,    // each byte of the regions holds its old or its new value, not all the same
-  kOtherGame,  // the bytes outside the regions are not those the record was made for
-  kChanged,    // a region byte holds neither its old nor its new value
-  kForeign,    // something at the record's name that is no record of this tool
-};
+using Pending = UndoRecordState;  // what a record found beside an executable means for it
 
 // The one judgement of a record against the executable image exe: an install writes only the
 // regions, and a kill or a power cut part way leaves each byte old or new (pages reach the
@@ -419,6 +409,24 @@ RegionBytes RegionsOfExecutable(ConstBytes exe) {
   return regions;
 }
 
+bool HoldsCampaign(ConstBytes exe, const ChallengeSet& set) {
+  return RegionsOfExecutable(exe) == RegionsOfCampaign(set);
+}
+
+std::size_t BytesDifferingOutsideCampaign(ConstBytes a, ConstBytes b) {
+  std::size_t differing = 0;
+  std::size_t from = 0;
+  auto count_upto = [&](std::size_t end) {
+    for (std::size_t i = from; i < end; ++i) differing += a[i] != b[i];
+  };
+  for (const GameRegion& region : kGameRegions) {
+    count_upto(region.offset);
+    from = region.offset + region.size;
+  }
+  count_upto(kGameExecutableSize);
+  return differing;
+}
+
 void FindGameExecutable(FileSystem& fs, const std::string& folder, std::string* found,
                         std::vector<std::string>* matches) {
   found->clear();
@@ -540,24 +548,27 @@ Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe) {
 
 }  // namespace
 
-std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstBytes exe,
+UndoRecordState FindUndoRecord(FileSystem& fs, const std::string& path, ConstBytes exe,
                                Status* failure) {
   *failure = Status::Ok();
-  const std::string record_path = UndoRecordPath(fs, path);
   bool present = false;
   RecordState state;
   Record record;
-  if (Status s = ReadRecord(fs, record_path, &present, &state, &record); !s.ok()) {
+  if (Status s = ReadRecord(fs, UndoRecordPath(fs, path), &present, &state, &record); !s.ok()) {
     *failure = s;
-    return "";
+    return Pending::kNone;
   }
-  if (!present) return "";
-  const Pending pending = Judge(state, record, exe);
+  return present ? Judge(state, record, exe) : Pending::kNone;
+}
+
+std::string PendingInstallLine(const std::string& path, const std::string& record_path,
+                               UndoRecordState pending) {
   const std::string refused = NotForThisGame(pending, path, record_path);
   if (!refused.empty()) return refused + "; the next install or restore refuses it";
   const std::string head = "an install into " + Quoted(path) + " was interrupted";
   const std::string next = "; the next install or restore ";
   switch (pending) {
+    case Pending::kNone: return "";
     case Pending::kCut:
     case Pending::kUntouched:
       return head + " before it changed a byte" + next + "removes its undo record " +
@@ -569,6 +580,12 @@ std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstByt
       return head + " part way: it holds a mix of two campaigns" + next +
              "puts back the one it held before, from its undo record " + Quoted(record_path);
   }
+}
+
+std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstBytes exe,
+                               Status* failure) {
+  const UndoRecordState pending = FindUndoRecord(fs, path, exe, failure);
+  return PendingInstallLine(path, UndoRecordPath(fs, path), pending);
 }
 
 namespace {
@@ -787,7 +804,7 @@ Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallRes
       return NotLikeTheGame(Quoted(result->game), result->missing, "");
     }
   }
-  if (options.only_changes && result->before == result->after) {
+  if (options.only_changes && HoldsCampaign(exe, result->after)) {
     result->already = true;
     return Status::Ok();
   }
@@ -845,12 +862,7 @@ Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult*
 
   // A backup of this game differs from it in the campaign's regions at most.
   const RegionBytes saved_regions = RegionsOfExecutable(saved);
-  std::vector<std::uint8_t> outside = saved;
-  for (const GameRegion& region : kGameRegions) {
-    std::copy_n(exe.begin() + static_cast<std::ptrdiff_t>(region.offset), region.size,
-                outside.begin() + static_cast<std::ptrdiff_t>(region.offset));
-  }
-  for (std::size_t i = 0; i < outside.size(); ++i) result->differing += outside[i] != exe[i];
+  result->differing = BytesDifferingOutsideCampaign(saved, exe);
   if (result->differing > 0) {
     result->stop = InstallStop::kBackupOfAnother;
     return Status::Refusal(Quoted(result->backup) + " is no backup of " + Quoted(result->game) +

@@ -63,6 +63,13 @@ RegionBytes RegionsOfCampaign(const ChallengeSet& set);
 // The regions of a whole executable image of kGameExecutableSize bytes.
 RegionBytes RegionsOfExecutable(ConstBytes exe);
 
+// Whether the image exe holds set: its regions hold set's bytes as the patch map lays them.
+bool HoldsCampaign(ConstBytes exe, const ChallengeSet& set);
+
+// How many bytes two images of kGameExecutableSize bytes differ in outside the regions: 0 when
+// they are one game, its campaign changed at most.
+std::size_t BytesDifferingOutsideCampaign(ConstBytes a, ConstBytes b);
+
 // A line for standard error, without the program's name, given as it happens.
 using InstallNote = std::function<void(const std::string&)>;
 
@@ -75,9 +82,31 @@ void FindGameExecutable(FileSystem& fs, const std::string& folder, std::string* 
 // The undo record of the executable at path: beside the file the path's links lead to.
 std::string UndoRecordPath(FileSystem& fs, const std::string& path);
 
-// For programs that only read the game: the line that says what a record beside the
-// executable at path means for its image exe and what the next install will do with it; ""
-// when there is none. *failure is set when what stands there cannot be read.
+// What an undo record beside an executable means for its image: the one judgement the next
+// install acts on (the top of this file).
+enum class UndoRecordState {
+  kNone,       // no record
+  kCut,        // a record cut short: the executable was not touched yet
+  kUntouched,  // the regions hold the old campaign
+  kDone,       // the regions hold the whole new campaign
+  kPartWay,    // each byte of the regions holds its old or its new value, not all the same
+  kOtherGame,  // the bytes outside the regions are not those the record was made for
+  kChanged,    // a region byte holds neither its old nor its new value
+  kForeign,    // something at the record's name that is no record of this tool
+};
+
+// For programs that only read the game: what stands at the undo record's name beside the
+// executable at path means for its image exe; kNone when nothing is there. *failure is set
+// (and kNone returned) when what stands there cannot be read.
+UndoRecordState FindUndoRecord(FileSystem& fs, const std::string& path, ConstBytes exe,
+                               Status* failure);
+
+// The line for pending (not kNone) of the executable at path, its record at record: what it
+// means and what the next install or restore will do with it.
+std::string PendingInstallLine(const std::string& path, const std::string& record,
+                               UndoRecordState pending);
+
+// FindUndoRecord's finding as PendingInstallLine words it; "" when there is none.
 std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstBytes exe,
                                Status* failure);
 

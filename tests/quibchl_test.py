@@ -24,7 +24,8 @@ DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "c
 
 BROKEN_PIPE = 109 if WINDOWS else 32  # EPIPE; the DOS number on Windows
 
-COMMANDS = ["new", "extract", "show", "export", "import", "set", "copy", "diff", "check"]
+COMMANDS = ["new", "extract", "show", "export", "import", "set", "copy", "diff", "check",
+            "status"]
 
 
 def full_form(image):

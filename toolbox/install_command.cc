@@ -70,21 +70,24 @@ InstallOptions OptionsOf(const InstallRequest& request, std::string* err) {
   return options;
 }
 
+// The refusal of a game not found in the current folder, where matches are the names that
+// match qbst.exe without regard to case.
+Status NoGameHere(const std::vector<std::string>& matches) {
+  std::string line = std::string("no ") + kGameExecutable + " in the current folder";
+  if (!matches.empty()) {
+    line += ", and " + std::to_string(matches.size()) +
+            " names match it without regard to case:";
+    for (std::size_t i = 0; i < matches.size(); ++i) line += (i == 0 ? " " : ", ") + matches[i];
+    line += "; name the game executable";
+  } else {
+    line += "; name the game executable or run in the game's folder";
+  }
+  return Status::Refusal(line);
+}
+
 // The refusals quibchl words itself, from what the install found; any other outcome as is.
 Status Worded(const Status& status, const InstallResult& result) {
-  if (result.stop == InstallStop::kNoGame && result.game.empty()) {
-    std::string line = std::string("no ") + kGameExecutable + " in the current folder";
-    const std::vector<std::string>& matches = result.matches;
-    if (!matches.empty()) {
-      line += ", and " + std::to_string(matches.size()) +
-              " names match it without regard to case:";
-      for (std::size_t i = 0; i < matches.size(); ++i) line += (i == 0 ? " " : ", ") + matches[i];
-      line += "; name the game executable";
-    } else {
-      line += "; name the game executable or run in the game's folder";
-    }
-    return Status::Refusal(line);
-  }
+  if (result.stop == InstallStop::kNoGame && result.game.empty()) return NoGameHere(result.matches);
   if (result.stop == InstallStop::kNotTheGame) {
     return NotLikeTheGame(Quoted(result.game), result.missing, "--force installs anyway");
   }
@@ -146,6 +149,83 @@ Status RestoreCommand(FileSystem& fs, const InstallRequest& request, std::string
             " changed back\n";
   }
   return Status::Ok();
+}
+
+std::string HeldCampaignLine(const GameFinding& finding, const std::string& campaign) {
+  const std::string backup = Quoted(finding.backup);
+  const std::string backups =
+      "its backup " + backup + " holds (nothing installed, or put back since)";
+  if (finding.holds == HeldCampaign::kGiven) return "the game holds " + campaign;
+  if (!campaign.empty()) {
+    const std::size_t regions = DifferingRegions(finding);
+    std::string line = "the game holds another campaign than " + campaign + ": " +
+                       std::to_string(regions) + (regions == 1 ? " region differs" : " regions differ");
+    if (finding.holds == HeldCampaign::kBackups) line += "; it is the one " + backups;
+    return line;
+  }
+  if (finding.holds == HeldCampaign::kBackups) return "the game holds the campaign " + backups;
+  if (finding.backup_state == BackupState::kOfThisGame) {
+    return "the game holds another campaign than its backup " + backup + ", installed since";
+  }
+  return "the game holds a campaign; with no backup of this game, whether it is the game's own "
+         "cannot be told";
+}
+
+namespace {
+
+// The line on the backup of finding's game.
+std::string BackupLine(const GameFinding& finding) {
+  const std::string game = Quoted(finding.game);
+  const std::string backup = Quoted(finding.backup);
+  switch (finding.backup_state) {
+    case BackupState::kOfThisGame:
+      return "its backup " + backup + " is this game as it was: every byte outside the "
+             "campaign is the same";
+    case BackupState::kMissing:
+      return "no backup: " + backup + " is missing (quibchl install keeps one before its first "
+             "change)";
+    case BackupState::kOfAnother:
+      return backup + " is no backup of " + game + ": they differ in " +
+             std::to_string(finding.differing) + (finding.differing == 1 ? " byte" : " bytes") +
+             " outside the campaign";
+    case BackupState::kNoGame:
+      return backup + " is there but holds no copy of a game (" +
+             std::to_string(kGameExecutableSize) + " bytes in a file)";
+    case BackupState::kIsTheGame:
+      return backup + " is the same file as " + game + " (a hard link or a symbolic link to " +
+             "it), not a backup of it";
+  }
+  return "";
+}
+
+}  // namespace
+
+Status StatusCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
+                     std::string* err) {
+  const ChallengeSet& campaign = request.set;
+  const bool given = !request.campaign.empty();
+  GameFinding finding;
+  if (Status s = FindGameStatus(fs, request.game, given ? &campaign : nullptr, &finding);
+      !s.ok()) {
+    return finding.game.empty() && request.game.empty() ? NoGameHere(finding.matches) : s;
+  }
+  const std::string game = Quoted(finding.game) + ": ";
+  *out += game + HeldCampaignLine(finding, given ? request.campaign : "") + "\n";
+  *out += game + BackupLine(finding) + "\n";
+  if (finding.pending == UndoRecordState::kNone) {
+    *out += game + "no install into it was interrupted: no undo record " +
+            Quoted(finding.record) + "\n";
+  } else {
+    *out += game + PendingInstallLine(finding.game, finding.record, finding.pending) + "\n";
+  }
+  if (finding.pending != UndoRecordState::kNone) return Status::Finding(kStatusUndoRecord);
+  switch (finding.holds) {
+    case HeldCampaign::kGiven: return Status::Ok();
+    case HeldCampaign::kBackups: return Status::Finding(kStatusAsItsBackup);
+    case HeldCampaign::kAnother: break;
+  }
+  return Status::Finding(finding.backup_state == BackupState::kOfThisGame ? kStatusInstalled
+                                                                          : kStatusNoBackup);
 }
 
 }  // namespace quib

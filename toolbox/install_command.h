@@ -1,6 +1,7 @@
 // quibchl install and restore: a campaign put into the game executable, and the game put back
 // as its backup holds it, both by the one call of install/install.h (the game recognised, the
-// backup kept first), worded here from what it found and did.
+// backup kept first), worded here from what it found and did; and quibchl status, what the
+// game holds (install/game_status.h), worded likewise.
 //
 // The backup is the whole executable as it was before this tool first changed it, kept beside
 // it as GAME.EXE.original (qbst.exe.original) and never overwritten. The whole file rather than
@@ -16,6 +17,7 @@
 #include "base/file_system.h"
 #include "base/status.h"
 #include "challenge/challenge_set.h"
+#include "install/game_status.h"
 
 namespace quib {
 
@@ -23,7 +25,8 @@ namespace quib {
 // folder, found without regard to case), --force (install into an executable that does not
 // look like the game), --dry-run (say what would change, write nothing).
 struct InstallRequest {
-  std::string campaign;  // install only: how lines name it ("'camp.chl'", "standard input")
+  std::string campaign;  // install: how lines name it ("'camp.chl'", "standard input");
+                         // status: --campaign ("" when not given)
   std::string game;
   bool force = false;
   bool dry_run = false;
@@ -43,6 +46,28 @@ Status InstallCommand(FileSystem& fs, const InstallRequest& request, std::string
 // checks, by the same install; the backup stays.
 Status RestoreCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
                       std::string* err);
+
+// quibchl status's exit statuses other than 0 (the game holds the campaign of --campaign):
+// numbers no file error gives on Linux (errno, below 134) or on Windows (DOS numbers, below
+// 163), nor a shell for a signal (128 + N, N below 65). kStatusUndoRecord comes first.
+inline constexpr int kStatusAsItsBackup = 200;  // it holds its backup's campaign: is its backup
+inline constexpr int kStatusInstalled = 201;    // another, its backup of this game there
+inline constexpr int kStatusNoBackup = 202;     // another, and no backup of this game
+inline constexpr int kStatusUndoRecord = 203;   // something stands at the undo record's name
+
+// quibchl status: one line each on what the game holds (against the campaign the caller read,
+// request.set, when request.campaign names it), on its backup and on an interrupted install,
+// to *out; the
+// finding's status (Finding, or Ok for 0) as above. A game not found, of another size, or a
+// campaign that cannot be read is the line of every other command (exit status 1, or the file
+// error's number).
+Status StatusCommand(FileSystem& fs, const InstallRequest& request, std::string* out,
+                     std::string* err);
+
+// The line, without the game's name, that says which campaign finding's game holds: against
+// campaign (as a message names it: "'camp.chl'"; "" when none was asked about), with how many
+// regions differ, and whether it is its backup's.
+std::string HeldCampaignLine(const GameFinding& finding, const std::string& campaign);
 
 }  // namespace quib
 

@@ -11,6 +11,7 @@
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
 #include "install/game_files.h"
+#include "install/game_status.h"
 #include "install/install.h"
 #include "install/installed_campaign.h"
 #include "install/patch_map.h"
@@ -31,7 +32,7 @@ constexpr char kProgram[] = "quibchl";
 // The options a command may take.
 enum Option : unsigned {
   kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32, kAsIs = 64,
-  kAgainst = 128
+  kAgainst = 128, kCampaign = 256
 };
 
 // A parsed command line: the file names (and for set and copy, what follows the file) in order
@@ -46,6 +47,7 @@ struct Arguments {
   bool dry_run = false;
   bool as_is = false;
   std::string against;  // empty: not given
+  std::string campaign;  // empty: not given
 };
 
 struct Context {
@@ -244,33 +246,39 @@ Status Check(Context& context, const Arguments& args) {
   const std::vector<std::string> problems = CheckCampaignFile(Shown(name), data.size(), set);
   for (const std::string& problem : problems) context.out += problem + "\n";
 
-  std::size_t count = problems.size();
+  // Only the campaign's own faults are problems; a game that holds another campaign, or an
+  // interrupted install beside it, is reported all the same.
+  bool reported = !problems.empty();
   if (args.files.size() == 2) {
     const std::string& exe_name = args.files[1];
     std::vector<std::uint8_t> exe;
     if (Status s = ReadGame(context, exe_name, &exe); !s.ok()) return s;
-    std::string pending;
-    if (Status s = PendingInstall(context, exe_name, exe, &pending); !s.ok()) return s;
-    if (!pending.empty()) {
-      ++count;
-      context.out += Shown(exe_name) + ": " + pending + "\n";
+    GameFinding finding;
+    if (Status s = FindGameStatusOf(context.fs, exe_name == kStandardStream ? "" : exe_name, exe,
+                                    &set, &finding);
+        !s.ok()) {
+      return s;
     }
-    for (const InstalledRegion& region : CompareInstalled(set, exe)) {
-      std::string line = Shown(exe_name) + ": " + region.name + " at " + std::to_string(region.first) +
-                         ".." + std::to_string(region.last) + ": ";
-      if (region.differing_bytes == 0) {
-        line += "the same as " + Shown(name);
-      } else {
-        ++count;
-        line += std::to_string(region.differing_bytes) +
-                (region.differing_bytes == 1 ? " byte differs" : " bytes differ");
-        if (!region.missions.empty()) line += ", in " + MissionsText(region.missions);
-      }
+    const std::string game = Shown(exe_name) + ": ";
+    if (finding.pending != UndoRecordState::kNone) {
+      reported = true;
+      context.out +=
+          game + PendingInstallLine(finding.game, finding.record, finding.pending) + "\n";
+    }
+    context.out += game + HeldCampaignLine(finding, Shown(name)) + "\n";
+    reported = reported || finding.holds != HeldCampaign::kGiven;
+    for (const InstalledRegion& region : finding.regions) {
+      if (region.differing_bytes == 0) continue;
+      std::string line = game + region.name + " at " + std::to_string(region.first) + ".." +
+                         std::to_string(region.last) + ": " +
+                         std::to_string(region.differing_bytes) +
+                         (region.differing_bytes == 1 ? " byte differs" : " bytes differ");
+      if (!region.missions.empty()) line += ", in " + MissionsText(region.missions);
       context.out += line + "\n";
     }
   }
-  context.out += ProblemCount(count) + "\n";
-  return count == 0 ? Status::Ok() : Status::Differences();
+  context.out += ProblemCount(problems.size()) + "\n";
+  return reported ? Status::Differences() : Status::Ok();
 }
 
 // Writes an edited campaign back to name and prints one line per field that changed (on
@@ -394,6 +402,15 @@ Status Report(Context& context, const Arguments& args) {
                      args.force, inputs);
 }
 
+Status GameStatus(Context& context, const Arguments& args) {
+  InstallRequest request{args.campaign.empty() ? "" : Shown(args.campaign),
+                         args.files.empty() ? "" : args.files[0], false, false, nullptr, {}};
+  if (!args.campaign.empty()) {
+    if (Status s = ReadCampaign(context, args.campaign, &request.set); !s.ok()) return s;
+  }
+  return StatusCommand(context.fs, request, &context.out, &context.err);
+}
+
 Status Restore(Context& context, const Arguments& args) {
   const InstallRequest request{"", args.files.empty() ? "" : args.files[0], false, args.dry_run,
                                context.at_once, {}};
@@ -495,10 +512,12 @@ constexpr Command kCommands[] = {
     {"check", "check FILE [GAME.EXE]", "report what the editor would not have written",
      "Reports, by mission and label, terminators that are not NUL, text\n"
      "references off their chain, values outside the editor's ranges and\n"
-     "characters the editor cannot type. With a game executable it also tells,\n"
-     "region by region, whether that executable holds this campaign, and\n"
-     "whether an interrupted install left its undo record beside it.\n"
-     "Exit status 2 when there is anything to report.\n",
+     "characters the editor cannot type. With a game executable it also tells\n"
+     "whether that executable holds this campaign (if not, in which regions and\n"
+     "missions it differs, and whether it holds its backup's, as status tells\n"
+     "it), and whether an interrupted install left its undo record beside it;\n"
+     "neither is counted as a problem of the campaign. Exit status 2 when there\n"
+     "is anything to report.\n",
      kNone, 1, 2, Check},
     {"report", "report [--force] [--against OLD.chl] CAMPAIGN.chl [REPORT.html]",
      "write a campaign as one HTML page",
@@ -540,6 +559,27 @@ constexpr Command kCommands[] = {
      "\n"
      "  --dry-run   print what would change; write nothing\n",
      kDryRun, 0, 1, Restore},
+    {"status", "status [--campaign CAMPAIGN] [GAME.EXE]",
+     "tell which campaign the game holds, and of its backup",
+     "Tells, one line each, what the game executable GAME.EXE (default: qbst.exe,\n"
+     "as for install) holds: the campaign of its backup GAME.EXE.original\n"
+     "(nothing installed, or put back since: by restore, or by a store client's\n"
+     "verification of the game's files), the campaign of CAMPAIGN, or another;\n"
+     "whether the backup is there and is this game as it was (every byte outside\n"
+     "the campaign the same); and whether an install was interrupted (its undo\n"
+     "record is beside the game). Reads only; writes nothing.\n"
+     "\n"
+     "  --campaign CAMPAIGN   whether the game holds the challenge file CAMPAIGN\n"
+     "\n"
+     "Exit status, the first that applies:\n"
+     "  203   something stands at the undo record's name (an interrupted install)\n"
+     "    0   the game holds CAMPAIGN\n"
+     "  200   the game holds its backup's campaign: it is its backup\n"
+     "  201   another campaign, installed since its backup of this game was kept\n"
+     "  202   another campaign, and no backup of this game to tell it by\n"
+     "No file error gives 200 to 203 (on Linux or Windows); 1 and a file error's\n"
+     "number mean what they mean for every command.\n",
+     kCampaign, 0, 1, GameStatus},
 };
 
 const Command* FindCommand(std::string_view name) {
@@ -600,7 +640,8 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
   };
   constexpr ValueOption kValueOptions[] = {
       {kMission, "--mission", "a number"}, {kFrom, "--from", "a number"},
-      {kTo, "--to", "a list of missions"}, {kAgainst, "--against", "a file"}};
+      {kTo, "--to", "a list of missions"}, {kAgainst, "--against", "a file"},
+      {kCampaign, "--campaign", "a file"}};
   bool options_end = false;
   unsigned values_given = 0;  // the value options seen, each allowed once
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -648,6 +689,10 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       if (value_option->option == kAgainst) {
         if (value.empty()) s = UsageError(name + " needs a file\n" + TryHelp(command));
         parsed->against = value;
+      }
+      if (value_option->option == kCampaign) {
+        if (value.empty()) s = UsageError(name + " needs a file\n" + TryHelp(command));
+        parsed->campaign = value;
       }
       if (value_option->option == kTo) {
         std::string error;

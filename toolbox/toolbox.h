@@ -17,7 +17,7 @@ namespace quib {
 // *out, error lines (each starting "quibchl: ") to *err. A file named "-" is standard input
 // (in, read at most once) where a command reads it, and *out where it writes it. Returns Ok, a
 // refusal (a usage error or invalid input), kNotFound, kDifferences when diff or check find
-// something (exit status 2), or a file error.
+// something (exit status 2) or for status's findings (their own numbers), or a file error.
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err);
 

@@ -16,6 +16,7 @@
 #include "testing/system_errors.h"
 #include "install/installed_campaign.h"
 #include "install/patch_map.h"
+#include "toolbox/install_command.h"
 
 namespace quib {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(ToolboxTest, UsageErrorsExitOneWithALineOnStandardError) {
 
 TEST_F(ToolboxTest, EveryCommandHasHelp) {
   for (const char* command :
-       {"new", "extract", "show", "export", "import", "set", "copy", "diff", "check"}) {
+       {"new", "extract", "show", "export", "import", "set", "copy", "diff", "check", "status"}) {
     EXPECT_EQ(Run({command, "--help"}), 0) << command;
     EXPECT_EQ(out.rfind(std::string("Usage: quibchl ") + command + " ", 0), 0u) << out;
     EXPECT_EQ(err, "");
@@ -107,6 +108,21 @@ TEST_F(ToolboxTest, EveryCommandHasHelp) {
     EXPECT_EQ(out, help);
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(out.find(std::string("\n  ") + command + " "), std::string::npos) << "listed";
+  }
+}
+
+// status's help lists the exit statuses it gives, each as a row, within 80 columns.
+TEST_F(ToolboxTest, StatusHelpListsItsExitStatuses) {
+  EXPECT_EQ(Run({"status", "--help"}), 0);
+  for (const int status : {0, kStatusAsItsBackup, kStatusInstalled, kStatusNoBackup,
+                           kStatusUndoRecord}) {
+    std::string row = std::to_string(status);
+    row.insert(0, 5 - row.size(), ' ');
+    EXPECT_NE(out.find("\n" + row + "   "), std::string::npos) << status;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << out.substr(start, end - start);
   }
 }
 
@@ -320,16 +336,15 @@ TEST_F(ToolboxTest, AFileLongerThanACampaignIsReadAsTheEditorReadsIt) {
                  "ignored, as quibtask ignores them\n");
 }
 
-TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
+// check GAME words a game that holds another campaign as that, region by region, and counts
+// only the campaign's own faults as problems; exit status 2 whenever anything is reported.
+TEST_F(ToolboxTest, CheckTellsWhichCampaignTheGameHoldsApartFromProblems) {
   AddSet("camp.chl", DefaultSet());
   fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 9));
   Install("camp.chl");
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 0);
-  EXPECT_EQ(out,
-            "'qbst.exe': Congrats at 411861..412190: the same as 'camp.chl'\n"
-            "'qbst.exe': Texts at 415688..423112: the same as 'camp.chl'\n"
-            "'qbst.exe': mission blocks at 483164..490513: the same as 'camp.chl'\n"
-            "no problems\n");
+  EXPECT_EQ(out, "'qbst.exe': the game holds 'camp.chl'\nno problems\n");
+  EXPECT_EQ(err, "");
 
   ByteVector exe = fs.Contents("qbst.exe");
   exe[415688 + 297 * 2 + 5] ^= 1;    // mission 3's header line
@@ -339,10 +354,34 @@ TEST_F(ToolboxTest, CheckTellsRegionByRegionWhetherTheGameHoldsTheCampaign) {
   fs.AddFile("qbst.exe", exe);
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 2);
   EXPECT_EQ(out,
-            "'qbst.exe': Congrats at 411861..412190: the same as 'camp.chl'\n"
+            "'qbst.exe': the game holds another campaign than 'camp.chl': 2 regions differ\n"
             "'qbst.exe': Texts at 415688..423112: 2 bytes differ, in missions 3-4\n"
             "'qbst.exe': mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
-            "2 problems\n");
+            "no problems\n");
+
+  // Its backup, of this game, holds that campaign: nothing installed since. A campaign fault is
+  // the one problem.
+  fs.AddFile("qbst.exe.original", exe);
+  ChallengeSet faulty = DefaultSet();
+  Password(faulty, 2).back() = 'X';
+  AddSet("faulty.chl", faulty);
+  EXPECT_EQ(Run({"check", "faulty.chl", "qbst.exe"}), 2);
+  EXPECT_EQ(out,
+            "mission 2: Password.......... P : the last byte is X, not NUL\n"
+            "'qbst.exe': the game holds another campaign than 'faulty.chl': 2 regions differ; it "
+            "is the one its backup 'qbst.exe.original' holds (nothing installed, or put back "
+            "since)\n"
+            "'qbst.exe': Texts at 415688..423112: 3 bytes differ, in missions 2-4\n"
+            "'qbst.exe': mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
+            "1 problem\n");
+  // From standard input there is no backup to tell it by.
+  in.bytes = exe;
+  EXPECT_EQ(Run({"check", "camp.chl", "-"}), 2);
+  EXPECT_EQ(out,
+            "standard input: the game holds another campaign than 'camp.chl': 2 regions differ\n"
+            "standard input: Texts at 415688..423112: 2 bytes differ, in missions 3-4\n"
+            "standard input: mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
+            "no problems\n");
 
   fs.AddFile("qbst.exe", ByteVector(kGameExecutableSize - 1, 0));
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 1);
