@@ -20,6 +20,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from quibtest.campaign import default_campaign, varied_campaign  # noqa: E402
 from quibtest.folder import FolderCase  # noqa: E402
+from quibtest import suite  # noqa: E402
 from quibtest.layout import get_slot, password, set_slot  # noqa: E402
 from quibtest import key_scripts as keys  # noqa: E402
 
@@ -173,7 +174,10 @@ class ChangedFileTest(FolderCase):
         if shutil.which("strace") is None:
             self.skipTest("strace is not installed: a flush cannot be slowed")
         self.put(CAMP, default_campaign())
-        term = self.start(before=("strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+        # A sanitizer build's leak check cannot run traced.
+        leaks_off = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        term = self.start(before=("env", "ASAN_OPTIONS=" + leaks_off,
+                                  "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
                                   "-e", "inject=fsync:delay_enter=2000000:when=1"))
         term.press(keys.EDIT_POINTS)
         term.send_text("S")
@@ -196,4 +200,4 @@ class ChangedFileTest(FolderCase):
 if __name__ == "__main__":
     QUIBCHL = os.path.abspath(sys.argv.pop(1))
     QUIBTASK = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    suite.main()
