@@ -78,14 +78,19 @@
     }
 
     // --- Web Locks: which runs are open in a tab. ---------------------------------------------
-    // Holds the lock of run id until release() is called; null when another tab holds it.
+    // Holds the lock of run id until the function it resolves to is called (which resolves
+    // once the lock is free); null when another tab holds it.
     function hold(id) {
-      if (!locks) return Promise.resolve(() => {});
+      if (!locks) return Promise.resolve(async () => {});
       return new Promise((resolve) => {
-        locks.request(LOCK_PREFIX + id, { ifAvailable: true }, (lock) => {
+        let release;
+        const held = new Promise((r) => { release = r; });
+        const request = locks.request(LOCK_PREFIX + id, { ifAvailable: true }, (lock) => {
           if (!lock) return resolve(null);
-          return new Promise((release) => resolve(release));
-        }).catch(() => resolve(() => {}));
+          resolve(() => { release(); return request; });
+          return held;
+        });
+        request.catch(() => resolve(async () => {}));
       });
     }
     async function heldIds() {
@@ -213,7 +218,7 @@
       const file = files.runName(name);
       const run = {
         id, name, file, from: kept ? kept.from : bytes, before: kept ? kept.before : null,
-        release: release || (() => {}), keys: [], waiter: null, unsaved: false, stored: null,
+        release: release || (async () => {}), keys: [], waiter: null, unsaved: false, stored: null,
         kept: true, module: null, watched: null,
       };
       session = run;
@@ -247,8 +252,8 @@
       } finally {
         run.module = null;
         session = null;
-        run.release();
         setView("start");
+        await run.release();
         showKept();
       }
     }
