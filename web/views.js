@@ -162,6 +162,7 @@
     // --- The screen and the keys. ---------------------------------------------------------------
     const screen = quib.console.Screen($("screen"), $("cursor"), document);
     let session = null;  // the editor's run, while one runs
+    let reported = null;  // the campaign the report shown is of
 
     function sendKey(packed) {
       const run = session;
@@ -237,6 +238,12 @@
             setCurrent(name, bytes !== null ? bytes : modules.asLoadedOf(r));
           }
           keepRun(r);
+          // A report of the campaign before this edit goes.
+          const view = $("report-view");
+          if (view && !view.hidden && reported !== null) {
+            const now = modules.campaignOf(r);
+            if (now !== null && !files.sameBytes(now, reported)) view.hidden = true;
+          }
           screen.counted();
         },
       };
@@ -301,7 +308,7 @@
       $(id).addEventListener("click", () => toolbox(work));
     }
     async function toolbox(work) {
-      if (session !== null || busy) return;
+      if (busy) return;
       busy = true;
       say("");
       try {
@@ -315,13 +322,19 @@
         }
       } finally {
         busy = false;
+        // The keys go back to the editor, if it runs: no button keeps the focus.
+        if (session !== null && document.activeElement) document.activeElement.blur();
       }
     }
     const quibchl = (args, given, back) => modules.toolbox(args, given, back);
 
+    // The current campaign; while the editor runs, as edited (read from the editor's memory,
+    // its own instance never called: the toolbox runs in an instance of its own).
     function needCurrent() {
       if (current === null) throw new Error("Open, create or extract a campaign first.");
-      return { name: current.name, file: files.runName(current.name), bytes: current.bytes };
+      const edited = session !== null ? modules.campaignOf(session) : null;
+      return { name: current.name, file: files.runName(current.name),
+               bytes: edited !== null ? edited : current.bytes };
     }
     async function needFile(id, what) {
       const file = $(id).files[0];
@@ -343,8 +356,21 @@
       if (dry.status !== 0) return showOutput(dry.text, dry.status);
       const done = await quibchl(["install", arg(campaign), arg(game.file)], given, [game.file]);
       showOutput(dry.text + done.text, done.status);
-      if (done.status === 0 && done.files[game.file]) files.download(game.name, done.files[game.file]);
+      if (done.status === 0 && done.files[game.file]) {
+        files.download(game.name, done.files[game.file]);
+        // The line's qbst.exe.original is the game as picked: offered under that name.
+        original = { name: game.name + ".original", bytes: game.bytes };
+        $("download-original").textContent =
+            "Download the game as it was (" + original.name + ")";
+        $("download-original").hidden = false;
+      }
     });
+
+    let original = null;  // the game as it was before the last install
+    $("download-original").addEventListener("click", () => {
+      if (original !== null) files.download(original.name, original.bytes);
+    });
+    $("clear-other").addEventListener("click", () => { $("other-file").value = ""; });
 
     command("extract", async () => {
       const game = await needFile("game-file", "the game's qbst.exe");
@@ -421,6 +447,7 @@
         }
         view.srcdoc = new TextDecoder().decode(result.files[path]);
         view.hidden = false;
+        reported = camp.bytes;
       } else if (view) {
         view.hidden = true;
       }

@@ -304,6 +304,46 @@ class LargeInputTest(WebCase):
         self.assertIn("Made big.chl from big.json", self.page.text_of("message"))
 
 
+class WorkbenchTest(WebCase):
+    """The toolbox beside the running editor, on the campaign as edited."""
+
+    def test_the_toolbox_acts_on_the_campaign_as_edited_and_the_keys_go_back(self):
+        self.open_site()
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.page.press(EDIT_POINTS)
+        self.put(CAMP, points_edited())
+        expected = self.run_merged("quibchl", "export", CAMP)
+        self.assertEqual(self.page.run("export"), expected)
+        [(name, data)] = self.page.downloads(1)
+        self.assertEqual((name, data.decode("utf-8")), ("camp.json", expected[1]))
+        self.assertEqual(self.page.view(), "editor")
+        # A report of it, then an edit: the report no longer shows the campaign, and goes.
+        status, text = self.page.run("report")
+        self.assertEqual(status, 0, text)
+        self.assertFalse(self.page.element("report-view")["attributes"].get("hidden") is not None)
+        self.page.press(["'3'", "'1'", "Up", "Enter", "'q'"])   # the keys reach the editor
+        self.assertTrue(self.page.eval("document.getElementById('report-view').hidden"))
+        self.page.press(["'S'"], settle=False)
+        self.page.wait_view("start")
+        saved = bytearray(default_campaign())
+        set_slot(saved, 1, 49, 1250)
+        self.assertEqual(self.page.downloads(3)[2], (CAMP, bytes(saved)))
+
+    def test_compare_with_can_be_cleared(self):
+        self.open_site()
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.page.press(["'Q'"], settle=False)
+        self.page.wait_view("start")
+        self.put("other.chl", points_edited())
+        self.page.upload("other-file", self.path("other.chl"))
+        self.page.click("clear-other")
+        self.put(CAMP, bytes(default_campaign()))
+        expected = self.run_merged("quibchl", "report", CAMP, "camp.html")
+        self.assertEqual(self.page.run("report"), expected)
+        [(name, data)] = self.page.downloads(1)
+        self.assertEqual(data, self.get("camp.html"), "compared with a cleared pick")
+
+
 class ToolboxTest(WebCase):
     """Each button against quibchl run on the same files in the test's folder."""
 
@@ -402,6 +442,9 @@ class ToolboxTest(WebCase):
         status, _ = self.run_merged("quibpatch", CAMP)
         self.assertEqual(status, 0)
         self.assertEqual(data, self.get("qbst.exe"), "not quibpatch's bytes")
+        # The line's 'qbst.exe.original' is offered: the game as picked.
+        self.page.click("download-original")
+        self.assertEqual(self.page.downloads(2)[1], ("qbst.exe.original", exe))
 
     def test_extract_downloads_the_held_campaign_and_makes_it_current(self):
         self.put("GAME.EXE", patched(random_bytes(EXE_SIZE, 6), self.campaign))
