@@ -11,35 +11,21 @@
 
 #include "base/cp437.h"
 #include "console/console_keys.h"
+#include "console/page_keys.h"
 #include "console/system_console.h"
 
 namespace quib {
 namespace {
 
-// The page's side (web/page.js, Module.quibPage): draw(glyphs, column, row) takes the
+// The page's side (web/modules.js, Module.quibPage): draw(glyphs, column, row) takes the
 // 25x80 UTF-16 glyphs at glyphs, row by row, and the 1-based cursor; key() resolves to the
-// next keydown packed as KeyFromPage unpacks it.
+// next keydown packed as KeyFromPage unpacks it (console/page_keys.h).
 EM_JS(void, quib_page_draw, (const char16_t* glyphs, int column, int row), {
   Module.quibPage.draw(glyphs, column, row);
 });
 EM_ASYNC_JS(int, quib_page_key, (), {
   return await Module.quibPage.key();
 });
-
-// The page's modifier bits beside the virtual key (bits 0..7) and the character (8..23).
-constexpr std::uint32_t kPageAlt = 1u << 24;
-constexpr std::uint32_t kPageCtrl = 1u << 25;
-constexpr std::uint32_t kPageShift = 1u << 26;
-
-ConsoleKeyEvent KeyFromPage(std::uint32_t packed) {
-  ConsoleKeyEvent event;
-  event.virtual_key = static_cast<std::uint16_t>(packed & 0xFFu);
-  event.character = static_cast<char16_t>((packed >> 8) & 0xFFFFu);
-  if (packed & kPageAlt) event.control_state |= kLeftAltPressed;
-  if (packed & kPageCtrl) event.control_state |= kLeftCtrlPressed;
-  if (packed & kPageShift) event.control_state |= kShiftPressed;
-  return event;
-}
 
 class WebConsole final : public SystemConsole {
  public:

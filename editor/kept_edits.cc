@@ -405,6 +405,7 @@ void EndKeptEditsSave(bool saved) {
   WatchedCampaign& w = g_watched;
   if (saved && w.watching && w.campaign != nullptr) {
     std::copy(w.campaign, w.campaign + w.size, w.as_loaded.begin());
+    TellSaved(w);
   }
   w.saving = 0;
 }

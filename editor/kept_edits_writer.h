@@ -98,6 +98,10 @@ void PrepareWayOutWriter();
 // async-signal-safe calls; Windows: WriteKeptEdits through the file layer).
 KeptEditsOutcome WriteKeptEditsOnWayOut(const WatchedCampaign& watched);
 
+// A save has just put the watched campaign in its file (the browser: tells its page, which
+// cannot see a save land; elsewhere nothing).
+void TellSaved(const WatchedCampaign& watched);
+
 // Keeps a way out and the program's own calls from touching g_watched at once while alive
 // (Windows: a lock, a way out running on a thread of its own; POSIX: nothing, the signals
 // that reach a way out held outside key waits).

@@ -79,6 +79,8 @@ void PrepareWayOutWriter() {
   g_new_file_mode = 0666u & ~static_cast<unsigned>(mask);
 }
 
+void TellSaved(const WatchedCampaign&) {}
+
 KeptEditsOutcome WriteKeptEditsOnWayOut(const WatchedCampaign& watched) {
   KeptEditsOutcome outcome;
   if (!Unsaved(watched, FileHoldsCampaign)) return outcome;

@@ -14,6 +14,8 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 
 void PrepareWayOutWriter() {}
 
+void TellSaved(const WatchedCampaign&) {}
+
 KeptEditsOutcome WriteKeptEditsOnWayOut(const WatchedCampaign& watched) {
   return WriteKeptEdits(watched);
 }

@@ -125,6 +125,225 @@ class KeptEditsTest(WebCase):
         self.assertFalse(self.page.element(selector=".open-kept")["exists"])
 
 
+class KeptPerRunTest(WebCase):
+    """Each editor run keeps its edits under a key of its own (web/kept_edits.js)."""
+
+    def edit_and_leave(self, name, data, keys):
+        self.open_file(name, data)
+        self.page.press(keys)
+        self.page.reload()
+        self.page.wait_view("start")
+
+    def kept(self):
+        """[(class, data-name, state)] of the start view's kept list, newest first."""
+        return self.page.eval(
+            "Array.from(document.querySelectorAll('#kept > li')).map(li => "
+            "[li.querySelector('button').className, li.querySelector('button').dataset.name, "
+            "li.dataset.state])")
+
+    def test_two_visits_of_one_name_keep_both_and_a_save_discards_neither(self):
+        self.open_site()
+        self.edit_and_leave(CAMP, bytes(default_campaign()), EDIT_POINTS)
+        # Visit 2 opens the file instead of the kept edits, and edits it otherwise.
+        self.edit_and_leave(CAMP, bytes(default_campaign()), MISSION_3 + NEW_PASSWORD_3)
+        self.page.wait_element(selector="#kept > li:nth-child(2)")
+        self.assertEqual(self.kept(), [["open-kept", CAMP, "unsaved"]] * 2)
+        about = self.page.text_of_selector("#kept > li:nth-child(2) .kept-about")
+        self.assertRegex(about, r"^kept .+; 2 bytes differ from the file opened$")
+        # The older set (points edited) opened and saved: it is kept as saved, the newer stays.
+        self.page.click(selector="#kept > li:nth-child(2) .open-kept")
+        self.page.wait_view("editor")
+        self.page.wait_for(menu_shown)
+        self.page.press(["'S'"], settle=False)
+        self.page.wait_view("start")
+        self.assertEqual(self.page.downloads(1), [(CAMP, points_edited())])
+        self.page.wait_element(selector="#kept .download-kept")
+        self.assertEqual(sorted(self.kept()), [["download-kept", CAMP, "saved"],
+                                               ["open-kept", CAMP, "unsaved"]])
+
+    def test_a_save_stays_as_saved_until_dismissed(self):
+        self.open_site()
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.page.press(EDIT_POINTS)
+        self.page.press(["'S'"], settle=False)
+        self.page.wait_view("start")
+        self.assertEqual(self.page.downloads(1), [(CAMP, points_edited())])
+        self.assertIn("saved copy stays in this browser", self.page.text_of("message"))
+        # Over a reload too: the page cannot know that the download landed.
+        self.page.reload()
+        self.page.wait_view("start")
+        self.page.click(selector=".download-kept")
+        self.assertEqual(self.page.downloads(2)[1], (CAMP, points_edited()))
+        self.page.click(selector=".dismiss-kept")
+        self.wait_kept_empty()
+        self.page.reload()
+        self.page.wait_view("start")
+        self.assertEqual(self.kept(), [])
+
+    def test_after_quit_nothing_is_kept(self):
+        for keys in (["'Q'"], ["Escape"]):
+            with self.subTest(keys=keys):
+                self.new_page()
+                self.open_site()
+                self.open_file(CAMP, bytes(default_campaign()))
+                self.page.press(EDIT_POINTS)
+                self.page.wait_stable()
+                self.assertEqual(len(self.kept_in_storage()), 1, "kept while unsaved")
+                self.page.press(keys, settle=False)
+                self.page.wait_view("start")
+                self.assertEqual(self.kept(), [])
+                self.assertEqual(self.kept_in_storage(), [])
+
+    def wait_kept_empty(self):
+        self.page.eval("new Promise(r => { const t = () => document.querySelector('#kept > li')"
+                       " ? setTimeout(t, 10) : r(true); t(); })")
+        self.assertEqual(self.kept(), [])
+
+    def kept_in_storage(self):
+        return self.page.eval("Object.keys(localStorage).filter(k => k.startsWith('quibtask.'))")
+
+    def test_a_run_open_in_another_tab_is_shown_as_such_and_cannot_be_discarded(self):
+        self.open_site()
+        self.edit_and_leave(CAMP, bytes(default_campaign()), EDIT_POINTS)
+        run = self.page.wait_element(selector="#kept > li")["attributes"]["data-run"]
+        # Another tab holds the run's lock (as a tab with it open does) and tells the others.
+        self.page.eval("navigator.locks.request('quibtask.open:%s', () => new Promise(() => {}))"
+                       " && new Promise(r => setTimeout(r, 50)).then(() => "
+                       "new BroadcastChannel('quibtask.kept').postMessage('changed'))" % run)
+        self.page.wait_element(selector='#kept > li[data-state="open"]')
+        self.assertFalse(self.page.element(selector=".drop-kept")["exists"])
+        self.assertIn("open in another tab", self.page.text_of_selector(".kept-about"))
+        self.assertTrue(self.page.eval("document.querySelector('.open-kept').disabled"))
+
+    def test_a_refused_storage_is_said_and_the_editor_still_runs(self):
+        cases = [
+            ("throws", "Object.defineProperty(window, 'localStorage', {get() {"
+                       " throw new DOMException('The operation is insecure.', 'SecurityError'); }})",
+             "The operation is insecure."),
+            ("null", "Object.defineProperty(window, 'localStorage', {get() { return null; }})",
+             "the browser gives the page no storage"),
+        ]
+        for what, init, why in cases:
+            with self.subTest(what):
+                self.assert_clean()
+                self.page = self.browser.page(init=init)
+                self.open_site()
+                note = self.page.wait_element(selector="#storage-note:not([hidden])")["text"]
+                self.assertEqual(note, "Edits cannot be kept in this browser: it refuses the page "
+                                 "its storage (%s). The editor runs; save with S to download "
+                                 "them." % why)
+                self.open_file(CAMP, bytes(default_campaign()))
+                self.page.press(EDIT_POINTS)
+                self.page.press(["'S'"], settle=False)
+                self.page.wait_view("start")
+                self.assertEqual(self.page.downloads(1), [(CAMP, points_edited())])
+
+
+class NamesTest(WebCase):
+    """Every picked name reaches the programs as that file."""
+
+    DOWNLOADED_AS = {"-": "download", " lead.chl": "_lead.chl", "tail.chl ": "tail.chl_"}
+    NAMES = ["-final.chl", "--force.chl", "--help", "-h", "--version", "-", "report", "other"]
+
+    def test_each_name_opens_as_that_file_and_saves_under_it(self):
+        edited = points_edited()
+        for name in self.NAMES + [" lead.chl", "tail.chl "]:
+            with self.subTest(name=name):
+                self.new_page()
+                self.open_site()
+                self.open_file(name, bytes(default_campaign()))
+                self.page.press(EDIT_POINTS)
+                self.page.press(["'S'"], settle=False)
+                self.page.wait_view("start")
+                [(downloaded, data)] = self.page.downloads(1)
+                self.assertEqual(data, edited)
+                # Chromium renames a download with blanks at its ends, or named "-", itself.
+                self.assertEqual(downloaded, self.DOWNLOADED_AS.get(name, name))
+                self.assertEqual(self.page.text_of("current"), name)
+                saved = self.page.wait_element(selector=".download-kept")
+                self.assertEqual(saved["attributes"]["data-name"], name)
+
+    def test_each_name_reaches_the_toolbox_as_that_file(self):
+        campaign = bytes(default_campaign())
+        for name in self.NAMES:
+            with self.subTest(name=name):
+                self.new_page()
+                self.open_site()
+                self.open_file(name, campaign)
+                self.page.press(["'Q'"], settle=False)
+                self.page.wait_view("start")
+                expected = self.run_merged("quibchl", "check", "./" + name if name.startswith("-")
+                                           else name)
+                self.assertEqual(self.page.run("check"), expected)
+                status, text = self.page.run("report")
+                self.assertEqual(status, 0, text)
+                # A campaign to compare with of the same name: each its own file.
+                os.makedirs(self.path("picked"), exist_ok=True)
+                with open(os.path.join(self.path("picked"), name), "wb") as f:
+                    f.write(campaign)
+                self.page.upload("other-file", os.path.join(self.path("picked"), name))
+                status, text = self.page.run("diff")
+                self.assertEqual(status, 0, text)
+
+
+class LargeInputTest(WebCase):
+    def test_a_large_json_imports_as_quibchl_imports_it(self):
+        self.open_site()
+        self.put(CAMP, bytes(loaded_file()))
+        status, text = self.run_merged("quibchl", "export", CAMP)
+        self.assertEqual(status, 0)
+        padded = text.rstrip("\n") + " " * (3 << 20) + "\n"   # 3 MB of JSON whitespace
+        self.put("big.json", padded.encode())
+        expected = self.run_merged("quibchl", "import", "big.json", "big.chl")
+        self.assertEqual(expected[0], 0, expected[1])
+        runs = self.page.output_runs()
+        self.page.upload("json-file", self.path("big.json"))
+        self.assertEqual(self.page.wait_run(runs, timeout=30), expected)
+        [(name, data)] = self.page.downloads(1)
+        self.assertEqual((name, data), ("big.chl", self.get("big.chl")))
+        self.assertIn("Made big.chl from big.json", self.page.text_of("message"))
+
+
+class WorkbenchTest(WebCase):
+    """The toolbox beside the running editor, on the campaign as edited."""
+
+    def test_the_toolbox_acts_on_the_campaign_as_edited_and_the_keys_go_back(self):
+        self.open_site()
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.page.press(EDIT_POINTS)
+        self.put(CAMP, points_edited())
+        expected = self.run_merged("quibchl", "export", CAMP)
+        self.assertEqual(self.page.run("export"), expected)
+        [(name, data)] = self.page.downloads(1)
+        self.assertEqual((name, data.decode("utf-8")), ("camp.json", expected[1]))
+        self.assertEqual(self.page.view(), "editor")
+        # A report of it, then an edit: the report no longer shows the campaign, and goes.
+        status, text = self.page.run("report")
+        self.assertEqual(status, 0, text)
+        self.assertFalse(self.page.element("report-view")["attributes"].get("hidden") is not None)
+        self.page.press(["'3'", "'1'", "Up", "Enter", "'q'"])   # the keys reach the editor
+        self.assertTrue(self.page.eval("document.getElementById('report-view').hidden"))
+        self.page.press(["'S'"], settle=False)
+        self.page.wait_view("start")
+        saved = bytearray(default_campaign())
+        set_slot(saved, 1, 49, 1250)
+        self.assertEqual(self.page.downloads(3)[2], (CAMP, bytes(saved)))
+
+    def test_compare_with_can_be_cleared(self):
+        self.open_site()
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.page.press(["'Q'"], settle=False)
+        self.page.wait_view("start")
+        self.put("other.chl", points_edited())
+        self.page.upload("other-file", self.path("other.chl"))
+        self.page.click("clear-other")
+        self.put(CAMP, bytes(default_campaign()))
+        expected = self.run_merged("quibchl", "report", CAMP, "camp.html")
+        self.assertEqual(self.page.run("report"), expected)
+        [(name, data)] = self.page.downloads(1)
+        self.assertEqual(data, self.get("camp.html"), "compared with a cleared pick")
+
+
 class ToolboxTest(WebCase):
     """Each button against quibchl run on the same files in the test's folder."""
 
@@ -223,6 +442,9 @@ class ToolboxTest(WebCase):
         status, _ = self.run_merged("quibpatch", CAMP)
         self.assertEqual(status, 0)
         self.assertEqual(data, self.get("qbst.exe"), "not quibpatch's bytes")
+        # The line's 'qbst.exe.original' is offered: the game as picked.
+        self.page.click("download-original")
+        self.assertEqual(self.page.downloads(2)[1], ("qbst.exe.original", exe))
 
     def test_extract_downloads_the_held_campaign_and_makes_it_current(self):
         self.put("GAME.EXE", patched(random_bytes(EXE_SIZE, 6), self.campaign))

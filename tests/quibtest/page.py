@@ -333,6 +333,13 @@ class Page:
             raise PageError("no element #%s" % element_id)
         return found["text"]
 
+    def text_of_selector(self, selector):
+        """The textContent of the first element selector finds."""
+        found = self.element(selector=selector)
+        if not found["exists"]:
+            raise PageError("no element %s" % selector)
+        return found["text"]
+
     def wait_element(self, element_id=None, selector=None, attr=None, above=0, timeout=5.0):
         answer = self._cmd("wait_for", timeout_ms=int(timeout * 1000), attr=attr, above=above,
                            **_where(element_id, selector))
