@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <span>
 
+#define XXH_INLINE_ALL  // header only: nothing linked, nothing loaded at run time
+#include <xxhash.h>
+
 #include "base/ascii_case.h"
 #include "base/escaped_text.h"
 #include "base/file_lock.h"
@@ -24,8 +27,33 @@ struct OpenGame {
   std::unique_ptr<File> file;
 };
 
+// An executable's whole image. Read under the install's lock into a buffer that is not zeroed
+// first (the read fills it at once: zeroing 480 KB would be one more pass over every page), or
+// taken as a dry run's read gave it.
+class GameImage {
+ public:
+  // Room for size bytes, their values unset; it becomes the image.
+  std::span<std::uint8_t> Room(std::size_t size) {
+    room_.reset(new std::uint8_t[size]);
+    whole_.clear();
+    bytes_ = ConstBytes(room_.get(), size);
+    return {room_.get(), size};
+  }
+  void Take(std::vector<std::uint8_t> whole) {
+    room_.reset();
+    whole_ = std::move(whole);
+    bytes_ = whole_;
+  }
+  ConstBytes bytes() const { return bytes_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> room_;
+  std::vector<std::uint8_t> whole_;
+  ConstBytes bytes_;
+};
+
 // The whole executable image, one read.
-Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe);
+Status ReadGameImage(OpenGame& game, GameImage* exe);
 // Reads the three regions, one read each.
 Status ReadGameRegions(OpenGame& game, RegionBytes* regions);
 
@@ -78,24 +106,51 @@ std::size_t RegionPosition(std::size_t offset) {
 }
 
 // The undo record, beside the executable:
-//   0      8      "QUIBUND2"
-//   8      8      FNV-1a (64 bits) of the executable's bytes outside the regions: which
-//                 executable the record was made for
+//   0      8      "QUIBUND3"
+//   8      8      XXH3 (64 bits, seed 0) of the executable's bytes outside the regions, in
+//                 order: which executable the record was made for
 //   16     15105  the regions' old bytes
 //   15121  15105  the regions' new bytes
-//   30226  8      FNV-1a (64 bits) of the bytes before it
-// Numbers are least significant byte first.
+//   30226  8      XXH3 (64 bits, seed 0) of the bytes before it
+// Numbers are least significant byte first. The record of the layout before, "QUIBUND2", is
+// the same with FNV-1a (64 bits) for both digests: none is written, but one left by an
+// interrupted install is still read and finished. A build that knows only "QUIBUND2" takes a
+// "QUIBUND3" record for something else in the way, and leaves it alone.
 constexpr char kRecordSuffix[] = ".undo";
-constexpr std::array<std::uint8_t, 8> kRecordMagic = {'Q', 'U', 'I', 'B', 'U', 'N', 'D', '2'};
-constexpr std::size_t kRecordGameAt = kRecordMagic.size();
+constexpr std::size_t kRecordMagicSize = 8;
+constexpr std::size_t kRecordGameAt = kRecordMagicSize;
 constexpr std::size_t kRecordOldAt = kRecordGameAt + 8;
 constexpr std::size_t kRecordNewAt = kRecordOldAt + kRegionBytesSize;
 constexpr std::size_t kRecordSumAt = kRecordNewAt + kRegionBytesSize;
 constexpr std::size_t kRecordSize = kRecordSumAt + 8;
 
-std::uint64_t Fnv1a(ConstBytes bytes, std::uint64_t hash = 14695981039346656037ull) {
-  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
-  return hash;
+// The digests a record's layout takes: XXH3 (the current one) or FNV-1a (the one before).
+enum class Digest { kXxh3, kFnv1a };
+
+struct RecordLayout {
+  std::array<std::uint8_t, kRecordMagicSize> magic;
+  Digest digest;
+};
+// The layouts read, the one written first.
+constexpr RecordLayout kRecordLayouts[] = {
+    {{'Q', 'U', 'I', 'B', 'U', 'N', 'D', '3'}, Digest::kXxh3},
+    {{'Q', 'U', 'I', 'B', 'U', 'N', 'D', '2'}, Digest::kFnv1a},
+};
+constexpr const RecordLayout& kRecordWritten = kRecordLayouts[0];
+
+// The digest of pieces, one after another, as of one run of their bytes.
+std::uint64_t DigestOf(Digest digest, std::span<const ConstBytes> pieces) {
+  if (digest == Digest::kFnv1a) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const ConstBytes piece : pieces) {
+      for (const std::uint8_t b : piece) hash = (hash ^ b) * 1099511628211ull;
+    }
+    return hash;
+  }
+  XXH3_state_t state;
+  (void)XXH3_64bits_reset(&state);  // fails only for a null state
+  for (const ConstBytes piece : pieces) (void)XXH3_64bits_update(&state, piece.data(), piece.size());
+  return XXH3_64bits_digest(&state);
 }
 
 void PutNumber(std::uint64_t n, std::uint8_t* at) {
@@ -108,24 +163,29 @@ std::uint64_t NumberAt(ConstBytes bytes, std::size_t at) {
 }
 
 // The digest of a whole executable image's bytes outside the three regions, in order.
-std::uint64_t OutsideDigest(ConstBytes exe) {
-  std::uint64_t hash = Fnv1a({});
+std::uint64_t OutsideDigest(Digest digest, ConstBytes exe) {
+  std::array<ConstBytes, kGameRegions.size() + 1> outside;
   std::size_t from = 0;
-  for (const GameRegion& region : kGameRegions) {
-    hash = Fnv1a(exe.subspan(from, region.offset - from), hash);
-    from = region.offset + region.size;
+  for (std::size_t i = 0; i < kGameRegions.size(); ++i) {
+    outside[i] = exe.subspan(from, kGameRegions[i].offset - from);
+    from = kGameRegions[i].offset + kGameRegions[i].size;
   }
-  return Fnv1a(exe.subspan(from), hash);
+  outside.back() = exe.subspan(from);
+  return DigestOf(digest, outside);
 }
+
+std::uint64_t DigestOf(Digest digest, ConstBytes bytes) { return DigestOf(digest, {&bytes, 1}); }
 
 std::vector<std::uint8_t> RecordImage(ConstBytes exe, const RegionBytes& old,
                                       const RegionBytes& next) {
+  const RecordLayout& layout = kRecordWritten;
   std::vector<std::uint8_t> image(kRecordSize);
-  std::copy(kRecordMagic.begin(), kRecordMagic.end(), image.begin());
-  PutNumber(OutsideDigest(exe), image.data() + kRecordGameAt);
+  std::copy(layout.magic.begin(), layout.magic.end(), image.begin());
+  PutNumber(OutsideDigest(layout.digest, exe), image.data() + kRecordGameAt);
   std::copy(old.begin(), old.end(), image.begin() + kRecordOldAt);
   std::copy(next.begin(), next.end(), image.begin() + kRecordNewAt);
-  PutNumber(Fnv1a(ConstBytes(image).first(kRecordSumAt)), image.data() + kRecordSumAt);
+  PutNumber(DigestOf(layout.digest, ConstBytes(image).first(kRecordSumAt)),
+            image.data() + kRecordSumAt);
   return image;
 }
 
@@ -136,20 +196,30 @@ enum class RecordState {
 };
 
 struct Record {
+  Digest digest = kRecordWritten.digest;  // its layout's
   std::uint64_t game = 0;  // OutsideDigest of the executable it was made for
   RegionBytes old{};
   RegionBytes next{};
 };
 
+// A record of any layout read (kRecordLayouts); a start of a magic is a record cut short.
 RecordState ParseRecord(ConstBytes bytes, Record* record) {
-  const std::size_t head = std::min(bytes.size(), kRecordMagic.size());
-  if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head),
-                  kRecordMagic.begin())) {
-    return RecordState::kForeign;
+  const std::size_t head = std::min(bytes.size(), kRecordMagicSize);
+  const RecordLayout* layout = nullptr;
+  for (const RecordLayout& known : kRecordLayouts) {
+    if (std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head),
+                   known.magic.begin())) {
+      layout = &known;
+      break;
+    }
   }
+  if (layout == nullptr) return RecordState::kForeign;
   if (bytes.size() > kRecordSize) return RecordState::kForeign;
   if (bytes.size() < kRecordSize) return RecordState::kCut;
-  if (NumberAt(bytes, kRecordSumAt) != Fnv1a(bytes.first(kRecordSumAt))) return RecordState::kCut;
+  if (NumberAt(bytes, kRecordSumAt) != DigestOf(layout->digest, bytes.first(kRecordSumAt))) {
+    return RecordState::kCut;
+  }
+  record->digest = layout->digest;
   record->game = NumberAt(bytes, kRecordGameAt);
   std::copy_n(bytes.begin() + kRecordOldAt, kRegionBytesSize, record->old.begin());
   std::copy_n(bytes.begin() + kRecordNewAt, kRegionBytesSize, record->next.begin());
@@ -174,7 +244,7 @@ enum class Pending {
 Pending Judge(RecordState state, const Record& record, ConstBytes exe) {
   if (state == RecordState::kForeign) return Pending::kForeign;
   if (state == RecordState::kCut) return Pending::kCut;
-  if (OutsideDigest(exe) != record.game) return Pending::kOtherGame;
+  if (OutsideDigest(record.digest, exe) != record.game) return Pending::kOtherGame;
   const RegionBytes now = RegionsOfExecutable(exe);
   if (now == record.old) return Pending::kUntouched;
   if (now == record.next) return Pending::kDone;
@@ -353,11 +423,11 @@ Status FinishInterruptedInstall(FileSystem& fs, OpenGame& game, const InstallNot
   Record record;
   if (Status s = ReadRecord(fs, game.record, &present, &state, &record); !s.ok()) return s;
   if (!present) return Status::Ok();
-  std::vector<std::uint8_t> exe;
+  GameImage exe;
   if (state == RecordState::kWhole) {
     if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
   }
-  const Pending pending = Judge(state, record, exe);
+  const Pending pending = Judge(state, record, exe.bytes());
   if (const std::string refusal = NotForThisGame(pending, game.path, game.record);
       !refusal.empty()) {
     return Status::Refusal(refusal);
@@ -532,9 +602,10 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
   return Status::Ok();
 }
 
-Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe) {
-  exe->assign(kGameExecutableSize, 0);
-  if (Status s = ReadFully(*game.file, 0, *exe); !s.ok()) return s.In("read", game.path);
+Status ReadGameImage(OpenGame& game, GameImage* exe) {
+  if (Status s = ReadFully(*game.file, 0, exe->Room(kGameExecutableSize)); !s.ok()) {
+    return s.In("read", game.path);
+  }
   return Status::Ok();
 }
 
@@ -683,14 +754,17 @@ Status BackupLooksKept(FileSystem& fs, InstallResult* result) {
 }
 
 // The game of a dry run: read whole, not locked; its one name and its undo record looked at.
-Status ReadGameOnly(FileSystem& fs, const std::string& path, std::vector<std::uint8_t>* exe,
+Status ReadGameOnly(FileSystem& fs, const std::string& path, GameImage* image,
                     InstallResult* result) {
-  if (Status s = ReadWholeFile(fs, path, exe); !s.ok()) {
+  std::vector<std::uint8_t> whole;
+  if (Status s = ReadWholeFile(fs, path, &whole); !s.ok()) {
     if (s.is(StatusKind::kNotFound)) result->stop = InstallStop::kNoGame;
     return s;
   }
-  result->game_size = exe->size();
-  if (Status s = CheckGameSize(Quoted(path), exe->size()); !s.ok()) {
+  image->Take(std::move(whole));
+  const ConstBytes exe = image->bytes();
+  result->game_size = exe.size();
+  if (Status s = CheckGameSize(Quoted(path), exe.size()); !s.ok()) {
     result->stop = InstallStop::kGameSize;
     return s;
   }
@@ -699,7 +773,7 @@ Status ReadGameOnly(FileSystem& fs, const std::string& path, std::vector<std::ui
     if (Status s = GameHasOneName(info, path); !s.ok()) return s;
   }
   Status failure;
-  result->pending = PendingInstallLine(fs, path, *exe, &failure);
+  result->pending = PendingInstallLine(fs, path, exe, &failure);
   return failure;
 }
 
@@ -761,9 +835,9 @@ Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallRes
   }
   if (!found) return NoGame(result);
 
-  std::vector<std::uint8_t> exe;
+  GameImage image;
   if (options.dry_run) {
-    if (Status s = ReadGameOnly(fs, result->game, &exe, result); !s.ok()) return s;
+    if (Status s = ReadGameOnly(fs, result->game, &image, result); !s.ok()) return s;
   } else if (Status s = OpenGameForInstall(fs, options, &game, result); !s.ok()) {
     return s;
   }
@@ -777,8 +851,9 @@ Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallRes
     }
   }
   if (!options.dry_run) {
-    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
+    if (Status s = ReadGameImage(game, &image); !s.ok()) return s;
   }
+  const ConstBytes exe = image.bytes();
   result->before = ExtractCampaign(exe);
   if (options.recognise) {
     result->missing = MissingTerminators(exe);
@@ -835,13 +910,14 @@ Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult*
   OpenGame game;
   game.program = options.program;
   game.at_once = options.at_once;
-  std::vector<std::uint8_t> exe;
+  GameImage image;
   if (options.dry_run) {
-    if (Status s = ReadGameOnly(fs, result->game, &exe, result); !s.ok()) return s;
+    if (Status s = ReadGameOnly(fs, result->game, &image, result); !s.ok()) return s;
   } else {
     if (Status s = OpenGameForInstall(fs, options, &game, result); !s.ok()) return s;
-    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
+    if (Status s = ReadGameImage(game, &image); !s.ok()) return s;
   }
+  const ConstBytes exe = image.bytes();
 
   // A backup of this game differs from it in the campaign's regions at most.
   const RegionBytes saved_regions = RegionsOfExecutable(saved);
@@ -860,7 +936,7 @@ Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult*
   }
   result->before = ExtractCampaign(exe);
   result->after = ExtractCampaign(saved);
-  if (saved == exe) {
+  if (std::ranges::equal(saved, exe)) {
     result->already = true;
     return Status::Ok();
   }
