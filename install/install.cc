@@ -27,33 +27,9 @@ struct OpenGame {
   std::unique_ptr<File> file;
 };
 
-// An executable's whole image. Read under the install's lock into a buffer that is not zeroed
-// first (the read fills it at once: zeroing 480 KB would be one more pass over every page), or
-// taken as a dry run's read gave it.
-class GameImage {
- public:
-  // Room for size bytes, their values unset; it becomes the image.
-  std::span<std::uint8_t> Room(std::size_t size) {
-    room_.reset(new std::uint8_t[size]);
-    whole_.clear();
-    bytes_ = ConstBytes(room_.get(), size);
-    return {room_.get(), size};
-  }
-  void Take(std::vector<std::uint8_t> whole) {
-    room_.reset();
-    whole_ = std::move(whole);
-    bytes_ = whole_;
-  }
-  ConstBytes bytes() const { return bytes_; }
-
- private:
-  std::unique_ptr<std::uint8_t[]> room_;
-  std::vector<std::uint8_t> whole_;
-  ConstBytes bytes_;
-};
-
-// The whole executable image, one read.
-Status ReadGameImage(OpenGame& game, GameImage* exe);
+class GameImage;
+// Reads the executable's image (GameImage::Read), whole or not.
+Status ReadGameImage(OpenGame& game, bool whole, GameImage* image);
 // Reads the three regions, one read each.
 Status ReadGameRegions(OpenGame& game, RegionBytes* regions);
 
@@ -103,6 +79,17 @@ std::size_t RegionPosition(std::size_t offset) {
     }
   }
   return kRegionBytesSize;  // unreachable: the map stays inside the regions
+}
+
+// The campaign whose patch gives the regions: RegionsOfCampaign's inverse, as ExtractCampaign
+// is of a whole executable (each byte of the regions comes from one byte of the campaign).
+ChallengeSet CampaignOfRegions(const RegionBytes& regions) {
+  ChallengeSet set;
+  for (const PatchPiece& piece : kPatchMap) {
+    std::copy_n(regions.begin() + static_cast<std::ptrdiff_t>(RegionPosition(piece.destination)),
+                piece.count, set.bytes.begin() + static_cast<std::ptrdiff_t>(piece.source));
+  }
+  return set;
 }
 
 // The undo record, beside the executable:
@@ -162,8 +149,92 @@ std::uint64_t NumberAt(ConstBytes bytes, std::size_t at) {
   return n;
 }
 
-// The digest of a whole executable image's bytes outside the three regions, in order.
-std::uint64_t OutsideDigest(Digest digest, ConstBytes exe) {
+std::uint64_t DigestOf(Digest digest, ConstBytes bytes) { return DigestOf(digest, {&bytes, 1}); }
+
+// How many bytes of the executable pass through GameImage's buffer at a time when it is not
+// read whole: 8 reads. A new process that reads 480 KB into fresh memory spends about a third
+// of what /bin/true takes on the system's mapping and filling of those pages; into 64 KB, a
+// tenth of that.
+constexpr std::size_t kImagePiece = 64 * 1024;
+
+// What an install reads of the executable, in one pass in order: its regions and the XXH3 of
+// the bytes outside them; every byte too when asked for whole (a backup, the look of the
+// game, a comparison with a backup, an undo record's judgement). Nothing is zeroed before the
+// read fills it.
+class GameImage {
+ public:
+  // The image of a whole executable read elsewhere: exe, which must outlive it, or taken.
+  void Of(ConstBytes exe) {
+    whole_ = exe;
+    XXH3_state_t state;
+    (void)XXH3_64bits_reset(&state);  // fails only for a null state
+    Pass(0, exe, &state);
+    outside_ = XXH3_64bits_digest(&state);
+  }
+  void Take(std::vector<std::uint8_t> exe) {
+    taken_ = std::move(exe);
+    Of(taken_);
+  }
+  // Reads the kGameExecutableSize bytes of file (path as a failure names it): whole in one
+  // read, else kImagePiece at a time through one buffer.
+  Status Read(File& file, const std::string& path, bool whole) {
+    if (whole) {
+      room_.reset(new std::uint8_t[kGameExecutableSize]);
+      const std::span<std::uint8_t> room(room_.get(), kGameExecutableSize);
+      if (Status s = ReadFully(file, 0, room); !s.ok()) return s.In("read", path);
+      Of(room);
+      return Status::Ok();
+    }
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kImagePiece]);
+    XXH3_state_t state;
+    (void)XXH3_64bits_reset(&state);
+    for (std::size_t at = 0; at < kGameExecutableSize; at += kImagePiece) {
+      const std::span<std::uint8_t> piece(buffer.get(),
+                                          std::min(kImagePiece, kGameExecutableSize - at));
+      if (Status s = ReadFully(file, at, piece); !s.ok()) return s.In("read", path);
+      Pass(at, piece, &state);
+    }
+    outside_ = XXH3_64bits_digest(&state);
+    return Status::Ok();
+  }
+
+  const RegionBytes& regions() const { return regions_; }
+  std::uint64_t outside() const { return outside_; }  // the XXH3 of the bytes outside them
+  ConstBytes whole() const { return whole_; }  // empty unless read or given whole
+
+ private:
+  // The image's bytes from offset on, where the last piece ended: those of the regions copied
+  // out, the others digested.
+  void Pass(std::size_t offset, ConstBytes piece, XXH3_state_t* state) {
+    for (std::size_t i = 0; i <= kGameRegions.size() && !piece.empty(); ++i) {
+      const std::size_t start = i < kGameRegions.size() ? kGameRegions[i].offset : SIZE_MAX;
+      const std::size_t end = i < kGameRegions.size() ? start + kGameRegions[i].size : SIZE_MAX;
+      if (offset >= end) continue;
+      if (offset < start) {
+        const std::size_t n = std::min(piece.size(), start - offset);
+        (void)XXH3_64bits_update(state, piece.data(), n);
+        offset += n;
+        piece = piece.subspan(n);
+      }
+      const std::size_t n = std::min(piece.size(), end - offset);
+      if (n == 0) continue;
+      std::copy_n(piece.begin(), n, regions_.begin() + static_cast<std::ptrdiff_t>(
+                                        kRegionStarts[i] + (offset - start)));
+      offset += n;
+      piece = piece.subspan(n);
+    }
+  }
+
+  RegionBytes regions_{};
+  std::uint64_t outside_ = 0;
+  std::unique_ptr<std::uint8_t[]> room_;
+  std::vector<std::uint8_t> taken_;
+  ConstBytes whole_;
+};
+
+// The FNV-1a of a whole executable image's bytes outside the regions, in order: the tie of a
+// QUIBUND2 record.
+std::uint64_t Fnv1aOutside(ConstBytes exe) {
   std::array<ConstBytes, kGameRegions.size() + 1> outside;
   std::size_t from = 0;
   for (std::size_t i = 0; i < kGameRegions.size(); ++i) {
@@ -171,17 +242,15 @@ std::uint64_t OutsideDigest(Digest digest, ConstBytes exe) {
     from = kGameRegions[i].offset + kGameRegions[i].size;
   }
   outside.back() = exe.subspan(from);
-  return DigestOf(digest, outside);
+  return DigestOf(Digest::kFnv1a, outside);
 }
 
-std::uint64_t DigestOf(Digest digest, ConstBytes bytes) { return DigestOf(digest, {&bytes, 1}); }
-
-std::vector<std::uint8_t> RecordImage(ConstBytes exe, const RegionBytes& old,
-                                      const RegionBytes& next) {
+std::vector<std::uint8_t> RecordImage(const GameImage& exe, const RegionBytes& next) {
   const RecordLayout& layout = kRecordWritten;
+  const RegionBytes& old = exe.regions();
   std::vector<std::uint8_t> image(kRecordSize);
   std::copy(layout.magic.begin(), layout.magic.end(), image.begin());
-  PutNumber(OutsideDigest(layout.digest, exe), image.data() + kRecordGameAt);
+  PutNumber(exe.outside(), image.data() + kRecordGameAt);
   std::copy(old.begin(), old.end(), image.begin() + kRecordOldAt);
   std::copy(next.begin(), next.end(), image.begin() + kRecordNewAt);
   PutNumber(DigestOf(layout.digest, ConstBytes(image).first(kRecordSumAt)),
@@ -197,7 +266,7 @@ enum class RecordState {
 
 struct Record {
   Digest digest = kRecordWritten.digest;  // its layout's
-  std::uint64_t game = 0;  // OutsideDigest of the executable it was made for
+  std::uint64_t game = 0;  // the digest of the executable it was made for, outside the regions
   RegionBytes old{};
   RegionBytes next{};
 };
@@ -238,14 +307,16 @@ enum class Pending {
   kForeign,    // something at the record's name that is no record of this tool
 };
 
-// The one judgement of a record against the executable image exe: an install writes only the
+// The one judgement of a record against the executable image exe, read whole: an install writes only the
 // regions, and a kill or a power cut part way leaves each byte old or new (pages reach the
 // disk in any order), so that is all a record repairs.
-Pending Judge(RecordState state, const Record& record, ConstBytes exe) {
+Pending Judge(RecordState state, const Record& record, const GameImage& exe) {
   if (state == RecordState::kForeign) return Pending::kForeign;
   if (state == RecordState::kCut) return Pending::kCut;
-  if (OutsideDigest(record.digest, exe) != record.game) return Pending::kOtherGame;
-  const RegionBytes now = RegionsOfExecutable(exe);
+  const std::uint64_t game =
+      record.digest == Digest::kXxh3 ? exe.outside() : Fnv1aOutside(exe.whole());
+  if (game != record.game) return Pending::kOtherGame;
+  const RegionBytes& now = exe.regions();
   if (now == record.old) return Pending::kUntouched;
   if (now == record.next) return Pending::kDone;
   for (std::size_t i = 0; i < kRegionBytesSize; ++i) {
@@ -292,14 +363,14 @@ constexpr Written kAllRegions = {kGameRegions.size(), kGameRegions.back().size};
 
 // The undo record of an install from exe's regions to next, written and flushed with its
 // folder. On a failure nothing is left at the record's name, unless *left says so.
-Status MakeRecord(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& old,
-                  const RegionBytes& next, bool* left) {
+Status MakeRecord(FileSystem& fs, OpenGame& game, const GameImage& exe, const RegionBytes& next,
+                  bool* left) {
   *left = false;
   std::unique_ptr<File> record;
   if (Status s = fs.CreateNew(game.record, fs.NewFileMode(), &record); !s.ok()) {
     return s.In("create the undo record", game.record);
   }
-  const std::vector<std::uint8_t> image = RecordImage(exe, old, next);
+  const std::vector<std::uint8_t> image = RecordImage(exe, next);
   Status s = WriteFully(*record, 0, image);
   if (!s.ok()) {
     s = s.In("write the undo record", game.record);
@@ -425,9 +496,9 @@ Status FinishInterruptedInstall(FileSystem& fs, OpenGame& game, const InstallNot
   if (!present) return Status::Ok();
   GameImage exe;
   if (state == RecordState::kWhole) {
-    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
+    if (Status s = ReadGameImage(game, true, &exe); !s.ok()) return s;
   }
-  const Pending pending = Judge(state, record, exe.bytes());
+  const Pending pending = Judge(state, record, exe);
   if (const std::string refusal = NotForThisGame(pending, game.path, game.record);
       !refusal.empty()) {
     return Status::Refusal(refusal);
@@ -602,11 +673,8 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
   return Status::Ok();
 }
 
-Status ReadGameImage(OpenGame& game, GameImage* exe) {
-  if (Status s = ReadFully(*game.file, 0, exe->Room(kGameExecutableSize)); !s.ok()) {
-    return s.In("read", game.path);
-  }
-  return Status::Ok();
+Status ReadGameImage(OpenGame& game, bool whole, GameImage* image) {
+  return image->Read(*game.file, game.path, whole);
 }
 
 }  // namespace
@@ -623,7 +691,9 @@ std::string PendingInstallLine(FileSystem& fs, const std::string& path, ConstByt
     return "";
   }
   if (!present) return "";
-  const Pending pending = Judge(state, record, exe);
+  GameImage image;
+  image.Of(exe);
+  const Pending pending = Judge(state, record, image);
   const std::string refused = NotForThisGame(pending, path, record_path);
   if (!refused.empty()) return refused + "; the next install or restore refuses it";
   const std::string head = "an install into " + Quoted(path) + " was interrupted";
@@ -663,12 +733,12 @@ Status ReadGameRegions(OpenGame& game, RegionBytes* regions) {
 // back", "... are in place", or "could not be put back (error N)" after checking, with the
 // record kept for the next install). A failed flush leaves the whole new campaign, the record
 // kept. The file stays open.
-Status InstallRegions(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& next,
-                      const InstallNote& note) {
-  const RegionBytes old = RegionsOfExecutable(exe);
+Status InstallRegions(FileSystem& fs, OpenGame& game, const GameImage& exe,
+                      const RegionBytes& next, const InstallNote& note) {
+  const RegionBytes& old = exe.regions();
   bool have_record = true;
   bool left = false;
-  if (Status s = MakeRecord(fs, game, exe, old, next, &left); !s.ok()) {
+  if (Status s = MakeRecord(fs, game, exe, next, &left); !s.ok()) {
     if (left || !NoRoomOrNoPermission(fs, s.error)) return s;
     have_record = false;
     note(s.message + "; installing in place without it: a failed write is still undone, but a "
@@ -762,7 +832,7 @@ Status ReadGameOnly(FileSystem& fs, const std::string& path, GameImage* image,
     return s;
   }
   image->Take(std::move(whole));
-  const ConstBytes exe = image->bytes();
+  const ConstBytes exe = image->whole();
   result->game_size = exe.size();
   if (Status s = CheckGameSize(Quoted(path), exe.size()); !s.ok()) {
     result->stop = InstallStop::kGameSize;
@@ -789,11 +859,11 @@ Status OpenGameForInstall(FileSystem& fs, const InstallOptions& options, OpenGam
 // Replaces the regions of the game read as exe with next and closes it; check_again first
 // reads them again and wants them to hold what was checked.
 Status Replace(FileSystem& fs, const InstallOptions& options, bool check_again, OpenGame& game,
-               ConstBytes exe, const RegionBytes& next, InstallResult* result) {
+               const GameImage& exe, const RegionBytes& next, InstallResult* result) {
   if (check_again) {
     RegionBytes now{};
     if (Status s = ReadGameRegions(game, &now); !s.ok()) return s;
-    if (now != RegionsOfExecutable(exe)) {
+    if (now != exe.regions()) {
       result->stop = InstallStop::kChanged;
       return Status::Refusal(Quoted(game.path) + " changed while it was being checked; " +
                              "nothing written");
@@ -851,12 +921,13 @@ Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallRes
     }
   }
   if (!options.dry_run) {
-    if (Status s = ReadGameImage(game, &image); !s.ok()) return s;
+    // Whole only for what needs every byte: the look of the game, the backup.
+    const bool whole = options.recognise || options.keep_backup;
+    if (Status s = ReadGameImage(game, whole, &image); !s.ok()) return s;
   }
-  const ConstBytes exe = image.bytes();
-  result->before = ExtractCampaign(exe);
+  result->before = CampaignOfRegions(image.regions());
   if (options.recognise) {
-    result->missing = MissingTerminators(exe);
+    result->missing = MissingTerminators(image.whole());
     if (result->missing != 0) {
       result->stop = InstallStop::kNotTheGame;
       return NotLikeTheGame(Quoted(result->game), result->missing, "");
@@ -878,13 +949,13 @@ Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallRes
   }
   if (result->backup_kept) {
     // Written whole and flushed before the game's first byte changes.
-    if (Status s = ReplaceFile(fs, result->backup, exe, options.program); !s.ok()) {
+    if (Status s = ReplaceFile(fs, result->backup, image.whole(), options.program); !s.ok()) {
       result->backup_kept = false;
       return s.Append("; nothing installed");
     }
   }
-  return Replace(fs, options, options.check_again, game, exe, RegionsOfCampaign(result->after),
-                 result);
+  return Replace(fs, options, options.check_again, game, image,
+                 RegionsOfCampaign(result->after), result);
 }
 
 Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult* result) {
@@ -915,9 +986,9 @@ Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult*
     if (Status s = ReadGameOnly(fs, result->game, &image, result); !s.ok()) return s;
   } else {
     if (Status s = OpenGameForInstall(fs, options, &game, result); !s.ok()) return s;
-    if (Status s = ReadGameImage(game, &image); !s.ok()) return s;
+    if (Status s = ReadGameImage(game, true, &image); !s.ok()) return s;
   }
-  const ConstBytes exe = image.bytes();
+  const ConstBytes exe = image.whole();
 
   // A backup of this game differs from it in the campaign's regions at most.
   const RegionBytes saved_regions = RegionsOfExecutable(saved);
@@ -941,7 +1012,7 @@ Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult*
     return Status::Ok();
   }
   if (options.dry_run) return Status::Ok();
-  return Replace(fs, options, true, game, exe, saved_regions, result);
+  return Replace(fs, options, true, game, image, saved_regions, result);
 }
 
 }  // namespace quib
