@@ -136,7 +136,9 @@ std::uint64_t DigestOf(Digest digest, std::span<const ConstBytes> pieces) {
   }
   XXH3_state_t state;
   (void)XXH3_64bits_reset(&state);  // fails only for a null state
-  for (const ConstBytes piece : pieces) (void)XXH3_64bits_update(&state, piece.data(), piece.size());
+  for (const ConstBytes piece : pieces) {
+    (void)XXH3_64bits_update(&state, piece.data(), piece.size());
+  }
   return XXH3_64bits_digest(&state);
 }
 
@@ -156,6 +158,7 @@ std::uint64_t DigestOf(Digest digest, ConstBytes bytes) { return DigestOf(digest
 // of what /bin/true takes on the system's mapping and filling of those pages; into 64 KB, a
 // tenth of that.
 constexpr std::size_t kImagePiece = 64 * 1024;
+constexpr std::size_t kImageSize = kGameExecutableSize;  // as a size in memory
 
 // What an install reads of the executable, in one pass in order: its regions and the XXH3 of
 // the bytes outside them; every byte too when asked for whole (a backup, the look of the
@@ -179,8 +182,8 @@ class GameImage {
   // read, else kImagePiece at a time through one buffer.
   Status Read(File& file, const std::string& path, bool whole) {
     if (whole) {
-      room_.reset(new std::uint8_t[kGameExecutableSize]);
-      const std::span<std::uint8_t> room(room_.get(), kGameExecutableSize);
+      room_.reset(new std::uint8_t[kImageSize]);
+      const std::span<std::uint8_t> room(room_.get(), kImageSize);
       if (Status s = ReadFully(file, 0, room); !s.ok()) return s.In("read", path);
       Of(room);
       return Status::Ok();
@@ -188,9 +191,8 @@ class GameImage {
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kImagePiece]);
     XXH3_state_t state;
     (void)XXH3_64bits_reset(&state);
-    for (std::size_t at = 0; at < kGameExecutableSize; at += kImagePiece) {
-      const std::span<std::uint8_t> piece(buffer.get(),
-                                          std::min(kImagePiece, kGameExecutableSize - at));
+    for (std::size_t at = 0; at < kImageSize; at += kImagePiece) {
+      const std::span<std::uint8_t> piece(buffer.get(), std::min(kImagePiece, kImageSize - at));
       if (Status s = ReadFully(file, at, piece); !s.ok()) return s.In("read", path);
       Pass(at, piece, &state);
     }
@@ -307,9 +309,9 @@ enum class Pending {
   kForeign,    // something at the record's name that is no record of this tool
 };
 
-// The one judgement of a record against the executable image exe, read whole: an install writes only the
-// regions, and a kill or a power cut part way leaves each byte old or new (pages reach the
-// disk in any order), so that is all a record repairs.
+// The one judgement of a record against the executable image exe, read whole: an install
+// writes only the regions, and a kill or a power cut part way leaves each byte old or new
+// (pages reach the disk in any order), so that is all a record repairs.
 Pending Judge(RecordState state, const Record& record, const GameImage& exe) {
   if (state == RecordState::kForeign) return Pending::kForeign;
   if (state == RecordState::kCut) return Pending::kCut;
@@ -1007,7 +1009,7 @@ Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult*
   }
   result->before = ExtractCampaign(exe);
   result->after = ExtractCampaign(saved);
-  if (std::ranges::equal(saved, exe)) {
+  if (std::equal(saved.begin(), saved.end(), exe.begin(), exe.end())) {
     result->already = true;
     return Status::Ok();
   }

@@ -235,8 +235,9 @@ TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
                           "its undo record 'qbst.exe.undo'";
   const std::string in_the_way = "'qbst.exe.undo' is in the way: it is no undo record of an "
                                  "install into 'qbst.exe'; move it away";
-  for (const auto& [layout, whole] : {std::pair{"this build's record", made},
-                                      std::pair{"a QUIBUND2 record", EarlierRecord(exe_, new_exe_)}}) {
+  const ByteVector earlier = EarlierRecord(exe_, new_exe_);
+  for (const auto& [layout, whole] :
+       {std::pair{"this build's record", made}, std::pair{"a QUIBUND2 record", earlier}}) {
     SCOPED_TRACE(layout);
     ByteVector flipped = whole;
     flipped[20000] ^= 1;
@@ -408,8 +409,9 @@ TEST_F(InstallTest, ARecordIsAppliedOnlyToTheGameItWasMadeFor) {
       {"another build, new campaign", other_build_new, replaced},
       {"a region byte changed", changed, changed_since},
   };
-  for (const auto& [layout, whole] : {std::pair{"this build's record", made},
-                                      std::pair{"a QUIBUND2 record", EarlierRecord(exe_, new_exe_)}}) {
+  const ByteVector earlier = EarlierRecord(exe_, new_exe_);
+  for (const auto& [layout, whole] :
+       {std::pair{"this build's record", made}, std::pair{"a QUIBUND2 record", earlier}}) {
     SCOPED_TRACE(layout);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
