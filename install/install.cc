@@ -913,7 +913,7 @@ Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallRes
   } else if (Status s = OpenGameForInstall(fs, options, &game, result); !s.ok()) {
     return s;
   }
-  // The campaign and the game are read before the game is touched: one read of each (the
+  // The campaign and the game are read before the game is touched: one pass over each (the
   // undo record is tied to the game's bytes outside the regions).
   result->after = options.campaign;
   if (options.read_campaign) {

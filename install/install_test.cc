@@ -236,9 +236,10 @@ TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
   const std::string in_the_way = "'qbst.exe.undo' is in the way: it is no undo record of an "
                                  "install into 'qbst.exe'; move it away";
   const ByteVector earlier = EarlierRecord(exe_, new_exe_);
-  for (const auto& [layout, whole] :
+  for (const auto& layout :
        {std::pair{"this build's record", made}, std::pair{"a QUIBUND2 record", earlier}}) {
-    SCOPED_TRACE(layout);
+    SCOPED_TRACE(layout.first);
+    const ByteVector& whole = layout.second;
     ByteVector flipped = whole;
     flipped[20000] ^= 1;
     const struct {
@@ -410,9 +411,10 @@ TEST_F(InstallTest, ARecordIsAppliedOnlyToTheGameItWasMadeFor) {
       {"a region byte changed", changed, changed_since},
   };
   const ByteVector earlier = EarlierRecord(exe_, new_exe_);
-  for (const auto& [layout, whole] :
+  for (const auto& layout :
        {std::pair{"this build's record", made}, std::pair{"a QUIBUND2 record", earlier}}) {
-    SCOPED_TRACE(layout);
+    SCOPED_TRACE(layout.first);
+    const ByteVector& whole = layout.second;
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
       Reset(fs);
