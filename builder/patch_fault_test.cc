@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -93,8 +94,13 @@ std::vector<Row> Rows(const Error& e) {
       with_op(installs, "lock-shared camp.chl"),
       {"read camp.chl 0 15105", n, "cannot read 'camp.chl': " + io, "", Exe::kOld},
       with_op(installs, "unlock camp.chl"),
-      {"read qbst.exe 0 491805", n, "cannot read 'qbst.exe': " + io, "", Exe::kOld},
   };
+  // The game, read through in pieces of 64 KB.
+  for (std::size_t at = 0; at < 491805; at += 65536) {
+    rows.push_back({"read qbst.exe " + std::to_string(at) + " " +
+                        std::to_string(std::min<std::size_t>(65536, 491805 - at)),
+                    n, "cannot read 'qbst.exe': " + io, "", Exe::kOld});
+  }
   const std::pair<std::string, std::string> record_steps[] = {
       {"create-new qbst.exe.undo", "cannot create the undo record 'qbst.exe.undo': "},
       {"write qbst.exe.undo 0 30234", "cannot write the undo record 'qbst.exe.undo': "},
@@ -159,7 +165,7 @@ TEST(PatchFaultTableTest, EachOperationFailsOnce) {
   const ByteVector exe = Pattern(491805, 2, 7);
   for (const Error& e : kErrors) {
     const std::vector<Row> rows = Rows(e);
-    ASSERT_EQ(rows.size(), 14u + 1 + 5 + 3 + 4);
+    ASSERT_EQ(rows.size(), 14u + 8 + 5 + 3 + 4);
     for (std::size_t n = 1; n <= rows.size(); ++n) {
       const Row& row = rows[n - 1];
       SCOPED_TRACE(std::to_string(n) + ": " + row.op + ": " + e.reason);

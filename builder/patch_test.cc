@@ -113,10 +113,12 @@ TEST_F(PatchTest, ReadsAllFirstThenRecordsThenWritesEachRegionOnceThenFlushes) {
       "size qbst.exe", "lock qbst.exe", "readlink qbst.exe.undo",
       // The game has one name.
       "info qbst.exe",
-      // One read of the campaign, under a shared lock, one of the game (the record is tied to
-      // its other bytes).
+      // One read of the campaign, under a shared lock; the game read through in pieces of
+      // 64 KB (the record is tied to its other bytes).
       "lock-shared camp.chl", "read camp.chl 0 15105", "unlock camp.chl",
-      "read qbst.exe 0 491805",
+      "read qbst.exe 0 65536", "read qbst.exe 65536 65536", "read qbst.exe 131072 65536",
+      "read qbst.exe 196608 65536", "read qbst.exe 262144 65536", "read qbst.exe 327680 65536",
+      "read qbst.exe 393216 65536", "read qbst.exe 458752 33053",
       // The undo record (magic, the game's digest, old and new regions, checksum) flushed
       // with its folder first.
       "create-new qbst.exe.undo", "write qbst.exe.undo 0 30234", "sync qbst.exe.undo",

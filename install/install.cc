@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <span>
 
+#define XXH_INLINE_ALL  // header only: nothing linked, nothing loaded at run time
+#include <xxhash.h>
+
 #include "base/ascii_case.h"
 #include "base/escaped_text.h"
 #include "base/file_lock.h"
@@ -24,8 +27,9 @@ struct OpenGame {
   std::unique_ptr<File> file;
 };
 
-// The whole executable image, one read.
-Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe);
+class GameImage;
+// Reads the executable's image (GameImage::Read), whole or not.
+Status ReadGameImage(OpenGame& game, bool whole, GameImage* image);
 // Reads the three regions, one read each.
 Status ReadGameRegions(OpenGame& game, RegionBytes* regions);
 
@@ -77,25 +81,65 @@ std::size_t RegionPosition(std::size_t offset) {
   return kRegionBytesSize;  // unreachable: the map stays inside the regions
 }
 
+// The campaign whose patch gives the regions: RegionsOfCampaign's inverse, as ExtractCampaign
+// is of a whole executable (each byte of the regions comes from one byte of the campaign).
+ChallengeSet CampaignOfRegions(const RegionBytes& regions) {
+  ChallengeSet set;
+  for (const PatchPiece& piece : kPatchMap) {
+    std::copy_n(regions.begin() + static_cast<std::ptrdiff_t>(RegionPosition(piece.destination)),
+                piece.count, set.bytes.begin() + static_cast<std::ptrdiff_t>(piece.source));
+  }
+  return set;
+}
+
 // The undo record, beside the executable:
-//   0      8      "QUIBUND2"
-//   8      8      FNV-1a (64 bits) of the executable's bytes outside the regions: which
-//                 executable the record was made for
+//   0      8      "QUIBUND3"
+//   8      8      XXH3 (64 bits, seed 0) of the executable's bytes outside the regions, in
+//                 order: which executable the record was made for
 //   16     15105  the regions' old bytes
 //   15121  15105  the regions' new bytes
-//   30226  8      FNV-1a (64 bits) of the bytes before it
-// Numbers are least significant byte first.
+//   30226  8      XXH3 (64 bits, seed 0) of the bytes before it
+// Numbers are least significant byte first. The record of the layout before, "QUIBUND2", is
+// the same with FNV-1a (64 bits) for both digests: none is written, but one left by an
+// interrupted install is still read and finished. A build that knows only "QUIBUND2" takes a
+// "QUIBUND3" record for something else in the way, and leaves it alone.
 constexpr char kRecordSuffix[] = ".undo";
-constexpr std::array<std::uint8_t, 8> kRecordMagic = {'Q', 'U', 'I', 'B', 'U', 'N', 'D', '2'};
-constexpr std::size_t kRecordGameAt = kRecordMagic.size();
+constexpr std::size_t kRecordMagicSize = 8;
+constexpr std::size_t kRecordGameAt = kRecordMagicSize;
 constexpr std::size_t kRecordOldAt = kRecordGameAt + 8;
 constexpr std::size_t kRecordNewAt = kRecordOldAt + kRegionBytesSize;
 constexpr std::size_t kRecordSumAt = kRecordNewAt + kRegionBytesSize;
 constexpr std::size_t kRecordSize = kRecordSumAt + 8;
 
-std::uint64_t Fnv1a(ConstBytes bytes, std::uint64_t hash = 14695981039346656037ull) {
-  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
-  return hash;
+// The digests a record's layout takes: XXH3 (the current one) or FNV-1a (the one before).
+enum class Digest { kXxh3, kFnv1a };
+
+struct RecordLayout {
+  std::array<std::uint8_t, kRecordMagicSize> magic;
+  Digest digest;
+};
+// The layouts read, the one written first.
+constexpr RecordLayout kRecordLayouts[] = {
+    {{'Q', 'U', 'I', 'B', 'U', 'N', 'D', '3'}, Digest::kXxh3},
+    {{'Q', 'U', 'I', 'B', 'U', 'N', 'D', '2'}, Digest::kFnv1a},
+};
+constexpr const RecordLayout& kRecordWritten = kRecordLayouts[0];
+
+// The digest of pieces, one after another, as of one run of their bytes.
+std::uint64_t DigestOf(Digest digest, std::span<const ConstBytes> pieces) {
+  if (digest == Digest::kFnv1a) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const ConstBytes piece : pieces) {
+      for (const std::uint8_t b : piece) hash = (hash ^ b) * 1099511628211ull;
+    }
+    return hash;
+  }
+  XXH3_state_t state;
+  (void)XXH3_64bits_reset(&state);  // fails only for a null state
+  for (const ConstBytes piece : pieces) {
+    (void)XXH3_64bits_update(&state, piece.data(), piece.size());
+  }
+  return XXH3_64bits_digest(&state);
 }
 
 void PutNumber(std::uint64_t n, std::uint8_t* at) {
@@ -107,25 +151,112 @@ std::uint64_t NumberAt(ConstBytes bytes, std::size_t at) {
   return n;
 }
 
-// The digest of a whole executable image's bytes outside the three regions, in order.
-std::uint64_t OutsideDigest(ConstBytes exe) {
-  std::uint64_t hash = Fnv1a({});
-  std::size_t from = 0;
-  for (const GameRegion& region : kGameRegions) {
-    hash = Fnv1a(exe.subspan(from, region.offset - from), hash);
-    from = region.offset + region.size;
+std::uint64_t DigestOf(Digest digest, ConstBytes bytes) { return DigestOf(digest, {&bytes, 1}); }
+
+// How many bytes of the executable pass through GameImage's buffer at a time when it is not
+// read whole: 8 reads. A new process that reads 480 KB into fresh memory spends about a third
+// of what /bin/true takes on the system's mapping and filling of those pages; into 64 KB, a
+// tenth of that.
+constexpr std::size_t kImagePiece = 64 * 1024;
+constexpr std::size_t kImageSize = kGameExecutableSize;  // as a size in memory
+
+// What an install reads of the executable, in one pass in order: its regions and the XXH3 of
+// the bytes outside them; every byte too when asked for whole (a backup, the look of the
+// game, a comparison with a backup, an undo record's judgement). Nothing is zeroed before the
+// read fills it.
+class GameImage {
+ public:
+  // The image of a whole executable read elsewhere: exe, which must outlive it, or taken.
+  void Of(ConstBytes exe) {
+    whole_ = exe;
+    XXH3_state_t state;
+    (void)XXH3_64bits_reset(&state);  // fails only for a null state
+    Pass(0, exe, &state);
+    outside_ = XXH3_64bits_digest(&state);
   }
-  return Fnv1a(exe.subspan(from), hash);
+  void Take(std::vector<std::uint8_t> exe) {
+    taken_ = std::move(exe);
+    Of(taken_);
+  }
+  // Reads the kGameExecutableSize bytes of file (path as a failure names it): whole in one
+  // read, else kImagePiece at a time through one buffer.
+  Status Read(File& file, const std::string& path, bool whole) {
+    if (whole) {
+      room_.reset(new std::uint8_t[kImageSize]);
+      const std::span<std::uint8_t> room(room_.get(), kImageSize);
+      if (Status s = ReadFully(file, 0, room); !s.ok()) return s.In("read", path);
+      Of(room);
+      return Status::Ok();
+    }
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kImagePiece]);
+    XXH3_state_t state;
+    (void)XXH3_64bits_reset(&state);
+    for (std::size_t at = 0; at < kImageSize; at += kImagePiece) {
+      const std::span<std::uint8_t> piece(buffer.get(), std::min(kImagePiece, kImageSize - at));
+      if (Status s = ReadFully(file, at, piece); !s.ok()) return s.In("read", path);
+      Pass(at, piece, &state);
+    }
+    outside_ = XXH3_64bits_digest(&state);
+    return Status::Ok();
+  }
+
+  const RegionBytes& regions() const { return regions_; }
+  std::uint64_t outside() const { return outside_; }  // the XXH3 of the bytes outside them
+  ConstBytes whole() const { return whole_; }  // empty unless read or given whole
+
+ private:
+  // The image's bytes from offset on, where the last piece ended: those of the regions copied
+  // out, the others digested.
+  void Pass(std::size_t offset, ConstBytes piece, XXH3_state_t* state) {
+    for (std::size_t i = 0; i <= kGameRegions.size() && !piece.empty(); ++i) {
+      const std::size_t start = i < kGameRegions.size() ? kGameRegions[i].offset : SIZE_MAX;
+      const std::size_t end = i < kGameRegions.size() ? start + kGameRegions[i].size : SIZE_MAX;
+      if (offset >= end) continue;
+      if (offset < start) {
+        const std::size_t n = std::min(piece.size(), start - offset);
+        (void)XXH3_64bits_update(state, piece.data(), n);
+        offset += n;
+        piece = piece.subspan(n);
+      }
+      const std::size_t n = std::min(piece.size(), end - offset);
+      if (n == 0) continue;
+      std::copy_n(piece.begin(), n, regions_.begin() + static_cast<std::ptrdiff_t>(
+                                        kRegionStarts[i] + (offset - start)));
+      offset += n;
+      piece = piece.subspan(n);
+    }
+  }
+
+  RegionBytes regions_{};
+  std::uint64_t outside_ = 0;
+  std::unique_ptr<std::uint8_t[]> room_;
+  std::vector<std::uint8_t> taken_;
+  ConstBytes whole_;
+};
+
+// The FNV-1a of a whole executable image's bytes outside the regions, in order: the tie of a
+// QUIBUND2 record.
+std::uint64_t Fnv1aOutside(ConstBytes exe) {
+  std::array<ConstBytes, kGameRegions.size() + 1> outside;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < kGameRegions.size(); ++i) {
+    outside[i] = exe.subspan(from, kGameRegions[i].offset - from);
+    from = kGameRegions[i].offset + kGameRegions[i].size;
+  }
+  outside.back() = exe.subspan(from);
+  return DigestOf(Digest::kFnv1a, outside);
 }
 
-std::vector<std::uint8_t> RecordImage(ConstBytes exe, const RegionBytes& old,
-                                      const RegionBytes& next) {
+std::vector<std::uint8_t> RecordImage(const GameImage& exe, const RegionBytes& next) {
+  const RecordLayout& layout = kRecordWritten;
+  const RegionBytes& old = exe.regions();
   std::vector<std::uint8_t> image(kRecordSize);
-  std::copy(kRecordMagic.begin(), kRecordMagic.end(), image.begin());
-  PutNumber(OutsideDigest(exe), image.data() + kRecordGameAt);
+  std::copy(layout.magic.begin(), layout.magic.end(), image.begin());
+  PutNumber(exe.outside(), image.data() + kRecordGameAt);
   std::copy(old.begin(), old.end(), image.begin() + kRecordOldAt);
   std::copy(next.begin(), next.end(), image.begin() + kRecordNewAt);
-  PutNumber(Fnv1a(ConstBytes(image).first(kRecordSumAt)), image.data() + kRecordSumAt);
+  PutNumber(DigestOf(layout.digest, ConstBytes(image).first(kRecordSumAt)),
+            image.data() + kRecordSumAt);
   return image;
 }
 
@@ -136,20 +267,30 @@ enum class RecordState {
 };
 
 struct Record {
-  std::uint64_t game = 0;  // OutsideDigest of the executable it was made for
+  Digest digest = kRecordWritten.digest;  // its layout's
+  std::uint64_t game = 0;  // the digest of the executable it was made for, outside the regions
   RegionBytes old{};
   RegionBytes next{};
 };
 
+// A record of any layout read (kRecordLayouts); a start of a magic is a record cut short.
 RecordState ParseRecord(ConstBytes bytes, Record* record) {
-  const std::size_t head = std::min(bytes.size(), kRecordMagic.size());
-  if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head),
-                  kRecordMagic.begin())) {
-    return RecordState::kForeign;
+  const std::size_t head = std::min(bytes.size(), kRecordMagicSize);
+  const RecordLayout* layout = nullptr;
+  for (const RecordLayout& known : kRecordLayouts) {
+    if (std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head),
+                   known.magic.begin())) {
+      layout = &known;
+      break;
+    }
   }
+  if (layout == nullptr) return RecordState::kForeign;
   if (bytes.size() > kRecordSize) return RecordState::kForeign;
   if (bytes.size() < kRecordSize) return RecordState::kCut;
-  if (NumberAt(bytes, kRecordSumAt) != Fnv1a(bytes.first(kRecordSumAt))) return RecordState::kCut;
+  if (NumberAt(bytes, kRecordSumAt) != DigestOf(layout->digest, bytes.first(kRecordSumAt))) {
+    return RecordState::kCut;
+  }
+  record->digest = layout->digest;
   record->game = NumberAt(bytes, kRecordGameAt);
   std::copy_n(bytes.begin() + kRecordOldAt, kRegionBytesSize, record->old.begin());
   std::copy_n(bytes.begin() + kRecordNewAt, kRegionBytesSize, record->next.begin());
@@ -158,14 +299,16 @@ RecordState ParseRecord(ConstBytes bytes, Record* record) {
 
 using Pending = UndoRecordState;  // what a record found beside an executable means for it
 
-// The one judgement of a record against the executable image exe: an install writes only the
-// regions, and a kill or a power cut part way leaves each byte old or new (pages reach the
-// disk in any order), so that is all a record repairs.
-Pending Judge(RecordState state, const Record& record, ConstBytes exe) {
+// The one judgement of a record against the executable image exe, read whole: an install
+// writes only the regions, and a kill or a power cut part way leaves each byte old or new
+// (pages reach the disk in any order), so that is all a record repairs.
+Pending Judge(RecordState state, const Record& record, const GameImage& exe) {
   if (state == RecordState::kForeign) return Pending::kForeign;
   if (state == RecordState::kCut) return Pending::kCut;
-  if (OutsideDigest(exe) != record.game) return Pending::kOtherGame;
-  const RegionBytes now = RegionsOfExecutable(exe);
+  const std::uint64_t game =
+      record.digest == Digest::kXxh3 ? exe.outside() : Fnv1aOutside(exe.whole());
+  if (game != record.game) return Pending::kOtherGame;
+  const RegionBytes& now = exe.regions();
   if (now == record.old) return Pending::kUntouched;
   if (now == record.next) return Pending::kDone;
   for (std::size_t i = 0; i < kRegionBytesSize; ++i) {
@@ -212,14 +355,14 @@ constexpr Written kAllRegions = {kGameRegions.size(), kGameRegions.back().size};
 
 // The undo record of an install from exe's regions to next, written and flushed with its
 // folder. On a failure nothing is left at the record's name, unless *left says so.
-Status MakeRecord(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& old,
-                  const RegionBytes& next, bool* left) {
+Status MakeRecord(FileSystem& fs, OpenGame& game, const GameImage& exe, const RegionBytes& next,
+                  bool* left) {
   *left = false;
   std::unique_ptr<File> record;
   if (Status s = fs.CreateNew(game.record, fs.NewFileMode(), &record); !s.ok()) {
     return s.In("create the undo record", game.record);
   }
-  const std::vector<std::uint8_t> image = RecordImage(exe, old, next);
+  const std::vector<std::uint8_t> image = RecordImage(exe, next);
   Status s = WriteFully(*record, 0, image);
   if (!s.ok()) {
     s = s.In("write the undo record", game.record);
@@ -343,9 +486,9 @@ Status FinishInterruptedInstall(FileSystem& fs, OpenGame& game, const InstallNot
   Record record;
   if (Status s = ReadRecord(fs, game.record, &present, &state, &record); !s.ok()) return s;
   if (!present) return Status::Ok();
-  std::vector<std::uint8_t> exe;
+  GameImage exe;
   if (state == RecordState::kWhole) {
-    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
+    if (Status s = ReadGameImage(game, true, &exe); !s.ok()) return s;
   }
   const Pending pending = Judge(state, record, exe);
   if (const std::string refusal = NotForThisGame(pending, game.path, game.record);
@@ -540,10 +683,8 @@ Status OpenGameExecutable(FileSystem& fs, const std::string& path, const Install
   return Status::Ok();
 }
 
-Status ReadGameImage(OpenGame& game, std::vector<std::uint8_t>* exe) {
-  exe->assign(kGameExecutableSize, 0);
-  if (Status s = ReadFully(*game.file, 0, *exe); !s.ok()) return s.In("read", game.path);
-  return Status::Ok();
+Status ReadGameImage(OpenGame& game, bool whole, GameImage* image) {
+  return image->Read(*game.file, game.path, whole);
 }
 
 }  // namespace
@@ -558,7 +699,10 @@ UndoRecordState FindUndoRecord(FileSystem& fs, const std::string& path, ConstByt
     *failure = s;
     return Pending::kNone;
   }
-  return present ? Judge(state, record, exe) : Pending::kNone;
+  if (!present) return Pending::kNone;
+  GameImage image;
+  image.Of(exe);
+  return Judge(state, record, image);
 }
 
 std::string PendingInstallLine(const std::string& path, const std::string& record_path,
@@ -609,12 +753,12 @@ Status ReadGameRegions(OpenGame& game, RegionBytes* regions) {
 // back", "... are in place", or "could not be put back (error N)" after checking, with the
 // record kept for the next install). A failed flush leaves the whole new campaign, the record
 // kept. The file stays open.
-Status InstallRegions(FileSystem& fs, OpenGame& game, ConstBytes exe, const RegionBytes& next,
-                      const InstallNote& note) {
-  const RegionBytes old = RegionsOfExecutable(exe);
+Status InstallRegions(FileSystem& fs, OpenGame& game, const GameImage& exe,
+                      const RegionBytes& next, const InstallNote& note) {
+  const RegionBytes& old = exe.regions();
   bool have_record = true;
   bool left = false;
-  if (Status s = MakeRecord(fs, game, exe, old, next, &left); !s.ok()) {
+  if (Status s = MakeRecord(fs, game, exe, next, &left); !s.ok()) {
     if (left || !NoRoomOrNoPermission(fs, s.error)) return s;
     have_record = false;
     note(s.message + "; installing in place without it: a failed write is still undone, but a "
@@ -700,14 +844,17 @@ Status BackupLooksKept(FileSystem& fs, InstallResult* result) {
 }
 
 // The game of a dry run: read whole, not locked; its one name and its undo record looked at.
-Status ReadGameOnly(FileSystem& fs, const std::string& path, std::vector<std::uint8_t>* exe,
+Status ReadGameOnly(FileSystem& fs, const std::string& path, GameImage* image,
                     InstallResult* result) {
-  if (Status s = ReadWholeFile(fs, path, exe); !s.ok()) {
+  std::vector<std::uint8_t> whole;
+  if (Status s = ReadWholeFile(fs, path, &whole); !s.ok()) {
     if (s.is(StatusKind::kNotFound)) result->stop = InstallStop::kNoGame;
     return s;
   }
-  result->game_size = exe->size();
-  if (Status s = CheckGameSize(Quoted(path), exe->size()); !s.ok()) {
+  image->Take(std::move(whole));
+  const ConstBytes exe = image->whole();
+  result->game_size = exe.size();
+  if (Status s = CheckGameSize(Quoted(path), exe.size()); !s.ok()) {
     result->stop = InstallStop::kGameSize;
     return s;
   }
@@ -716,7 +863,7 @@ Status ReadGameOnly(FileSystem& fs, const std::string& path, std::vector<std::ui
     if (Status s = GameHasOneName(info, path); !s.ok()) return s;
   }
   Status failure;
-  result->pending = PendingInstallLine(fs, path, *exe, &failure);
+  result->pending = PendingInstallLine(fs, path, exe, &failure);
   return failure;
 }
 
@@ -732,11 +879,11 @@ Status OpenGameForInstall(FileSystem& fs, const InstallOptions& options, OpenGam
 // Replaces the regions of the game read as exe with next and closes it; check_again first
 // reads them again and wants them to hold what was checked.
 Status Replace(FileSystem& fs, const InstallOptions& options, bool check_again, OpenGame& game,
-               ConstBytes exe, const RegionBytes& next, InstallResult* result) {
+               const GameImage& exe, const RegionBytes& next, InstallResult* result) {
   if (check_again) {
     RegionBytes now{};
     if (Status s = ReadGameRegions(game, &now); !s.ok()) return s;
-    if (now != RegionsOfExecutable(exe)) {
+    if (now != exe.regions()) {
       result->stop = InstallStop::kChanged;
       return Status::Refusal(Quoted(game.path) + " changed while it was being checked; " +
                              "nothing written");
@@ -778,13 +925,13 @@ Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallRes
   }
   if (!found) return NoGame(result);
 
-  std::vector<std::uint8_t> exe;
+  GameImage image;
   if (options.dry_run) {
-    if (Status s = ReadGameOnly(fs, result->game, &exe, result); !s.ok()) return s;
+    if (Status s = ReadGameOnly(fs, result->game, &image, result); !s.ok()) return s;
   } else if (Status s = OpenGameForInstall(fs, options, &game, result); !s.ok()) {
     return s;
   }
-  // The campaign and the game are read before the game is touched: one read of each (the
+  // The campaign and the game are read before the game is touched: one pass over each (the
   // undo record is tied to the game's bytes outside the regions).
   result->after = options.campaign;
   if (options.read_campaign) {
@@ -794,17 +941,19 @@ Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallRes
     }
   }
   if (!options.dry_run) {
-    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
+    // Whole only for what needs every byte: the look of the game, the backup.
+    const bool whole = options.recognise || options.keep_backup;
+    if (Status s = ReadGameImage(game, whole, &image); !s.ok()) return s;
   }
-  result->before = ExtractCampaign(exe);
+  result->before = CampaignOfRegions(image.regions());
   if (options.recognise) {
-    result->missing = MissingTerminators(exe);
+    result->missing = MissingTerminators(image.whole());
     if (result->missing != 0) {
       result->stop = InstallStop::kNotTheGame;
       return NotLikeTheGame(Quoted(result->game), result->missing, "");
     }
   }
-  if (options.only_changes && HoldsCampaign(exe, result->after)) {
+  if (options.only_changes && result->before == result->after) {
     result->already = true;
     return Status::Ok();
   }
@@ -820,13 +969,13 @@ Status InstallCampaign(FileSystem& fs, const InstallOptions& options, InstallRes
   }
   if (result->backup_kept) {
     // Written whole and flushed before the game's first byte changes.
-    if (Status s = ReplaceFile(fs, result->backup, exe, options.program); !s.ok()) {
+    if (Status s = ReplaceFile(fs, result->backup, image.whole(), options.program); !s.ok()) {
       result->backup_kept = false;
       return s.Append("; nothing installed");
     }
   }
-  return Replace(fs, options, options.check_again, game, exe, RegionsOfCampaign(result->after),
-                 result);
+  return Replace(fs, options, options.check_again, game, image,
+                 RegionsOfCampaign(result->after), result);
 }
 
 Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult* result) {
@@ -852,13 +1001,14 @@ Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult*
   OpenGame game;
   game.program = options.program;
   game.at_once = options.at_once;
-  std::vector<std::uint8_t> exe;
+  GameImage image;
   if (options.dry_run) {
-    if (Status s = ReadGameOnly(fs, result->game, &exe, result); !s.ok()) return s;
+    if (Status s = ReadGameOnly(fs, result->game, &image, result); !s.ok()) return s;
   } else {
     if (Status s = OpenGameForInstall(fs, options, &game, result); !s.ok()) return s;
-    if (Status s = ReadGameImage(game, &exe); !s.ok()) return s;
+    if (Status s = ReadGameImage(game, true, &image); !s.ok()) return s;
   }
+  const ConstBytes exe = image.whole();
 
   // A backup of this game differs from it in the campaign's regions at most.
   const RegionBytes saved_regions = RegionsOfExecutable(saved);
@@ -872,12 +1022,12 @@ Status RestoreGame(FileSystem& fs, const InstallOptions& options, InstallResult*
   }
   result->before = ExtractCampaign(exe);
   result->after = ExtractCampaign(saved);
-  if (saved == exe) {
+  if (std::equal(saved.begin(), saved.end(), exe.begin(), exe.end())) {
     result->already = true;
     return Status::Ok();
   }
   if (options.dry_run) return Status::Ok();
-  return Replace(fs, options, true, game, exe, saved_regions, result);
+  return Replace(fs, options, true, game, image, saved_regions, result);
 }
 
 }  // namespace quib

@@ -190,6 +190,25 @@ TEST_F(InstallResultTest, TheHooksRunWhereTheInstallSays) {
   EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
 }
 
+// An install that needs not every byte of the game (no backup, no look at it) reads it in
+// pieces: the campaign it held comes from its regions, the same as from the whole game.
+TEST_F(InstallResultTest, AnInstallReadInPiecesTellsTheCampaignTheGameHeld) {
+  InstallOptions options = Options();
+  options.only_changes = true;
+  options.campaign = held_;
+  ASSERT_TRUE(InstallCampaign(fs_, options, &result_).ok());
+  EXPECT_EQ(result_.before, held_);
+  EXPECT_TRUE(result_.already);
+  EXPECT_EQ(Writes(fs_), std::vector<std::string>{});
+
+  options.campaign = campaign_;
+  ASSERT_TRUE(InstallCampaign(fs_, options, &result_).ok());
+  EXPECT_EQ(result_.before, held_);
+  EXPECT_EQ(result_.after, campaign_);
+  EXPECT_TRUE(result_.written);
+  EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, BytesOf(campaign_)));
+}
+
 TEST_F(InstallResultTest, ADryRunKeepingABackupSaysWhatItWouldDoAndWritesNothing) {
   InstallOptions options = Options();
   options.dry_run = true;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -22,6 +25,44 @@ namespace {
 using ByteVector = std::vector<std::uint8_t>;
 constexpr char kRecord[] = "qbst.exe.undo";
 
+
+// Whether offset lies in one of the three regions: Congrats, Texts, the mission blocks.
+bool InRegions(std::size_t i) {
+  return (i >= 411861 && i < 412191) || (i >= 415688 && i < 423113) || (i >= 483164 && i < 490514);
+}
+
+// The regions of an executable image laid end to end, and the bytes outside them, in order.
+ByteVector RegionsOf(const ByteVector& exe, bool inside) {
+  ByteVector bytes;
+  for (std::size_t i = 0; i < exe.size(); ++i) {
+    if (InRegions(i) == inside) bytes.push_back(exe[i]);
+  }
+  return bytes;
+}
+
+std::uint64_t Fnv1a(const ByteVector& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return hash;
+}
+
+void AppendNumber(ByteVector* bytes, std::uint64_t n) {
+  for (std::size_t i = 0; i < 8; ++i) bytes->push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+}
+
+// A whole record of the layout before this one, as an install interrupted while it was in
+// place leaves it: "QUIBUND2", FNV-1a of the game outside the regions, the regions of old and
+// of next, FNV-1a of all that.
+ByteVector EarlierRecord(const ByteVector& old, const ByteVector& next) {
+  ByteVector record = {'Q', 'U', 'I', 'B', 'U', 'N', 'D', '2'};
+  AppendNumber(&record, Fnv1a(RegionsOf(old, false)));
+  for (const ByteVector& image : {old, next}) {
+    const ByteVector regions = RegionsOf(image, true);
+    record.insert(record.end(), regions.begin(), regions.end());
+  }
+  AppendNumber(&record, Fnv1a(record));
+  return record;
+}
 
 ChallengeSet SetOf(const ByteVector& bytes) {
   ChallengeSet set;
@@ -150,14 +191,12 @@ TEST_F(InstallTest, TheRecordHoldsTheOldAndTheNewRegionsAndASum) {
   (void)Install(fs, chl_);
   const ByteVector record = fs.Contents(kRecord);
   ASSERT_EQ(record.size(), 8u + 8 + 15105 + 15105 + 8);
-  EXPECT_EQ(std::string(record.begin(), record.begin() + 8), "QUIBUND2");
-  // The game it was made for: FNV-1a over its bytes outside the three regions, in order.
-  std::uint64_t game = 14695981039346656037ull;
-  for (std::size_t i = 0; i < exe_.size(); ++i) {
-    const bool inside = (i >= 411861 && i < 412191) || (i >= 415688 && i < 423113) ||
-                        (i >= 483164 && i < 490514);
-    if (!inside) game = (game ^ exe_[i]) * 1099511628211ull;
-  }
+  EXPECT_EQ(std::string(record.begin(), record.begin() + 8), "QUIBUND3");
+  // The game it was made for: XXH3 (64 bits, seed 0) of its bytes outside the three regions,
+  // in order, taken in one piece here.
+  const ByteVector outside = RegionsOf(exe_, false);
+  ASSERT_EQ(outside.size(), 491805u - 15105);
+  const std::uint64_t game = XXH3_64bits(outside.data(), outside.size());
   for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_EQ(record[8 + i], static_cast<std::uint8_t>(game >> (8 * i)));
   }
@@ -172,78 +211,86 @@ TEST_F(InstallTest, TheRecordHoldsTheOldAndTheNewRegionsAndASum) {
     EXPECT_TRUE(std::equal(image->begin() + 483164, image->begin() + 490514,
                            regions.begin() + 7755));
   }
-  std::uint64_t sum = 14695981039346656037ull;  // FNV-1a over everything before the sum
-  for (std::size_t i = 0; i < record.size() - 8; ++i) sum = (sum ^ record[i]) * 1099511628211ull;
+  const std::uint64_t sum = XXH3_64bits(record.data(), record.size() - 8);  // all before it
   for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_EQ(record[record.size() - 8 + i], static_cast<std::uint8_t>(sum >> (8 * i)));
   }
 }
 
+// Each state of a record of this build's layout and of the one before (QUIBUND2: an install
+// of an earlier build interrupted), found by the next run.
 TEST_F(InstallTest, EachStateOfTheRecordFoundByTheNextRun) {
   // A whole record, taken from a run stopped right after it was flushed.
   MemoryFileSystem fs;
-  ByteVector whole;
-  ASSERT_NO_FATAL_FAILURE(WholeRecord(fs, &whole));
+  ByteVector made;
+  ASSERT_NO_FATAL_FAILURE(WholeRecord(fs, &made));
   ByteVector mixed = exe_;
   std::copy_n(new_exe_.begin() + 415688, 7425, mixed.begin() + 415688);
-  ByteVector flipped = whole;
-  flipped[20000] ^= 1;
 
   const std::string cut = "an install into 'qbst.exe' stopped before it changed a byte; removed "
                           "its undo record 'qbst.exe.undo'";
   const std::string in_the_way = "'qbst.exe.undo' is in the way: it is no undo record of an "
                                  "install into 'qbst.exe'; move it away";
-  const struct {
-    const char* what;
-    ByteVector record;
-    ByteVector game;
-    ByteVector game_after;
-    std::string note;  // empty: the record is in the way and stays
-  } cases[] = {
-      {"a whole record, the game mixed", whole, mixed, exe_,
-       "an install into 'qbst.exe' was interrupted part way: put back the campaign it held "
-       "before, from its undo record 'qbst.exe.undo'"},
-      {"a whole record, the game still old", whole, exe_, exe_,
-       "an install into 'qbst.exe' was interrupted before it changed a byte; removed its undo "
-       "record 'qbst.exe.undo'"},
-      {"a whole record, the game all new", whole, new_exe_, new_exe_,
-       "an install into 'qbst.exe' was interrupted after it had written the whole new "
-       "campaign; removed its undo record 'qbst.exe.undo'"},
-      {"an empty record", {}, exe_, exe_, cut},
-      {"half the magic", ByteVector(whole.begin(), whole.begin() + 4), exe_, exe_, cut},
-      {"cut inside the new regions", ByteVector(whole.begin(), whole.begin() + 20000), exe_,
-       exe_, cut},
-      {"one byte short", ByteVector(whole.begin(), whole.end() - 1), exe_, exe_, cut},
-      {"a flipped byte", flipped, exe_, exe_, cut},
-      {"another file", ByteVector(100, 'x'), mixed, mixed, ""},
-      {"a record with more after it", [&] {
-         ByteVector longer = whole;
-         longer.push_back(0);
-         return longer;
-       }(), mixed, mixed, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reset(fs);
-    fs.AddFile("qbst.exe", c.game);
-    fs.AddFile(kRecord, c.record);
-    const InstallRun next = Recover(fs);
-    EXPECT_EQ(fs.Contents("qbst.exe"), c.game_after);
-    if (c.note.empty()) {
-      EXPECT_EQ(next.notes, std::vector<std::string>{});
-      EXPECT_EQ(next.status.message, in_the_way);
-      EXPECT_TRUE(next.status.is(StatusKind::kRefusal));
-      EXPECT_EQ(next.result.stop, InstallStop::kNone);
-      EXPECT_EQ(fs.Contents(kRecord), c.record);
-    } else {
-      EXPECT_EQ(next.result.stop, InstallStop::kCampaign);
-      EXPECT_EQ(next.notes, std::vector<std::string>{c.note});
-      EXPECT_FALSE(fs.Exists(kRecord));
+  const ByteVector earlier = EarlierRecord(exe_, new_exe_);
+  for (const auto& layout :
+       {std::pair{"this build's record", made}, std::pair{"a QUIBUND2 record", earlier}}) {
+    SCOPED_TRACE(layout.first);
+    const ByteVector& whole = layout.second;
+    ByteVector flipped = whole;
+    flipped[20000] ^= 1;
+    const struct {
+      const char* what;
+      ByteVector record;
+      ByteVector game;
+      ByteVector game_after;
+      std::string note;  // empty: the record is in the way and stays
+    } cases[] = {
+        {"a whole record, the game mixed", whole, mixed, exe_,
+         "an install into 'qbst.exe' was interrupted part way: put back the campaign it held "
+         "before, from its undo record 'qbst.exe.undo'"},
+        {"a whole record, the game still old", whole, exe_, exe_,
+         "an install into 'qbst.exe' was interrupted before it changed a byte; removed its undo "
+         "record 'qbst.exe.undo'"},
+        {"a whole record, the game all new", whole, new_exe_, new_exe_,
+         "an install into 'qbst.exe' was interrupted after it had written the whole new "
+         "campaign; removed its undo record 'qbst.exe.undo'"},
+        {"an empty record", {}, exe_, exe_, cut},
+        {"half the magic", ByteVector(whole.begin(), whole.begin() + 4), exe_, exe_, cut},
+        {"cut inside the new regions", ByteVector(whole.begin(), whole.begin() + 20000), exe_,
+         exe_, cut},
+        {"one byte short", ByteVector(whole.begin(), whole.end() - 1), exe_, exe_, cut},
+        {"a flipped byte", flipped, exe_, exe_, cut},
+        {"another file", ByteVector(100, 'x'), mixed, mixed, ""},
+        {"a record with more after it", [&] {
+           ByteVector longer = whole;
+           longer.push_back(0);
+           return longer;
+         }(), mixed, mixed, ""},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      Reset(fs);
+      fs.AddFile("qbst.exe", c.game);
+      fs.AddFile(kRecord, c.record);
+      const InstallRun next = Recover(fs);
+      EXPECT_EQ(fs.Contents("qbst.exe"), c.game_after);
+      if (c.note.empty()) {
+        EXPECT_EQ(next.notes, std::vector<std::string>{});
+        EXPECT_EQ(next.status.message, in_the_way);
+        EXPECT_TRUE(next.status.is(StatusKind::kRefusal));
+        EXPECT_EQ(next.result.stop, InstallStop::kNone);
+        EXPECT_EQ(fs.Contents(kRecord), c.record);
+      } else {
+        EXPECT_EQ(next.result.stop, InstallStop::kCampaign);
+        EXPECT_EQ(next.notes, std::vector<std::string>{c.note});
+        EXPECT_FALSE(fs.Exists(kRecord));
+      }
     }
   }
 
   // A link in the record's place is never followed or removed.
   Reset(fs);
+  const ByteVector& whole = made;
   fs.AddFile("elsewhere", whole);
   fs.AddLink(kRecord, "elsewhere");
   EXPECT_EQ(Install(fs, chl_).status.message, in_the_way);
@@ -327,8 +374,8 @@ TEST(GameRegionsTest, TheRegionsOfACampaignAreThoseOfTheInstalledGame) {
 // install leaves; anything else is refused with the record and the game left as they are.
 TEST_F(InstallTest, ARecordIsAppliedOnlyToTheGameItWasMadeFor) {
   MemoryFileSystem fs;
-  ByteVector whole;
-  ASSERT_NO_FATAL_FAILURE(WholeRecord(fs, &whole));
+  ByteVector made;
+  ASSERT_NO_FATAL_FAILURE(WholeRecord(fs, &made));
 
   // A byte by byte mix of old and new (as pages reach the disk in any order) is repaired.
   ByteVector scattered = exe_;
@@ -359,24 +406,30 @@ TEST_F(InstallTest, ARecordIsAppliedOnlyToTheGameItWasMadeFor) {
       {"another build, new campaign", other_build_new, replaced},
       {"a region byte changed", changed, changed_since},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reset(fs);
-    fs.AddFile("qbst.exe", c.game);
-    fs.AddFile(kRecord, whole);
-    const InstallRun next = Recover(fs);
-    if (c.refusal.empty()) {
-      EXPECT_EQ(next.result.stop, InstallStop::kCampaign);
-      EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
-      EXPECT_FALSE(fs.Exists(kRecord));
-      continue;
+  const ByteVector earlier = EarlierRecord(exe_, new_exe_);
+  for (const auto& layout :
+       {std::pair{"this build's record", made}, std::pair{"a QUIBUND2 record", earlier}}) {
+    SCOPED_TRACE(layout.first);
+    const ByteVector& whole = layout.second;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      Reset(fs);
+      fs.AddFile("qbst.exe", c.game);
+      fs.AddFile(kRecord, whole);
+      const InstallRun next = Recover(fs);
+      if (c.refusal.empty()) {
+        EXPECT_EQ(next.result.stop, InstallStop::kCampaign);
+        EXPECT_EQ(fs.Contents("qbst.exe"), exe_);
+        EXPECT_FALSE(fs.Exists(kRecord));
+        continue;
+      }
+      EXPECT_EQ(next.status.message, c.refusal);
+      EXPECT_TRUE(next.status.is(StatusKind::kRefusal));
+      EXPECT_EQ(next.notes, std::vector<std::string>{});
+      EXPECT_EQ(fs.Contents("qbst.exe"), c.game);
+      EXPECT_EQ(fs.Contents(kRecord), whole);
+      for (const std::string& line : fs.log) EXPECT_FALSE(line.starts_with("write ")) << line;
     }
-    EXPECT_EQ(next.status.message, c.refusal);
-    EXPECT_TRUE(next.status.is(StatusKind::kRefusal));
-    EXPECT_EQ(next.notes, std::vector<std::string>{});
-    EXPECT_EQ(fs.Contents("qbst.exe"), c.game);
-    EXPECT_EQ(fs.Contents(kRecord), whole);
-    for (const std::string& line : fs.log) EXPECT_FALSE(line.starts_with("write ")) << line;
   }
 }
 

@@ -2,8 +2,9 @@
 # tests/package_lint.sh DIST BUILD: what the downloads of make dist hold, beyond installing.
 # The .deb: lintian -EvIL +pedantic shows no tag at info level or above (I:, W:, E:) but the
 # overrides, and each override shown carries its reason (the comment above it in
-# packaging/lintian-overrides, printed as N: lines); its docs sit in the one folder
-# usr/share/doc/quibstrike-tools/. The zip: tests/zip_docs_test.py (README.txt against BUILD's
+# packaging/lintian-overrides, printed as N: lines); each program is a position-independent
+# executable (ELF type DYN, as the plain build's hardening says), quibpatch's static link
+# too; its docs sit in the one folder usr/share/doc/quibstrike-tools/. The zip: tests/zip_docs_test.py (README.txt against BUILD's
 # quibchl --help, the manuals as HTML, campaign-json.txt, the licence).
 set -euo pipefail
 dist=$1 build=$2
@@ -22,6 +23,15 @@ awk '/^N: / { reason = 1; next }
      /^O: / { if (!reason) { print; bad = 1 } next }
      { reason = 0 }
      END { exit bad }' <<<"$report" >&2 || fail "an override above has no reason"
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+for program in "$unpacked"/usr/bin/*; do
+  type=$(LC_ALL=C readelf -h "$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
+  [ "$type" = DYN ] || fail "usr/bin/${program##*/} in $deb is no position-independent" \
+                            "executable (ELF type ${type:-unknown})"
+done
 
 docs=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed -n 's|^\./usr/share/doc/\([^/]*\)/.*|\1|p' |
        sort -u)
