@@ -22,6 +22,7 @@
 #include "toolbox/json_form.h"
 #include "toolbox/listing.h"
 #include "toolbox/report.h"
+#include "toolbox/share_code.h"
 
 namespace quib {
 namespace {
@@ -401,6 +402,26 @@ Status Restore(Context& context, const Arguments& args) {
   return RestoreCommand(context.fs, request, &context.out, &context.err);
 }
 
+Status Share(Context& context, const Arguments& args) {
+  ChallengeSet set;
+  if (Status s = ReadCampaign(context, args.files[0], &set); !s.ok()) return s;
+  context.out += ShareCode(set) + "\n";
+  return Status::Ok();
+}
+
+Status Unshare(Context& context, const Arguments& args) {
+  std::string code = args.files[0];
+  if (code == kStandardStream) {
+    std::vector<std::uint8_t> text;
+    if (Status s = ReadInput(context, code, &text); !s.ok()) return s;
+    code.assign(text.begin(), text.end());
+  }
+  ChallengeSet set;
+  ShareCodeFault fault;
+  if (Status s = CampaignFromShareCode(code, &set, &fault); !s.ok()) return s;
+  return WriteOutput(context, args.files[1], set.bytes, args.force);
+}
+
 constexpr Command kCommands[] = {
     {"new", "new [--force] FILE", "write the default campaign to FILE",
      "Writes the campaign a new challenge file starts from (25 missions, the\n"
@@ -514,6 +535,21 @@ constexpr Command kCommands[] = {
      "                      diff OLD.chl CAMPAIGN.chl does\n"
      "  --force             replace REPORT.html if it exists\n",
      kForce | kAgainst, 1, 2, Report},
+    {"share", "share FILE", "print the campaign in FILE as a share code",
+     "Prints the campaign held in the challenge file FILE (- for standard input)\n"
+     "as a share code: one line of letters and digits, safe in a chat message, a\n"
+     "forum post or a link, holding what differs from the default campaign, its\n"
+     "length and a checksum. unshare writes the campaign back byte for byte.\n",
+     kNone, 1, 1, Share},
+    {"unshare", "unshare [--force] CODE FILE", "write the campaign a share code holds",
+     "Writes the campaign held in the share code CODE (- reads it from standard\n"
+     "input, as a code longer than a command line takes must be given) to the\n"
+     "challenge file FILE (- for standard output). Blanks and line breaks in the\n"
+     "code are ignored. A code that is cut, mistyped (its checksum fails) or of a\n"
+     "format this quibchl does not know is refused, saying which.\n"
+     "\n"
+     "  --force   replace FILE if it exists\n",
+     kForce, 2, 2, Unshare},
     {"install", "install [--force] [--dry-run] CAMPAIGN [GAME.EXE]",
      "install a campaign into the game, keeping a backup first",
      "Installs the challenge file CAMPAIGN (15105 bytes; of a longer one, up to\n"
