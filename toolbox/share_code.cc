@@ -172,7 +172,9 @@ std::vector<std::uint8_t> BodyBytes(const ChallengeSet& set) {
     at = end;
   }
   const std::uint32_t crc = Crc32(t);
-  for (std::size_t i = 0; i < kChecksumBytes; ++i) body.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  for (std::size_t i = 0; i < kChecksumBytes; ++i) {
+    body.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  }
   return body;
 }
 
@@ -211,7 +213,9 @@ std::optional<std::vector<std::uint8_t>> FromBase62(std::string_view text) {
       value = value * kBase + digit;
     }
     if (size < kGroupBytes && value >> (8 * size) != 0) return std::nullopt;
-    for (std::size_t i = size; i-- > 0;) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (std::size_t i = size; i-- > 0;) {
+      bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
     at += kGroupDigits[size];
   }
   return bytes;

@@ -8,6 +8,9 @@
 #include "challenge/challenge_set.h"
 #include "challenge/default_set.h"
 #include "testing/byte_patterns.h"
+#include "testing/memory_file_system.h"
+#include "testing/memory_standard_input.h"
+#include "toolbox/toolbox.h"
 
 namespace quib {
 namespace {
@@ -229,6 +232,72 @@ TEST(ShareCodeTest, NoCutAndNoChangedCharacterIsEverRead) {
         const ShareCodeFault fault = FaultOf(changed);
         EXPECT_NE(fault, ShareCodeFault::kNone) << at << " " << c;
       }
+    }
+  }
+}
+
+std::vector<std::uint8_t> BytesOf(const ChallengeSet& set) {
+  return std::vector<std::uint8_t>(set.bytes.begin(), set.bytes.end());
+}
+
+std::vector<std::uint8_t> BytesOf(std::string_view text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// quibchl share and unshare: a file or standard input, a longer file, what is replaced.
+TEST(ShareCommandTest, ShareAndUnshareGiveTheCampaignBack) {
+  ChallengeSet set = SetOf(RandomBytes(kChallengeSetSize, 4));
+  const std::string code = ShareCode(set);
+  std::vector<std::uint8_t> longer = BytesOf(set);
+  longer.resize(kChallengeSetSize + 95, 'z');
+  const std::string note =
+      "quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are ignored, as "
+      "quibtask ignores them\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+    const char* written;  // the file that must hold set afterwards; nullptr: none
+  } cases[] = {
+      {"a file", {"share", "camp.chl"}, "", 0, code + "\n", "", nullptr},
+      {"standard input", {"share", "-"}, std::string(set.bytes.begin(), set.bytes.end()), 0,
+       code + "\n", "", nullptr},
+      {"a longer file", {"share", "long.chl"}, "", 0, code + "\n", note, nullptr},
+      {"a code given", {"unshare", code, "new.chl"}, "", 0, "", "", "new.chl"},
+      {"a code on standard input, wrapped", {"unshare", "-", "new.chl"},
+       code.substr(0, 70) + "\r\n" + code.substr(70) + "\n", 0, "", "", "new.chl"},
+      {"to standard output", {"unshare", code, "-"}, "", 0,
+       std::string(set.bytes.begin(), set.bytes.end()), "", nullptr},
+      {"an existing file", {"unshare", code, "camp.chl"}, "", 1, "",
+       "quibchl: 'camp.chl' exists; give --force to replace it\n", nullptr},
+      {"an existing file, --force", {"unshare", "--force", code, "other.chl"}, "", 0, "", "",
+       "other.chl"},
+      {"a cut code", {"unshare", code.substr(0, 100), "new.chl"}, "", 1, "",
+       "quibchl: the share code is cut: it holds 100 of its " + std::to_string(code.size()) +
+           " characters\n",
+       nullptr},
+      {"not a campaign", {"share", "short.chl"}, "", 1, "",
+       "quibchl: 'short.chl' is not a challenge file: it holds 4 bytes, not 15105\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem fs;
+    MemoryStandardInput in(BytesOf(c.input));
+    fs.AddFile("camp.chl", BytesOf(set));
+    fs.AddFile("long.chl", longer);
+    fs.AddFile("short.chl", {1, 2, 3, 4});
+    fs.AddFile("other.chl", {'x'});
+    std::string out;
+    std::string err;
+    EXPECT_EQ(ExitStatus(RunToolbox(fs, in, c.args, &out, &err)), c.status) << c.what;
+    EXPECT_EQ(out, c.out) << c.what;
+    EXPECT_EQ(err, c.err) << c.what;
+    if (c.written != nullptr) {
+      EXPECT_EQ(fs.Contents(c.written), BytesOf(set)) << c.what;
+    } else {
+      EXPECT_FALSE(fs.Exists("new.chl")) << c.what;
     }
   }
 }

@@ -21,6 +21,7 @@
 #include "toolbox/install_command.h"
 #include "toolbox/json_form.h"
 #include "toolbox/listing.h"
+#include "toolbox/merge.h"
 #include "toolbox/report.h"
 #include "toolbox/share_code.h"
 
@@ -32,7 +33,8 @@ constexpr char kProgram[] = "quibchl";
 // The options a command may take.
 enum Option : unsigned {
   kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32, kAsIs = 64,
-  kAgainst = 128
+  kAgainst = 128,
+  kOutput = 256, kTheirs = 512,
 };
 
 // A parsed command line: the file names (and for set and copy, what follows the file) in order
@@ -47,6 +49,8 @@ struct Arguments {
   bool dry_run = false;
   bool as_is = false;
   std::string against;  // empty: not given
+  std::string output;   // -o; empty: not given
+  bool theirs = false;
 };
 
 struct Context {
@@ -422,6 +426,42 @@ Status Unshare(Context& context, const Arguments& args) {
   return WriteOutput(context, args.files[1], set.bytes, args.force);
 }
 
+// Whether two names lead to one file that exists (device and inode).
+bool SameFile(FileSystem& fs, const std::string& a, const std::string& b) {
+  FileInfo first;
+  FileInfo second;
+  return a != kStandardStream && b != kStandardStream && fs.Stat(a, &first).ok() &&
+         fs.Stat(b, &second).ok() && first.device == second.device && first.inode == second.inode;
+}
+
+Status Merge(Context& context, const Arguments& args) {
+  ChallengeSet base;
+  ChallengeSet ours;
+  ChallengeSet theirs;
+  if (Status s = ReadCampaign(context, args.files[0], &base); !s.ok()) return s;
+  if (Status s = ReadCampaign(context, args.files[1], &ours); !s.ok()) return s;
+  if (Status s = ReadCampaign(context, args.files[2], &theirs); !s.ok()) return s;
+  const MergedCampaign merged = MergeCampaigns(base, ours, theirs, args.theirs);
+  // git's driver writes the result over OURS (%A): that one input may be replaced.
+  const std::string output = args.output.empty() ? kStandardStream : args.output;
+  const bool over_ours = SameFile(context.fs, output, args.files[1]);
+  std::vector<std::string> inputs{args.files[0], args.files[2]};
+  if (!over_ours) inputs.push_back(args.files[1]);
+  if (Status s = WriteOutput(context, output, merged.set.bytes, args.force || over_ours, inputs);
+      !s.ok()) {
+    return s;
+  }
+  for (const MergeConflict& conflict : merged.conflicts) {
+    context.err += std::string(kProgram) + ": conflict: " + ConflictLine(conflict) + "\n";
+  }
+  if (merged.conflicts.empty()) return Status::Ok();
+  const std::size_t count = merged.conflicts.size();
+  context.err += std::string(kProgram) + ": " + std::to_string(count) +
+                 (count == 1 ? " conflict" : " conflicts") + ": the merged campaign holds " +
+                 (args.theirs ? "theirs" : "ours") + " there\n";
+  return Status::Differences();
+}
+
 constexpr Command kCommands[] = {
     {"new", "new [--force] FILE", "write the default campaign to FILE",
      "Writes the campaign a new challenge file starts from (25 missions, the\n"
@@ -550,6 +590,21 @@ constexpr Command kCommands[] = {
      "\n"
      "  --force   replace FILE if it exists\n",
      kForce, 2, 2, Unshare},
+    {"merge", "merge [-o OUT] [--theirs] [--force] BASE OURS THEIRS",
+     "merge two campaigns' changes since BASE field by field",
+     "Merges the changes that the challenge files OURS and THEIRS made to BASE,\n"
+     "field by field (each text line, team name, option, weapon and hidden slot\n"
+     "of each mission, each congratulations line), and writes the whole merged\n"
+     "campaign to OUT (standard output without -o). A field one side changed\n"
+     "takes that side's value, one both changed alike takes it; one they changed\n"
+     "to different values is a conflict: it takes OURS' value, and each one is\n"
+     "listed on standard error with the three values. Exit status 2 when there\n"
+     "were conflicts. As git's merge driver: quibchl merge %O %A %B -o %A.\n"
+     "\n"
+     "  -o OUT     the file to write; an existing one only with --force, or OURS\n"
+     "  --theirs   a conflict takes THEIRS' value\n"
+     "  --force    replace OUT if it exists\n",
+     kOutput | kTheirs | kForce, 3, 3, Merge},
     {"install", "install [--force] [--dry-run] CAMPAIGN [GAME.EXE]",
      "install a campaign into the game, keeping a backup first",
      "Installs the challenge file CAMPAIGN (15105 bytes; of a longer one, up to\n"
@@ -634,7 +689,8 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
   };
   constexpr ValueOption kValueOptions[] = {
       {kMission, "--mission", "a number"}, {kFrom, "--from", "a number"},
-      {kTo, "--to", "a list of missions"}, {kAgainst, "--against", "a file"}};
+      {kTo, "--to", "a list of missions"}, {kAgainst, "--against", "a file"},
+      {kOutput, "-o", "a file"}};
   bool options_end = false;
   unsigned values_given = 0;  // the value options seen, each allowed once
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -661,6 +717,8 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       parsed->as_is = true;
     } else if (arg == "--all" && (command.options & kAll)) {
       parsed->all = true;
+    } else if (arg == "--theirs" && (command.options & kTheirs)) {
+      parsed->theirs = true;
     } else if (value_option != nullptr) {
       const std::string name = value_option->name;
       if (values_given & value_option->option) {
@@ -682,6 +740,10 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       if (value_option->option == kAgainst) {
         if (value.empty()) s = UsageError(name + " needs a file\n" + TryHelp(command));
         parsed->against = value;
+      }
+      if (value_option->option == kOutput) {
+        if (value.empty()) s = UsageError(name + " needs a file\n" + TryHelp(command));
+        parsed->output = value;
       }
       if (value_option->option == kTo) {
         std::string error;
