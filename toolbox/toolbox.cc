@@ -18,6 +18,7 @@
 #include "toolbox/campaign_io.h"
 #include "toolbox/check.h"
 #include "toolbox/compare.h"
+#include "toolbox/git_setup.h"
 #include "toolbox/install_command.h"
 #include "toolbox/json_form.h"
 #include "toolbox/listing.h"
@@ -61,6 +62,7 @@ struct Context {
   bool input_read = false;
   InstallNote at_once = nullptr;  // lines seen as they happen; empty: into err
   const FileInfo* output = nullptr;  // the file standard output is; nullptr: not known
+  Programs* programs = nullptr;  // the programs a command may start; nullptr: none
 };
 
 // The name that stands for standard input or output in place of a file.
@@ -462,6 +464,11 @@ Status Merge(Context& context, const Arguments& args) {
   return Status::Differences();
 }
 
+Status SetUpGit(Context& context, const Arguments& args) {
+  if (context.programs == nullptr) return Status::Refusal("git-setup cannot start git here");
+  return GitSetup(context.fs, *context.programs, args.dry_run, &context.out);
+}
+
 constexpr Command kCommands[] = {
     {"new", "new [--force] FILE", "write the default campaign to FILE",
      "Writes the campaign a new challenge file starts from (25 missions, the\n"
@@ -605,6 +612,20 @@ constexpr Command kCommands[] = {
      "  --theirs   a conflict takes THEIRS' value\n"
      "  --force    replace OUT if it exists\n",
      kOutput | kTheirs | kForce, 3, 3, Merge},
+    {"git-setup", "git-setup [--dry-run]", "set up a git repository to diff and merge campaigns",
+     "Run in a git repository: adds the line\n"
+     "  *.chl -text diff=quibchl merge=quibchl\n"
+     "to .gitattributes at its top (commit it, so that the team shares it), and\n"
+     "sets in the repository's own config (each clone runs git-setup once):\n"
+     "  diff.quibchl.textconv  quibchl show: git diff and git log -p list the\n"
+     "                         fields that changed\n"
+     "  merge.quibchl.driver   quibchl merge %O %A %B -o %A: merges, rebases and\n"
+     "                         cherry-picks merge campaigns field by field\n"
+     "What is there already is left alone: a second run changes nothing. git and\n"
+     "quibchl must be on the PATH.\n"
+     "\n"
+     "  --dry-run   print what would be added and set; change nothing\n",
+     kDryRun, 0, 0, SetUpGit},
     {"install", "install [--force] [--dry-run] CAMPAIGN [GAME.EXE]",
      "install a campaign into the game, keeping a backup first",
      "Installs the challenge file CAMPAIGN (15105 bytes; of a longer one, up to\n"
@@ -644,7 +665,7 @@ std::string CommandList() {
                      "compare and check challenge files.\n\nCommands:\n";
   for (const Command& command : kCommands) {
     std::string line = "  " + std::string(command.name);
-    line.resize(11, ' ');
+    line.resize(std::max<std::size_t>(11, line.size() + 2), ' ');  // git-setup
     text += line + std::string(command.summary) + "\n";
   }
   text += std::string("\n'") + kProgram + " COMMAND --help' tells more about a command.\n";
@@ -775,7 +796,7 @@ void PrintError(const std::string& message, std::string* err) {
 
 Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::string>& args,
                   std::string* out, std::string* err, const InstallNote& at_once,
-                  const FileInfo* output) {
+                  const FileInfo* output, Programs* programs = nullptr) {
   if (args.empty()) {
     *err += CommandList();
     return Status::Refusal("no command");
@@ -810,7 +831,7 @@ Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::stri
     *out += CommandHelp(*command);
     return Status::Ok();
   }
-  Context context{fs, in, *out, *err, false, at_once, output};
+  Context context{fs, in, *out, *err, false, at_once, output, programs};
   const Status status = command->run(context, parsed);
   if (!status.ok() && !status.message.empty()) PrintError(status.message, err);
   return status;
@@ -831,8 +852,8 @@ Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::stri
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err,
                   const std::function<void(const std::string&)>& at_once,
-                  const FileInfo* output) {
-  return RunToolbox(fs, &in, args, out, err, at_once, output);
+                  const FileInfo* output, Programs* programs) {
+  return RunToolbox(fs, &in, args, out, err, at_once, output, programs);
 }
 
 }  // namespace quib
