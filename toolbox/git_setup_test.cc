@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/memory_file_system.h"
+#include "testing/system_errors.h"
 #include "toolbox/programs.h"
 
 namespace quib {
@@ -21,7 +22,7 @@ class FakeGit final : public Programs {
     runs.push_back(words);
     output->clear();
     *exit_status = 0;
-    if (!installed) return Status::FromErrno(2);
+    if (!installed) return Status::FromErrno(OnThisSystem(2));  // ENOENT
     const std::vector<std::string> args(words.begin() + 1, words.end());
     if (args == std::vector<std::string>{"rev-parse", "--show-toplevel"}) {
       if (top.empty()) *exit_status = 128;
@@ -146,7 +147,7 @@ TEST(GitSetupTest, OutsideARepositoryOrWithoutGitNothingIsWritten) {
     std::string out;
     const Status s = GitSetup(fs, git, false, &out);
     EXPECT_TRUE(s.is(StatusKind::kRefusal)) << c.what;
-    EXPECT_EQ(s.message, c.line) << c.what;
+    EXPECT_EQ(s.message, OnThisSystem(c.line)) << c.what;
     EXPECT_FALSE(fs.Exists("/repo/.gitattributes")) << c.what;
   }
 }
