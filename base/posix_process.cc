@@ -1,8 +1,11 @@
 // The process on POSIX: the arguments are bytes already, the streams never translate and are
 // read and written with read(2) and write(2), a write past the file-size limit fails instead
-// of ending the program, and a standard descriptor closed at start is held on /dev/null.
+// of ending the program, and a standard descriptor closed at start is held on /dev/null. A
+// program is started by posix_spawnp, with the signals ignored here given back their defaults.
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +15,8 @@
 
 #include "base/process.h"
 #include "base/whole_transfer.h"
+
+extern char** environ;  // the environment a started program inherits
 
 namespace quib {
 namespace {
@@ -111,5 +116,52 @@ Status StandardOutputInfo(FileInfo* info) {
 
 Status WriteStandardOutput(std::string_view text) { return WriteTo(1, text); }
 Status WriteStandardError(std::string_view text) { return WriteTo(2, text); }
+
+Status RunProgram(const std::vector<std::string>& words, std::string* output, int* exit_status) {
+  output->clear();
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return Status::FromErrno(errno);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return Status::FromErrno(spawned);
+  }
+  char buffer[4096];
+  int read_error = 0;
+  while (true) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_error = errno;
+    if (n <= 0) break;
+    output->append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  int wait_status = 0;
+  while (::waitpid(child, &wait_status, 0) < 0) {
+    if (errno != EINTR) return Status::FromErrno(errno);
+  }
+  if (read_error != 0) return Status::FromErrno(read_error);
+  *exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return Status::Ok();
+}
 
 }  // namespace quib

@@ -66,6 +66,14 @@ Status StandardOutputInfo(FileInfo* info);
 Status StandardStreamFailure(const FileSystem& fs, const Status& failure, const std::string& what,
                              const std::string& tail = "");
 
+// Runs the program words[0], found in the folders of PATH (on Windows with ".exe" added), with
+// words[1..] as its arguments, its standard input the null device, its standard error this
+// program's, and waits for it: *output gets what it wrote to standard output, *exit_status its
+// exit status (on POSIX 128 + the signal that ended it). Ok whenever the program ran; a
+// program that could not be found or started is a failure without context, as the file
+// layer's (ENOENT when it is not found; in the browser, where nothing is started, ENOSYS).
+Status RunProgram(const std::vector<std::string>& words, std::string* output, int* exit_status);
+
 // While one is alive, an interrupt from the user (POSIX: SIGINT, SIGTERM, SIGHUP; Windows:
 // Ctrl+C, Ctrl+Break, closing the console window) writes line to standard error and ends the
 // process at once as that interrupt ends it (by the signal; on Windows with 0xC000013A). For a

@@ -61,4 +61,10 @@ Status StandardOutputInfo(FileInfo* info) {
 Status WriteStandardOutput(std::string_view text) { return WriteTo(1, text); }
 Status WriteStandardError(std::string_view text) { return WriteTo(2, text); }
 
+// A module instance starts no program.
+Status RunProgram(const std::vector<std::string>&, std::string* output, int*) {
+  output->clear();
+  return Status::FromErrno(ENOSYS);
+}
+
 }  // namespace quib

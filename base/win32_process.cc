@@ -5,7 +5,9 @@
 // answers for it) is written with WriteConsoleW, the text converted from UTF-8 to UTF-16, so
 // that every character shows as itself whatever the console's code page; a file or a pipe gets
 // the bytes as they are. Files are handles, never descriptors 0-2: nothing needs holding.
-// Windows sends no signal for a closed pipe: the write fails.
+// Windows sends no signal for a closed pipe: the write fails. A program is found in PATH alone
+// (never in the current folder, which CreateProcessW would search first) and given a command
+// line quoted as CommandLineToArgvW reads it.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -13,8 +15,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/process.h"
 #include "base/utf8.h"
@@ -163,5 +167,96 @@ Status StandardOutputInfo(FileInfo* info) {
 
 Status WriteStandardOutput(std::string_view text) { return WriteTo(STD_OUTPUT_HANDLE, text); }
 Status WriteStandardError(std::string_view text) { return WriteTo(STD_ERROR_HANDLE, text); }
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  const int length = static_cast<int>(text.size());
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), count);
+  return wide;
+}
+
+// word quoted for a command line as CommandLineToArgvW and the C library split it: in
+// double quotes, a quote as \", the backslashes before a quote or the closing quote doubled.
+std::wstring Quoted(const std::wstring& word) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+}  // namespace
+
+Status RunProgram(const std::vector<std::string>& words, std::string* output, int* exit_status) {
+  output->clear();
+  // The program: words[0] in a folder of PATH.
+  std::wstring path(32767, L'\0');
+  const DWORD path_size = GetEnvironmentVariableW(L"PATH", path.data(),
+                                                  static_cast<DWORD>(path.size()));
+  path.resize(path_size < path.size() ? path_size : 0);
+  std::wstring program(MAX_PATH * 8, L'\0');
+  const DWORD found = SearchPathW(path.c_str(), Wide(words[0]).c_str(), L".exe",
+                                  static_cast<DWORD>(program.size()), program.data(), nullptr);
+  if (path.empty() || found == 0 || found >= program.size()) return Status::FromErrno(ENOENT);
+  program.resize(found);
+  std::wstring command_line;
+  for (const std::string& word : words) {
+    command_line += (command_line.empty() ? L"" : L" ") + Quoted(Wide(word));
+  }
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherited, 0)) return Win32Error(GetLastError());
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inherited, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_input;
+  startup.hStdOutput = write_end;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, nullptr, &startup, &process);
+  const DWORD start_error = GetLastError();
+  CloseHandle(write_end);
+  if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
+  if (!started) {
+    CloseHandle(read_end);
+    return Win32Error(start_error);
+  }
+  char buffer[4096];
+  DWORD read = 0;
+  DWORD read_error = 0;
+  while (true) {
+    if (!ReadFile(read_end, buffer, sizeof buffer, &read, nullptr)) {
+      if (GetLastError() != ERROR_BROKEN_PIPE) read_error = GetLastError();
+      break;
+    }
+    if (read == 0) break;
+    output->append(buffer, read);
+  }
+  CloseHandle(read_end);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  if (read_error != 0) return Win32Error(read_error);
+  *exit_status = static_cast<int>(code);
+  return Status::Ok();
+}
 
 }  // namespace quib

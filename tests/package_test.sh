@@ -6,7 +6,8 @@
 # holds the three programs, each needing only Windows' own DLLs, and its texts in CR LF. The
 # web zip holds the page with the licence and the font's licence, and the page unzipped
 # opens from file:// in headless Chromium: its first screen, a key, a save's download, a
-# wrong-size file refused, an install into a copy (tests/browser/page_smoke.js).
+# wrong-size file refused, an install into a copy (tests/browser/page_smoke.js). SHA256SUMS
+# names the three and sha256sum -c finds each one's sum right.
 #
 # The private root is a fresh folder whose dpkg database starts as a copy of this machine's
 # status file (without any entry of this package), so dependencies are checked against what
@@ -23,6 +24,13 @@ package=quibstrike-tools
 fail() { echo "package test: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# SHA256SUMS names each download once, and each one's sum is right.
+sums=$dist/SHA256SUMS
+[ "$(sed 's/^[0-9a-f]\{64\} [ *]//' "$sums" | sort)" = "$(printf '%s\n' "$(basename "$deb")" \
+  "$(basename "$zip")" "quibstrike-tools-$version-web.zip" | sort)" ] ||
+  fail "$sums does not name the three downloads"
+(cd "$dist" && sha256sum -c --quiet SHA256SUMS) || fail "a download does not match $sums"
 
 lintian --fail-on error "$deb" >/dev/null 2>&1 ||
   fail "lintian reports errors on $deb"

@@ -25,7 +25,7 @@ DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "c
 BROKEN_PIPE = 109 if WINDOWS else 32  # EPIPE; the DOS number on Windows
 
 COMMANDS = ["new", "extract", "show", "export", "import", "set", "copy", "diff", "check",
-            "status"]
+            "status", "share", "unshare", "merge", "git-setup"]
 
 
 def full_form(image):
@@ -390,6 +390,44 @@ class QuibchlTest(FolderCase):
         self.assertEqual(run("set", "-", "--mission", "2", "Mines On Landscape=25", data=campaign),
                          (0, bytes(expected),
                           b"mission 2: Mines On Landscape....H : 8 -> 25\n"))
+        self.assertEqual(self.listdir(), [])
+
+    def test_share_and_unshare_give_the_campaign_back_byte_for_byte(self):
+        def run(*args, data=b""):
+            result = subprocess.run([*RUNNER, QUIBCHL, *args], cwd=self.dir, input=data,
+                                    capture_output=True, timeout=60)
+            return result.returncode, result.stdout, result.stderr
+        campaign = bytes(default_campaign())
+        self.assertEqual(run("share", "-", data=campaign), (0, b"QS16m1gHAds\n", b""))
+        for seed in (31, 32):
+            with self.subTest(seed=seed):
+                chl = random_bytes(CHL_SIZE, seed)
+                self.put("camp.chl", chl + b"z" * 7)  # as the editor reads it: the first 15105
+                status, code, err = run("share", "camp.chl")
+                self.assertEqual((status, err),
+                                 (0, b"quibchl: 'camp.chl' holds 15112 bytes: the 7 past its "
+                                     b"first 15105 are ignored, as quibtask ignores them\n"))
+                self.assertRegex(code, rb"^QS1[0-9A-Za-z]+\n$")
+                self.assertGreater(len(code), 8191)  # past cmd.exe's line: - reads it
+                wrapped = b"\r\n".join(code[i:i + 72] for i in range(0, len(code), 72))
+                self.assertEqual(run("unshare", "--force", "-", "back.chl", data=wrapped),
+                                 (0, b"", b""))
+                self.assertEqual(self.get("back.chl"), chl)
+        self.assertEqual(run("unshare", "QS16m1gHAds", "-"), (0, campaign, b""))
+        self.assertEqual(run("unshare", "QS16m1gHAds", "back.chl"),
+                         (1, b"", b"quibchl: 'back.chl' exists; give --force to replace it\n"))
+
+    def test_a_damaged_share_code_is_refused_saying_how(self):
+        for code, line in (
+                ("QS16m1gHA", b"the share code is cut: it holds 9 of its 11 characters"),
+                ("QS16m1gHAdt", b"the share code is mistyped: its checksum does not match"),
+                ("QS26p1gHAds", b"the share code is of format 2, which this quibchl does not "
+                                b"read (it reads format 1): a newer quibchl made it"),
+                ("QS16m1g_HAds", b"the share code holds '_' at character 8, which is no letter "
+                                 b"or digit: a share code is letters and digits only")):
+            with self.subTest(code=code):
+                self.assertEqual(self.chl("unshare", code, "new.chl"),
+                                 (1, b"", b"quibchl: " + line + b"\n"))
         self.assertEqual(self.listdir(), [])
 
     def test_new_refuses_to_replace_a_file_without_force(self):

@@ -26,7 +26,8 @@ void AddTexts(const ChallengeSet& set, const TextScreen& screen, int mission,
   for (const TextField& field : screen.fields) {
     const ConstBytes bytes = FieldBytes(block, field);
     items->push_back({section, field.label, FieldText(bytes, Terminated(screen.block), false),
-                      FieldText(bytes, Terminated(screen.block), true)});
+                      FieldText(bytes, Terminated(screen.block), true),
+                      static_cast<std::size_t>(bytes.data() - set.bytes.data()), bytes.size()});
   }
 }
 
@@ -63,16 +64,19 @@ std::vector<ViewItem> MissionItems(const ChallengeSet& set, int mission) {
     const std::int32_t slot = Slot(set, mission, line.slot);
     const std::string text =
         SlotText(OptionValueText(line.kind, slot), slot, line.minimum, line.maximum);
-    items.push_back({"General options", std::string(line.label), text, text});
+    items.push_back({"General options", std::string(line.label), text, text,
+                     SlotOffset(mission, line.slot), kSlotSize});
   }
   for (const WeaponLine& line : kWeaponLines) {
     const std::int32_t slot = Slot(set, mission, line.slot);
     const std::string text = SlotText(AmmoText(slot), slot, kAmmoMinimum, kAmmoMaximum);
-    items.push_back({"Weapons", std::string(line.label), text, text});
+    items.push_back({"Weapons", std::string(line.label), text, text,
+                     SlotOffset(mission, line.slot), kSlotSize});
   }
   for (int slot : HiddenSlots()) {
     const std::string text = std::to_string(Slot(set, mission, slot));
-    items.push_back({"Hidden slots", "Slot " + std::to_string(slot) + " : ", text, text});
+    items.push_back({"Hidden slots", "Slot " + std::to_string(slot) + " : ", text, text,
+                     SlotOffset(mission, slot), kSlotSize});
   }
   return items;
 }

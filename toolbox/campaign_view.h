@@ -3,6 +3,7 @@
 #ifndef QUIB_TOOLBOX_CAMPAIGN_VIEW_H_
 #define QUIB_TOOLBOX_CAMPAIGN_VIEW_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct ViewItem {
   std::string label;    // the editor's label, ending in " : "; "Slot 42 : " for a hidden slot
   std::string shown;
   std::string quoted;
+  // The bytes of the file the item shows: the items of the 25 missions and the
+  // congratulations screen together hold each of the 15105 bytes once.
+  std::size_t offset = 0;
+  std::size_t size = 0;
 };
 
 // The text of a field's bytes: trailing spaces dropped, backslash as \\, every byte outside

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   quib::FileInfo output;
   const bool output_known = quib::StandardOutputInfo(&output).ok();
   const quib::Status run = quib::RunToolbox(fs, quib::ProcessStandardInput(), args, &out, &err,
-                                            at_once, output_known ? &output : nullptr);
+                                            at_once, output_known ? &output : nullptr,
+                                            &quib::ProcessPrograms());
   int status = quib::ExitStatus(run);
   // The output goes out after every file is done. A full disk or a closed standard output is a
   // failed write with its line; a pipe whose reader has gone ends the run with no line. A failed

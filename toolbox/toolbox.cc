@@ -19,10 +19,13 @@
 #include "toolbox/campaign_io.h"
 #include "toolbox/check.h"
 #include "toolbox/compare.h"
+#include "toolbox/git_setup.h"
 #include "toolbox/install_command.h"
 #include "toolbox/json_form.h"
 #include "toolbox/listing.h"
+#include "toolbox/merge.h"
 #include "toolbox/report.h"
+#include "toolbox/share_code.h"
 
 namespace quib {
 namespace {
@@ -32,7 +35,7 @@ constexpr char kProgram[] = "quibchl";
 // The options a command may take.
 enum Option : unsigned {
   kNone = 0, kForce = 1, kMission = 2, kAll = 4, kFrom = 8, kTo = 16, kDryRun = 32, kAsIs = 64,
-  kAgainst = 128, kCampaign = 256
+  kAgainst = 128, kCampaign = 256, kOutput = 512, kTheirs = 1024,
 };
 
 // A parsed command line: the file names (and for set and copy, what follows the file) in order
@@ -48,6 +51,8 @@ struct Arguments {
   bool as_is = false;
   std::string against;  // empty: not given
   std::string campaign;  // empty: not given
+  std::string output;   // -o; empty: not given
+  bool theirs = false;
 };
 
 struct Context {
@@ -58,6 +63,7 @@ struct Context {
   bool input_read = false;
   InstallNote at_once = nullptr;  // lines seen as they happen; empty: into err
   const FileInfo* output = nullptr;  // the file standard output is; nullptr: not known
+  Programs* programs = nullptr;  // the programs a command may start; nullptr: none
 };
 
 // The name that stands for standard input or output in place of a file.
@@ -418,6 +424,67 @@ Status Restore(Context& context, const Arguments& args) {
   return RestoreCommand(context.fs, request, &context.out, &context.err);
 }
 
+Status Share(Context& context, const Arguments& args) {
+  ChallengeSet set;
+  if (Status s = ReadCampaign(context, args.files[0], &set); !s.ok()) return s;
+  context.out += ShareCode(set) + "\n";
+  return Status::Ok();
+}
+
+Status Unshare(Context& context, const Arguments& args) {
+  std::string code = args.files[0];
+  if (code == kStandardStream) {
+    std::vector<std::uint8_t> text;
+    if (Status s = ReadInput(context, code, &text); !s.ok()) return s;
+    code.assign(text.begin(), text.end());
+  }
+  ChallengeSet set;
+  ShareCodeFault fault;
+  if (Status s = CampaignFromShareCode(code, &set, &fault); !s.ok()) return s;
+  return WriteOutput(context, args.files[1], set.bytes, args.force);
+}
+
+// Whether two names lead to one file that exists (device and inode).
+bool SameFile(FileSystem& fs, const std::string& a, const std::string& b) {
+  FileInfo first;
+  FileInfo second;
+  return a != kStandardStream && b != kStandardStream && fs.Stat(a, &first).ok() &&
+         fs.Stat(b, &second).ok() && first.device == second.device && first.inode == second.inode;
+}
+
+Status Merge(Context& context, const Arguments& args) {
+  ChallengeSet base;
+  ChallengeSet ours;
+  ChallengeSet theirs;
+  if (Status s = ReadCampaign(context, args.files[0], &base); !s.ok()) return s;
+  if (Status s = ReadCampaign(context, args.files[1], &ours); !s.ok()) return s;
+  if (Status s = ReadCampaign(context, args.files[2], &theirs); !s.ok()) return s;
+  const MergedCampaign merged = MergeCampaigns(base, ours, theirs, args.theirs);
+  // git's driver writes the result over OURS (%A): that one input may be replaced.
+  const std::string output = args.output.empty() ? kStandardStream : args.output;
+  const bool over_ours = SameFile(context.fs, output, args.files[1]);
+  std::vector<std::string> inputs{args.files[0], args.files[2]};
+  if (!over_ours) inputs.push_back(args.files[1]);
+  if (Status s = WriteOutput(context, output, merged.set.bytes, args.force || over_ours, inputs);
+      !s.ok()) {
+    return s;
+  }
+  for (const MergeConflict& conflict : merged.conflicts) {
+    context.err += std::string(kProgram) + ": conflict: " + ConflictLine(conflict) + "\n";
+  }
+  if (merged.conflicts.empty()) return Status::Ok();
+  const std::size_t count = merged.conflicts.size();
+  context.err += std::string(kProgram) + ": " + std::to_string(count) +
+                 (count == 1 ? " conflict" : " conflicts") + ": the merged campaign holds " +
+                 (args.theirs ? "theirs" : "ours") + " there\n";
+  return Status::Differences();
+}
+
+Status SetUpGit(Context& context, const Arguments& args) {
+  if (context.programs == nullptr) return Status::Refusal("git-setup cannot start git here");
+  return GitSetup(context.fs, *context.programs, args.dry_run, &context.out);
+}
+
 constexpr Command kCommands[] = {
     {"new", "new [--force] FILE", "write the default campaign to FILE",
      "Writes the campaign a new challenge file starts from (25 missions, the\n"
@@ -535,6 +602,50 @@ constexpr Command kCommands[] = {
      "                      diff OLD.chl CAMPAIGN.chl does\n"
      "  --force             replace REPORT.html if it exists\n",
      kForce | kAgainst, 1, 2, Report},
+    {"share", "share FILE", "print the campaign in FILE as a share code",
+     "Prints the campaign held in the challenge file FILE (- for standard input)\n"
+     "as a share code: one line of letters and digits, safe in a chat message, a\n"
+     "forum post or a link, holding what differs from the default campaign, its\n"
+     "length and a checksum. unshare writes the campaign back byte for byte.\n",
+     kNone, 1, 1, Share},
+    {"unshare", "unshare [--force] CODE FILE", "write the campaign a share code holds",
+     "Writes the campaign held in the share code CODE (- reads it from standard\n"
+     "input, as a code longer than a command line takes must be given) to the\n"
+     "challenge file FILE (- for standard output). Blanks and line breaks in the\n"
+     "code are ignored. A code that is cut, mistyped (its checksum fails) or of a\n"
+     "format this quibchl does not know is refused, saying which.\n"
+     "\n"
+     "  --force   replace FILE if it exists\n",
+     kForce, 2, 2, Unshare},
+    {"merge", "merge [-o OUT] [--theirs] [--force] BASE OURS THEIRS",
+     "merge two campaigns' changes since BASE field by field",
+     "Merges the changes that the challenge files OURS and THEIRS made to BASE,\n"
+     "field by field (each text line, team name, option, weapon and hidden slot\n"
+     "of each mission, each congratulations line), and writes the whole merged\n"
+     "campaign to OUT (standard output without -o). A field one side changed\n"
+     "takes that side's value, one both changed alike takes it; one they changed\n"
+     "to different values is a conflict: it takes OURS' value, and each one is\n"
+     "listed on standard error with the three values. Exit status 2 when there\n"
+     "were conflicts. As git's merge driver: quibchl merge %O %A %B -o %A.\n"
+     "\n"
+     "  -o OUT     the file to write; an existing one only with --force, or OURS\n"
+     "  --theirs   a conflict takes THEIRS' value\n"
+     "  --force    replace OUT if it exists\n",
+     kOutput | kTheirs | kForce, 3, 3, Merge},
+    {"git-setup", "git-setup [--dry-run]", "set up a git repository to diff and merge campaigns",
+     "Run in a git repository: adds the line\n"
+     "  *.chl -text diff=quibchl merge=quibchl\n"
+     "to .gitattributes at its top (commit it, so that the team shares it), and\n"
+     "sets in the repository's own config (each clone runs git-setup once):\n"
+     "  diff.quibchl.textconv  quibchl show: git diff and git log -p list the\n"
+     "                         fields that changed\n"
+     "  merge.quibchl.driver   quibchl merge %O %A %B -o %A: merges, rebases and\n"
+     "                         cherry-picks merge campaigns field by field\n"
+     "What is there already is left alone: a second run changes nothing. git and\n"
+     "quibchl must be on the PATH.\n"
+     "\n"
+     "  --dry-run   print what would be added and set; change nothing\n",
+     kDryRun, 0, 0, SetUpGit},
     {"install", "install [--force] [--dry-run] CAMPAIGN [GAME.EXE]",
      "install a campaign into the game, keeping a backup first",
      "Installs the challenge file CAMPAIGN (15105 bytes; of a longer one, up to\n"
@@ -595,7 +706,7 @@ std::string CommandList() {
                      "compare and check challenge files.\n\nCommands:\n";
   for (const Command& command : kCommands) {
     std::string line = "  " + std::string(command.name);
-    line.resize(11, ' ');
+    line.resize(std::max<std::size_t>(11, line.size() + 2), ' ');  // git-setup
     text += line + std::string(command.summary) + "\n";
   }
   text += std::string("\n'") + kProgram + " COMMAND --help' tells more about a command.\n";
@@ -641,7 +752,7 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
   constexpr ValueOption kValueOptions[] = {
       {kMission, "--mission", "a number"}, {kFrom, "--from", "a number"},
       {kTo, "--to", "a list of missions"}, {kAgainst, "--against", "a file"},
-      {kCampaign, "--campaign", "a file"}};
+      {kCampaign, "--campaign", "a file"}, {kOutput, "-o", "a file"}};
   bool options_end = false;
   unsigned values_given = 0;  // the value options seen, each allowed once
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -668,6 +779,8 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       parsed->as_is = true;
     } else if (arg == "--all" && (command.options & kAll)) {
       parsed->all = true;
+    } else if (arg == "--theirs" && (command.options & kTheirs)) {
+      parsed->theirs = true;
     } else if (value_option != nullptr) {
       const std::string name = value_option->name;
       if (values_given & value_option->option) {
@@ -693,6 +806,10 @@ Status ParseArguments(const Command& command, const std::vector<std::string>& ar
       if (value_option->option == kCampaign) {
         if (value.empty()) s = UsageError(name + " needs a file\n" + TryHelp(command));
         parsed->campaign = value;
+      }
+      if (value_option->option == kOutput) {
+        if (value.empty()) s = UsageError(name + " needs a file\n" + TryHelp(command));
+        parsed->output = value;
       }
       if (value_option->option == kTo) {
         std::string error;
@@ -724,7 +841,7 @@ void PrintError(const std::string& message, std::string* err) {
 
 Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::string>& args,
                   std::string* out, std::string* err, const InstallNote& at_once,
-                  const FileInfo* output) {
+                  const FileInfo* output, Programs* programs = nullptr) {
   if (args.empty()) {
     *err += CommandList();
     return Status::Refusal("no command");
@@ -759,7 +876,7 @@ Status RunToolbox(FileSystem& fs, StandardInput* in, const std::vector<std::stri
     *out += CommandHelp(*command);
     return Status::Ok();
   }
-  Context context{fs, in, *out, *err, false, at_once, output};
+  Context context{fs, in, *out, *err, false, at_once, output, programs};
   const Status status = command->run(context, parsed);
   if (!status.ok() && !status.message.empty()) PrintError(status.message, err);
   return status;
@@ -780,8 +897,8 @@ Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::stri
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err,
                   const std::function<void(const std::string&)>& at_once,
-                  const FileInfo* output) {
-  return RunToolbox(fs, &in, args, out, err, at_once, output);
+                  const FileInfo* output, Programs* programs) {
+  return RunToolbox(fs, &in, args, out, err, at_once, output, programs);
 }
 
 }  // namespace quib

@@ -9,6 +9,7 @@
 
 #include "base/file_system.h"
 #include "base/status.h"
+#include "toolbox/programs.h"
 #include "toolbox/standard_input.h"
 
 namespace quib {
@@ -26,11 +27,12 @@ Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::stri
 // *out goes to: output, the file standard output is (nullptr: not known; a device of 0, one
 // the system did not tell: the inode alone). A file the command would read that is that
 // regular file (`1<>FILE`, `>>FILE`) is refused before anything is read or written, as a named
-// output that is an input is.
+// output that is an input is. programs starts the programs a command runs (git, for
+// git-setup); nullptr: none can be, and such a command is refused.
 Status RunToolbox(FileSystem& fs, StandardInput& in, const std::vector<std::string>& args,
                   std::string* out, std::string* err,
                   const std::function<void(const std::string&)>& at_once,
-                  const FileInfo* output = nullptr);
+                  const FileInfo* output = nullptr, Programs* programs = nullptr);
 
 // The same with no standard input: a "-" read from is refused.
 Status RunToolbox(FileSystem& fs, const std::vector<std::string>& args, std::string* out,
