@@ -111,8 +111,8 @@ TEST(EscapedTextTest, CampaignBytesKeepOnlyPrintableAscii) {
 TEST(EscapedTextTest, TheFileErrorLineShowsTheNameEscaped) {
   const Status status =
       Status::FromErrno(OnThisSystem(2)).In("open", "\x1b[2Jcamp.chl", " for reading");
-  EXPECT_EQ(status.message, OnThisSystem("cannot open '\\x1B[2Jcamp.chl' for reading: No such "
-                                         "file or directory (error 2)"));
+  EXPECT_EQ(status.message, OnThisSystem("cannot open " + Quoted("\\x1B[2Jcamp.chl") +
+                                         " for reading: No such file or directory (error 2)"));
 }
 
 }  // namespace
