@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/folder_separator.h"
 #include "base/status.h"
 #include "testing/memory_file_system.h"
 #include "testing/system_errors.h"
@@ -225,6 +226,23 @@ TEST_F(KeptEditsTest, AFullDiskPartWayLeavesNoPart) {
   EXPECT_EQ(EditAndKeep(), "the unsaved edits could not be kept: cannot write " +
                            Quoted("maps/camp.chl.save") + Tail(FileCondition::kNoRoom));
   EXPECT_EQ(KeptNames(), std::vector<std::string>{});
+}
+
+// The line names the kept edits as every line of the system names a file, the number inside
+// the quotes: a name with a blank in single quotes on POSIX, in double quotes on Windows (as
+// cmd.exe takes it); the file itself, where no kept-edits name fits, likewise.
+TEST_F(KeptEditsTest, TheLineQuotesANameWithABlankAsTheSystemsLinesDo) {
+  const std::string file = "maps/My Campaign.chl";
+  fs_.AddFile(file, std::vector<std::uint8_t>(15105, 0x41));
+  fs_.AddFile(file + ".save", {'x'});
+  const std::string quote = BackslashSeparatesFolders() ? "\"" : "'";
+  EXPECT_EQ(EditAndKeep(file),
+            "the unsaved edits are in " + quote + "maps/My Campaign.chl.save.1" + quote);
+  StopWatchingForKeptEdits();
+  campaign_.fill(0x41);
+  const std::string deep = "maps/My " + std::string(4087, 'c');  // 4095 bytes
+  EXPECT_EQ(EditAndKeep(deep), "the unsaved edits could not be kept: cannot name a copy of " +
+                                   quote + deep + quote + Tail(FileCondition::kNameTooLong));
 }
 
 TEST_F(KeptEditsTest, ANameWithNoRoomForTheSuffixNamesTheFile) {
