@@ -66,10 +66,25 @@ std::string EscapedName(std::string_view name) {
   return out;
 }
 
-std::string QuotedName(std::string_view name) {
-  std::string quoted(1, '\'');
-  quoted += EscapedName(name);
-  quoted += '\'';
+namespace {
+
+std::string_view QuoteOfShown(const std::string& shown, CommandShell shell) {
+  if (shell == CommandShell::kPosix) return "'";
+  return ShellWord(shown, shell) == shown ? "" : "\"";
+}
+
+}  // namespace
+
+std::string_view NameQuote(std::string_view name, CommandShell shell) {
+  return QuoteOfShown(EscapedName(name), shell);
+}
+
+std::string QuotedName(std::string_view name, CommandShell shell) {
+  const std::string shown = EscapedName(name);
+  const std::string_view quote = QuoteOfShown(shown, shell);
+  std::string quoted(quote);
+  quoted += shown;
+  quoted += quote;
   return quoted;
 }
 

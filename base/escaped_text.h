@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/shell_word.h"
+
 namespace quib {
 
 // Byte b as \xHH (upper-case hex): how every line writes a byte it does not show as itself.
@@ -22,8 +24,17 @@ std::string EscapedBytes(std::string_view bytes);
 // as it is.
 std::string EscapedName(std::string_view name);
 
-// EscapedName(name) between single quotes: how every line names a file.
-std::string QuotedName(std::string_view name);
+// How every line names a file, for the user to type in shell (by default the system's:
+// base/shell_word.h): EscapedName(name), for a POSIX shell between single quotes whatever its
+// characters ('camp.chl', 'My Campaign.chl'); for cmd.exe as ShellWord has it, bare where no
+// character means anything to cmd.exe (camp.chl), else between double quotes
+// ("My Campaign.chl").
+std::string QuotedName(std::string_view name, CommandShell shell = SystemShell());
+
+// The mark QuotedName puts on each side of name: "'" for a POSIX shell; for cmd.exe "\"" or ""
+// (none). A tail of ASCII letters, digits and dots (".save.2") added to a name that is not
+// empty never changes it.
+std::string_view NameQuote(std::string_view name, CommandShell shell = SystemShell());
 
 }  // namespace quib
 

@@ -48,7 +48,7 @@ TEST(EscapedTextTest, NamesKeepPrintableTextAndEscapeControls) {
   for (const auto& c : cases) {
     SCOPED_TRACE(EscapedBytes(c.name));
     EXPECT_EQ(EscapedName(c.name), c.shown);
-    EXPECT_EQ(QuotedName(c.name), "'" + c.shown + "'");
+    EXPECT_EQ(QuotedName(c.name, CommandShell::kPosix), "'" + c.shown + "'");
   }
 }
 
@@ -63,6 +63,45 @@ TEST(EscapedTextTest, ABackslashInANameIsDoubledUnlessItSeparatesFolders) {
 #endif
 }
 
+// A line names a file as the user's shell takes it: a POSIX shell's lines keep their single
+// quotes whatever the name; cmd.exe's have double quotes only where the name needs them, and
+// never a single quote, which is a letter to cmd.exe.
+TEST(EscapedTextTest, ANameIsQuotedAsTheShellTakesIt) {
+  const struct {
+    std::string name;
+    const char* posix;
+    const char* cmd;
+  } cases[] = {
+      {"camp.chl", "'camp.chl'", "camp.chl"},
+      {"games/qbst.exe", "'games/qbst.exe'", "games/qbst.exe"},
+      {"C:qbst.exe", "'C:qbst.exe'", "C:qbst.exe"},
+      {"My Campaign.chl", "'My Campaign.chl'", "\"My Campaign.chl\""},
+      {"it's.chl", "'it's.chl'", "it's.chl"},
+      {"a&b.chl", "'a&b.chl'", "\"a&b.chl\""},
+      {"100%.chl", "'100%.chl'", "\"100%.chl\""},
+      {"x,y.chl", "'x,y.chl'", "\"x,y.chl\""},
+      {"Gr\xC3\xB6\xC3\x9F" "e.chl", "'Gr\xC3\xB6\xC3\x9F" "e.chl'",
+       "Gr\xC3\xB6\xC3\x9F" "e.chl"},
+      {"", "''", "\"\""},
+      // The name as shown is what is quoted: an escape is plain text to cmd.exe.
+      {"a\x1B.chl", "'a\\x1B.chl'", "a\\x1B.chl"},
+      {"a\x1B b.chl", "'a\\x1B b.chl'", "\"a\\x1B b.chl\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(EscapedBytes(c.name));
+    EXPECT_EQ(QuotedName(c.name, CommandShell::kPosix), c.posix);
+    EXPECT_EQ(QuotedName(c.name, CommandShell::kCmd), c.cmd);
+    EXPECT_EQ(QuotedName(c.name), SystemShell() == CommandShell::kCmd ? c.cmd : c.posix);
+    // The mark on each side, as the kept edits' line puts it around a name and its number.
+    for (const CommandShell shell : {CommandShell::kPosix, CommandShell::kCmd}) {
+      const std::string quoted = QuotedName(c.name, shell);
+      const std::string_view quote = NameQuote(c.name, shell);
+      if (!c.name.empty()) EXPECT_EQ(NameQuote(c.name + ".save.12", shell), quote);
+      EXPECT_EQ(std::string(quote) + EscapedName(c.name) + std::string(quote), quoted);
+    }
+  }
+}
+
 TEST(EscapedTextTest, CampaignBytesKeepOnlyPrintableAscii) {
   EXPECT_EQ(EscapedBytes("MISSION 1"), "MISSION 1");
   EXPECT_EQ(EscapedBytes("\\"), "\\\\");
@@ -72,8 +111,8 @@ TEST(EscapedTextTest, CampaignBytesKeepOnlyPrintableAscii) {
 TEST(EscapedTextTest, TheFileErrorLineShowsTheNameEscaped) {
   const Status status =
       Status::FromErrno(OnThisSystem(2)).In("open", "\x1b[2Jcamp.chl", " for reading");
-  EXPECT_EQ(status.message, OnThisSystem("cannot open '\\x1B[2Jcamp.chl' for reading: No such "
-                                         "file or directory (error 2)"));
+  EXPECT_EQ(status.message, OnThisSystem("cannot open " + Quoted("\\x1B[2Jcamp.chl") +
+                                         " for reading: No such file or directory (error 2)"));
 }
 
 }  // namespace

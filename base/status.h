@@ -49,7 +49,9 @@ class [[nodiscard]] Status {
 
   // This file error as the line "cannot OPERATION 'FILE'WHERE: REASON (error N)"; where is
   // what follows the name (" at offset 415688", " to disk"). FILE is shown as QuotedName
-  // (base/escaped_text.h) has it: control bytes escaped. Any other kind comes back as is.
+  // (base/escaped_text.h) has it: control bytes escaped, quoted as the system's shell takes
+  // it ('FILE' on POSIX; on Windows bare, or in double quotes where cmd.exe needs them). Any
+  // other kind comes back as is.
   Status In(const std::string& operation, const std::string& file,
             const std::string& where = "") const;
   // The same line for a failure that names no file: "cannot WHAT: REASON (error N)", what

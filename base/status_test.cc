@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "testing/system_errors.h"
+
 namespace quib {
 namespace {
 
@@ -17,17 +19,19 @@ TEST(StatusTest, TheLinesOfAFileAndOfWhatIsNoFile) {
     std::string message;
   } cases[] = {
       {"a file", full.In("write", "qbst.exe", " at offset 415688"),
-       "cannot write 'qbst.exe' at offset 415688: No space left on device (error 28)"},
+       "cannot write " + Quoted("qbst.exe") + " at offset 415688: No space left on device (error "
+       "28)"},
       {"a name with a control byte", full.In("write", "a\nb"),
-       "cannot write 'a\\x0Ab': No space left on device (error 28)"},
+       "cannot write " + Quoted("a\\x0Ab") + ": No space left on device (error 28)"},
       {"standard output", full.Cannot("write the standard output"),
        "cannot write the standard output: No space left on device (error 28)"},
       {"standard input",
        Status::FileError(9, "Bad file descriptor").Cannot("read the standard input"),
        "cannot read the standard input: Bad file descriptor (error 9)"},
       {"a line after the formatter",
-       full.Cannot("flush its folder to disk").Prepend("saved 'camp.chl', but "),
-       "saved 'camp.chl', but cannot flush its folder to disk: No space left on device (error 28)"},
+       full.Cannot("flush its folder to disk").Prepend("saved " + Quoted("camp.chl") + ", but "),
+       "saved " + Quoted("camp.chl") + ", but cannot flush its folder to disk: No space left on "
+       "device (error 28)"},
       {"a tail",
        full.Cannot("write the banner to standard output").Append("; x was not changed"),
        "cannot write the banner to standard output: No space left on device (error 28); x was "

@@ -47,7 +47,7 @@ TEST(Win32ErrorsTest, CodesBecomeTheirDosNumbers) {
 
 TEST(Win32ErrorsTest, TheOneFileErrorLine) {
   EXPECT_EQ(Win32Error(ERROR_ACCESS_DENIED).In("write", "qbst.exe", " at offset 415688").message,
-            "cannot write 'qbst.exe' at offset 415688: Access denied (error 5)");
+            "cannot write qbst.exe at offset 415688: Access denied (error 5)");
 }
 
 }  // namespace

@@ -120,10 +120,10 @@ TEST_F(Win32FileSystemTest, ReadOnlyFileIsNeitherOpenedForWritingNorReplaced) {
   const Status opened = OpenExistingFile(RealFileSystem(), "camp.chl", OpenMode::kReadWrite,
                                          &file);
   EXPECT_EQ(opened.message,
-            "cannot open 'camp.chl' for reading and writing: Access denied (error 103)");
+            "cannot open camp.chl for reading and writing: Access denied (error 103)");
   EXPECT_EQ(ExitStatus(opened), 103);
   EXPECT_EQ(Save("camp.chl", "new").message,
-            "cannot open 'camp.chl' for writing: Access denied (error 5)");
+            "cannot open camp.chl for writing: Access denied (error 5)");
   EXPECT_EQ(Get("camp.chl"), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>{"camp.chl"});
   // Reading it is allowed.
@@ -141,13 +141,13 @@ TEST_F(Win32FileSystemTest, MissingFilesAndFoldersAndFolders) {
     const char* message;
   };
   const Case cases[] = {
-      {"camp.chl", StatusKind::kNotFound, "'camp.chl' not found"},
+      {"camp.chl", StatusKind::kNotFound, "camp.chl not found"},
       {"nodir/camp.chl", StatusKind::kFileError,
-       "cannot open 'nodir/camp.chl' for reading and writing: Path not found (error 103)"},
+       "cannot open nodir/camp.chl for reading and writing: Path not found (error 103)"},
       {"nodir\\camp.chl", StatusKind::kFileError,
-       "cannot open 'nodir\\camp.chl' for reading and writing: Path not found (error 103)"},
+       "cannot open nodir\\camp.chl for reading and writing: Path not found (error 103)"},
       {"folder", StatusKind::kFileError,
-       "cannot open 'folder' for reading and writing: Access denied (error 103)"},
+       "cannot open folder for reading and writing: Access denied (error 103)"},
   };
   for (const Case& c : cases) {
     const Status status = OpenExistingFile(real, c.name, OpenMode::kReadWrite, &file);
@@ -160,8 +160,8 @@ TEST_F(Win32FileSystemTest, MissingFilesAndFoldersAndFolders) {
   ASSERT_TRUE(real.Stat("folder", &info).ok());
   EXPECT_TRUE(info.is_directory);
   EXPECT_EQ(Save("nodir/camp.chl", "new").message,
-            "cannot create a new file beside 'nodir/camp.chl': Path not found (error 103)");
-  EXPECT_EQ(Save("folder", "new").message, "cannot write 'folder': Access denied (error 5)");
+            "cannot create a new file beside nodir/camp.chl: Path not found (error 103)");
+  EXPECT_EQ(Save("folder", "new").message, "cannot write folder: Access denied (error 5)");
   EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
   EXPECT_TRUE(Entries("folder").empty());
 }
@@ -222,8 +222,7 @@ TEST_F(Win32FileSystemTest, NamesAreUtf8AndFoundWithoutRegardToCase) {
 
   // The copy is made; the rename to the name fails, and the copy goes.
   EXPECT_EQ(Save("bad\xff.chl", "x").message,
-            "cannot put the new copy in place of 'bad\\xFF.chl': Name is not valid UTF-8 "
-            "(error 3)");
+            "cannot put the new copy in place of bad\\xFF.chl: Name is not valid UTF-8 (error 3)");
   EXPECT_EQ(Entries().size(), 2u);
 }
 
@@ -263,7 +262,7 @@ TEST_F(Win32FileSystemTest, AReplaceToldWhatWasReadLeavesAChangedFileAlone) {
       const Status saved = ReplaceFile(real, "camp.chl", &identity, Bytes("edited"), "quibtask");
       if (changed) {
         EXPECT_TRUE(saved.is(StatusKind::kChanged)) << saved.message;
-        EXPECT_EQ(saved.message, "'camp.chl' changed since it was read; nothing written");
+        EXPECT_EQ(saved.message, "camp.chl changed since it was read; nothing written");
         EXPECT_EQ(Get("camp.chl"), "theirs");
         identity.check_seen = false;  // told, the user replaces it
         const Status replaced =

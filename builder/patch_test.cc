@@ -159,8 +159,8 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndSayWhyOnStandardError) {
        "2 words given; quibpatch takes one: the challenge file's name"},
       // One argument is one word, blanks inside and all: a name that is not there.
       {"a name with a blank", {"camp.chl x"}, kChlSize, kExeSize, "file camp.chl x not found",
-       "'camp.chl x': no such file; a challenge file (15105 bytes, as quibtask saves it) was "
-       "expected"},
+       Quoted("camp.chl x") + ": no such file; a challenge file (15105 bytes, as quibtask saves "
+       "it) was expected"},
       {"an empty word", {""}, kChlSize, kExeSize, usage,
        "no file name given; quibpatch takes one: the challenge file's name"},
       {"all blanks", {" \t"}, kChlSize, kExeSize, usage,
@@ -170,25 +170,25 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndSayWhyOnStandardError) {
       // A name's escape byte never reaches the terminal raw on standard error.
       {"a name with an escape byte", {"camp\x1b[2J.chl"}, kChlSize, kExeSize,
        "file camp\x1b[2J.chl not found",
-       "'camp\\x1B[2J.chl': no such file; a challenge file (15105 bytes, as quibtask saves it) "
-       "was expected"},
+       Quoted("camp\\x1B[2J.chl") + ": no such file; a challenge file (15105 bytes, as quibtask "
+       "saves it) was expected"},
       {"missing in a folder", {"sub/camp.chl"}, kChlSize, kExeSize,
        "file sub/camp.chl not found",
-       "'sub/camp.chl': no such file; a challenge file (15105 bytes, as quibtask saves it) was "
-       "expected"},
+       Quoted("sub/camp.chl") + ": no such file; a challenge file (15105 bytes, as quibtask saves "
+       "it) was expected"},
       {"short file", {"camp.chl"}, kChlSize - 1, kExeSize, "Invalid .chl file",
-       "'camp.chl' holds 15104 bytes; a challenge file holds 15105"},
+       Quoted("camp.chl") + " holds 15104 bytes; a challenge file holds 15105"},
       {"long file", {"camp.chl"}, kChlSize + 1, kExeSize, "Invalid .chl file",
-       "'camp.chl' holds 15106 bytes; a challenge file holds 15105"},
+       Quoted("camp.chl") + " holds 15106 bytes; a challenge file holds 15105"},
       {"one byte", {"camp.chl"}, 1, kExeSize, "Invalid .chl file",
-       "'camp.chl' holds 1 byte; a challenge file holds 15105"},
+       Quoted("camp.chl") + " holds 1 byte; a challenge file holds 15105"},
       {"an executable's size", {"camp.chl"}, kExeSize, kExeSize, "Invalid .chl file",
-       "'camp.chl' holds 491805 bytes; a challenge file holds 15105"},
+       Quoted("camp.chl") + " holds 491805 bytes; a challenge file holds 15105"},
       {"no executable", {"camp.chl"}, kChlSize, 0, "qbst.exe not found", no_game},
       {"short executable", {"camp.chl"}, kChlSize, kExeSize - 1, "Invalid qbst.exe",
-       "'qbst.exe' holds 491804 bytes; the game's qbst.exe holds 491805"},
+       Quoted("qbst.exe") + " holds 491804 bytes; the game's qbst.exe holds 491805"},
       {"long executable", {"camp.chl"}, kChlSize, kExeSize + 1, "Invalid qbst.exe",
-       "'qbst.exe' holds 491806 bytes; the game's qbst.exe holds 491805"},
+       Quoted("qbst.exe") + " holds 491806 bytes; the game's qbst.exe holds 491805"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,12 +223,12 @@ TEST_F(PatchTest, TheGameIsFoundWithoutRegardToCaseWhenQbstExeIsAbsent) {
   } cases[] = {
       {"qbst.exe itself, beside QBST.EXE", {"qbst.exe", "QBST.EXE"}, "qbst.exe", {}},
       {"QBST.EXE alone", {"QBST.EXE"}, "QBST.EXE",
-       {"no qbst.exe in the current folder; using 'QBST.EXE'"}},
+       {"no qbst.exe in the current folder; using " + Quoted("QBST.EXE")}},
       {"Qbst.Exe alone", {"Qbst.Exe"}, "Qbst.Exe",
-       {"no qbst.exe in the current folder; using 'Qbst.Exe'"}},
+       {"no qbst.exe in the current folder; using " + Quoted("Qbst.Exe")}},
       {"two of them", {"QBST.EXE", "Qbst.exe"}, "",
-       {"no qbst.exe in the current folder, and 2 names match it without regard to case: "
-        "'QBST.EXE', 'Qbst.exe'; rename the one to use to qbst.exe"}},
+       {"no qbst.exe in the current folder, and 2 names match it without regard to case: " +
+        Quoted("QBST.EXE") + ", " + Quoted("Qbst.exe") + "; rename the one to use to qbst.exe"}},
       {"names that only look alike", {"QBST.EX", "QBST.EXE.BAK", "qbst_exe"}, "",
        {"no qbst.exe in the current folder; quibpatch runs in the game's folder"}},
   };
@@ -288,17 +288,21 @@ TEST_F(PatchTest, FilesThatCannotBeOpenedStopWith103BeforeAnyOutput) {
     std::string message;
   } cases[] = {
       {"read-only executable", "camp.chl", 0644, 0444, false,
-       "cannot open 'qbst.exe' for reading and writing: Permission denied (error 103)"},
+       "cannot open " + Quoted("qbst.exe") + " for reading and writing: Permission denied (error "
+       "103)"},
       {"read-only executable, for root too", "camp.chl", 0644, 0444, true,
-       "cannot open 'qbst.exe' for reading and writing: Permission denied (error 103)"},
+       "cannot open " + Quoted("qbst.exe") + " for reading and writing: Permission denied (error "
+       "103)"},
       {"an executable with no bit at all, for root", "camp.chl", 0644, 0, true,
-       "cannot open 'qbst.exe' for reading and writing: Permission denied (error 103)"},
+       "cannot open " + Quoted("qbst.exe") + " for reading and writing: Permission denied (error "
+       "103)"},
       {"a campaign that cannot be read", "camp.chl", 0200, 0644, false,
-       "cannot open 'camp.chl' for reading: Permission denied (error 103)"},
+       "cannot open " + Quoted("camp.chl") + " for reading: Permission denied (error 103)"},
       {"folder that does not exist", "nodir/camp.chl", 0644, 0644, false,
-       "cannot open 'nodir/camp.chl' for reading: No such file or directory (error 103)"},
+       "cannot open " + Quoted("nodir/camp.chl") + " for reading: No such file or directory (error "
+       "103)"},
       {"a folder, not a file", "sub", 0644, 0644, false,
-       "cannot open 'sub' for reading: Is a directory (error 103)"},
+       "cannot open " + Quoted("sub") + " for reading: Is a directory (error 103)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -380,7 +384,7 @@ TEST_F(PatchTest, ARefusalsLineThatCannotBeWritten) {
       {"a full disk", 28, 1,
        {"cannot write \"Invalid .chl file\" to standard output: No space left on device "
         "(error 28)",
-        "'camp.chl' holds 3 bytes; a challenge file holds 15105"}},
+        Quoted("camp.chl") + " holds 3 bytes; a challenge file holds 15105"}},
       {"a closed pipe", 32, OnThisSystem(32), {}},
   };
   for (const auto& c : cases) {

@@ -236,8 +236,8 @@ TEST(ChangedFileTest, EditsThatCannotBeKeptAreSaidSo) {
   EXPECT_EQ(s.fs.Contents("camp.chl"), theirs);
   EXPECT_EQ(s.editor.message,
             OnThisSystem("camp.chl changed since opened; the unsaved edits could not be kept: "
-                         "cannot create 'camp.chl.save': Permission denied (error 13); S "
-                         "replaces it"));
+                         "cannot create " + Quoted("camp.chl.save") +
+                         ": Permission denied (error 13); S replaces it"));
   s.fs.fault = nullptr;
   s.Press("S");
   EXPECT_TRUE(s.editor.quit_flag);

@@ -52,7 +52,8 @@ TEST_F(FailedSaveTest, EditorStaysOnTheMenuWithItsEditsAndTheErrorLine) {
   DrawMenuAndWait();
   EXPECT_EQ(
       console.Row(22),
-      OnThisSystem("    cannot write the new copy of 'camp.chl': Input/output error (error 5)"));
+      OnThisSystem("    cannot write the new copy of " + Quoted("camp.chl") +
+                   ": Input/output error (error 5)"));
   EXPECT_EQ(console.Row(20), std::string(28, ' ') + "Q. Quit");
   EXPECT_EQ(console.Row(23), "    Enter Option :");
   EXPECT_EQ(console.CursorColumn(), 20);
@@ -75,7 +76,8 @@ TEST_F(FailedSaveTest, TheErrorLineDrawsANameAsItsCharacters) {
   MainMenu(editor);
   DrawMenuAndWait();
   const std::string row = console.Row(22);
-  const std::string drawn = "    cannot write the new copy of 'Neue Gr\x94\xE1" "e.chl': ";
+  const std::string drawn =
+      "    cannot write the new copy of " + Quoted("Neue Gr\x94\xE1" "e.chl") + ": ";
   EXPECT_EQ(row.substr(0, drawn.size()), drawn) << row;
   EXPECT_EQ(Bytes(editor.challenge_set), old);
 }
@@ -102,7 +104,8 @@ TEST_F(FailedSaveTest, TheErrorLineIsShownOnceAndFitsTheRow) {
   const std::string row = console.Row(22);
   // Column 5 to 80: the start and the number stay, the middle gives way.
   ASSERT_EQ(row.size(), 80u);
-  EXPECT_EQ(row.substr(0, 35), "    cannot flush the new copy of 'd");
+  const std::string start = "    cannot flush the new copy of " + Quoted(long_name).substr(0, 1);
+  EXPECT_EQ(row.substr(0, start.size()), start);
   EXPECT_NE(row.find("..."), std::string::npos);
   const std::string reason = OnThisSystem("Input/output error (error 5)");
   EXPECT_EQ(row.substr(row.size() - reason.size()), reason);
@@ -129,7 +132,8 @@ TEST_F(FailedSaveTest, ALinkPlantedWhileEditingIsRefusedAndTheEditsStay) {
   EXPECT_EQ(fs.Find("camp.chl")->link, "victim");
   DrawMenuAndWait();
   EXPECT_EQ(console.Row(22),
-            "    'camp.chl' now leads to another file; nothing written (move that away first)");
+            "    " + Quoted("camp.chl") + " now leads to another file; nothing written (move that "
+            "away first)");
 
   ASSERT_TRUE(fs.Remove("camp.chl").ok());
   console.Keys("S");

@@ -13,6 +13,7 @@
 #include "testing/byte_patterns.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_console.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -333,7 +334,7 @@ TEST_F(FrameTest, SizeRules) {
       EXPECT_EQ(ExitStatus(status), 1) << c.size;
       EXPECT_EQ(status.message, "Invalid challenge mode\n") << c.size;
       // The line for standard error: what was found, what was expected, and the way out.
-      EXPECT_EQ(editor.refusal_detail, "'camp.chl' holds " + std::to_string(c.size) +
+      EXPECT_EQ(editor.refusal_detail, Quoted("camp.chl") + " holds " + std::to_string(c.size) +
                                            " bytes; a challenge file holds 15105 bytes "
                                            "(quibchl new FILE.chl makes a new campaign)");
     }
@@ -408,8 +409,8 @@ TEST_F(FrameTest, OpenFailuresOtherThanMissingAre103) {
   for (const auto& c : cases) {
     const Status status = LoadChallenge(editor, {c.path});
     EXPECT_EQ(ExitStatus(status), 103) << c.path;
-    EXPECT_EQ(status.message, "cannot open '" + std::string(c.path) +
-                                  "' for reading and writing: " + c.reason + " (error 103)");
+    EXPECT_EQ(status.message, "cannot open " + Quoted(c.path) + " for reading and writing: " +
+                                  c.reason + " (error 103)");
   }
   EXPECT_EQ(fs.Contents("readonly.chl"), Pattern(kChallengeSetSize, 1, 7));
   EXPECT_FALSE(fs.Exists("nodir/camp.chl"));

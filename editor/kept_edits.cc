@@ -294,14 +294,16 @@ std::size_t DescribeKeptEdits(const WatchedCampaign& watched, const KeptEditsOut
   char tail[kTailSize] = {};
   NumberTail(outcome.number, tail);
   auto add_name = [&] {
-    line.Add("'");
     if (outcome.number == KeptEditsOutcome::kNoName) {
+      line.Add(watched.file_quote);
       line.Add(watched.shown_file);
+      line.Add(watched.file_quote);
     } else {
+      line.Add(watched.name_quote);
       line.Add(watched.shown_name);
       line.Add(tail);
+      line.Add(watched.name_quote);
     }
-    line.Add("'");
   };
   auto add_error = [&] {  // ": REASON (error N)", as every file-error line ends
     line.Add(": ");
@@ -372,6 +374,8 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
   const std::string shown = EscapedName(std::string_view(w.file));
   CopyCut(shown, w.shown_file, sizeof w.shown_file);
   CopyCut(EscapedName(std::string_view(stem)), w.shown_name, sizeof w.shown_name);
+  CopyCut(std::string(NameQuote(std::string_view(w.file))), w.file_quote, sizeof w.file_quote);
+  CopyCut(std::string(NameQuote(std::string_view(stem))), w.name_quote, sizeof w.name_quote);
   PrepareWayOutWriter();
   std::atomic_signal_fence(std::memory_order_seq_cst);
   w.watching = 1;

@@ -106,7 +106,8 @@ void EndKeptEditsSave(bool saved);
 
 // For a way out of the program's own (the keyboard gone, an error): keeps the edits through
 // the file layer and stops watching them. Returns the line to print once the terminal is given
-// back, without the program's name and the newline; empty when nothing was unsaved:
+// back, without the program's name and the newline; empty when nothing was unsaved (X named as
+// every line names a file, base/escaped_text.h's QuotedName: 'X' on POSIX, X or "X" on Windows):
 //   the unsaved edits are in 'X'
 //   the unsaved edits are in 'X', but it could not be flushed to disk: REASON (error N)
 //   the unsaved edits could not be kept: cannot OPERATION 'X': REASON (error N)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/folder_separator.h"
 #include "base/status.h"
 #include "testing/memory_file_system.h"
 #include "testing/system_errors.h"
@@ -153,7 +154,7 @@ TEST_F(KeptEditsTest, TakeTheFirstFreeName) {
       if (kind == "dir") fs_.AddDirectory(name);
       if (kind.empty()) fs_.AddFile(name, earlier);
     }
-    EXPECT_EQ(EditAndKeep(), std::string("the unsaved edits are in '") + c.kept + "'");
+    EXPECT_EQ(EditAndKeep(), "the unsaved edits are in " + Quoted(c.kept));
     EXPECT_EQ(fs_.Contents(c.kept), Edited());
     EXPECT_EQ(fs_.Find(c.kept)->mode, 0640u);
     for (const std::string& p : c.present) {
@@ -169,7 +170,7 @@ TEST_F(KeptEditsTest, TakeTheFirstFreeName) {
 
 TEST_F(KeptEditsTest, OfANewFileHaveANewFilesBits) {
   ASSERT_TRUE(fs_.Remove(kFile).ok());
-  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in 'maps/camp.chl.save'");
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in " + Quoted("maps/camp.chl.save"));
   EXPECT_EQ(fs_.Find("maps/camp.chl.save")->mode, fs_.NewFileMode());
   EXPECT_FALSE(fs_.Exists(kFile));
 }
@@ -177,8 +178,8 @@ TEST_F(KeptEditsTest, OfANewFileHaveANewFilesBits) {
 TEST_F(KeptEditsTest, AllThousandNamesTaken) {
   fs_.AddFile("maps/camp.chl.save", {'x'});
   for (int n = 1; n < 1000; ++n) fs_.AddFile(KeptEditsName(kFile, n), {'x'});
-  EXPECT_EQ(EditAndKeep(), "the unsaved edits could not be kept: cannot create "
-                           "'maps/camp.chl.save.999'" + Tail(FileCondition::kExists));
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits could not be kept: cannot create " +
+                           Quoted("maps/camp.chl.save.999") + Tail(FileCondition::kExists));
   EXPECT_FALSE(fs_.Exists("maps/camp.chl.save.1000"));
   EXPECT_EQ(fs_.Contents("maps/camp.chl.save.999"), std::vector<std::uint8_t>{'x'});
 }
@@ -189,18 +190,20 @@ TEST_F(KeptEditsTest, AFailureSaysWhatFailedAndLeavesNoPart) {
     const char* name;
     FileOp op;
     FileCondition condition;
-    const char* line;  // before the error's tail
+    std::string line;  // before the error's tail
     bool left;         // the kept edits stay, whole
   } cases[] = {
       {"create", FileOp::kCreateNew, FileCondition::kFolderRefuses,
-       "the unsaved edits could not be kept: cannot create 'maps/camp.chl.save'", false},
+       "the unsaved edits could not be kept: cannot create " + Quoted("maps/camp.chl.save"), false},
       {"write", FileOp::kWrite, FileCondition::kNoRoom,
-       "the unsaved edits could not be kept: cannot write 'maps/camp.chl.save'", false},
+       "the unsaved edits could not be kept: cannot write " + Quoted("maps/camp.chl.save"), false},
       {"flush", FileOp::kSync, FileCondition::kNoRoom,
-       "the unsaved edits are in 'maps/camp.chl.save', but it could not be flushed to disk",
+       "the unsaved edits are in " + Quoted("maps/camp.chl.save") +
+       ", but it could not be flushed to disk",
        true},
       {"close", FileOp::kClose, FileCondition::kNoRoom,
-       "the unsaved edits are in 'maps/camp.chl.save', but it could not be flushed to disk",
+       "the unsaved edits are in " + Quoted("maps/camp.chl.save") +
+       ", but it could not be flushed to disk",
        true},
   };
   for (const auto& c : cases) {
@@ -220,15 +223,32 @@ TEST_F(KeptEditsTest, AFailureSaysWhatFailedAndLeavesNoPart) {
 
 TEST_F(KeptEditsTest, AFullDiskPartWayLeavesNoPart) {
   fs_.capacity = 15105 + 1000;  // the file and a part of its kept edits
-  EXPECT_EQ(EditAndKeep(), "the unsaved edits could not be kept: cannot write "
-                           "'maps/camp.chl.save'" + Tail(FileCondition::kNoRoom));
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits could not be kept: cannot write " +
+                           Quoted("maps/camp.chl.save") + Tail(FileCondition::kNoRoom));
   EXPECT_EQ(KeptNames(), std::vector<std::string>{});
+}
+
+// The line names the kept edits as every line of the system names a file, the number inside
+// the quotes: a name with a blank in single quotes on POSIX, in double quotes on Windows (as
+// cmd.exe takes it); the file itself, where no kept-edits name fits, likewise.
+TEST_F(KeptEditsTest, TheLineQuotesANameWithABlankAsTheSystemsLinesDo) {
+  const std::string file = "maps/My Campaign.chl";
+  fs_.AddFile(file, std::vector<std::uint8_t>(15105, 0x41));
+  fs_.AddFile(file + ".save", {'x'});
+  const std::string quote = BackslashSeparatesFolders() ? "\"" : "'";
+  EXPECT_EQ(EditAndKeep(file),
+            "the unsaved edits are in " + quote + "maps/My Campaign.chl.save.1" + quote);
+  StopWatchingForKeptEdits();
+  campaign_.fill(0x41);
+  const std::string deep = "maps/My " + std::string(4087, 'c');  // 4095 bytes
+  EXPECT_EQ(EditAndKeep(deep), "the unsaved edits could not be kept: cannot name a copy of " +
+                                   quote + deep + quote + Tail(FileCondition::kNameTooLong));
 }
 
 TEST_F(KeptEditsTest, ANameWithNoRoomForTheSuffixNamesTheFile) {
   const std::string deep = "maps/" + std::string(4090, 'c');
-  EXPECT_EQ(EditAndKeep(deep), "the unsaved edits could not be kept: cannot name a copy of '" +
-                                   deep + "'" + Tail(FileCondition::kNameTooLong));
+  EXPECT_EQ(EditAndKeep(deep), "the unsaved edits could not be kept: cannot name a copy of " +
+                                   Quoted(deep) + Tail(FileCondition::kNameTooLong));
   EXPECT_EQ(KeptNames(), std::vector<std::string>{});
 }
 
@@ -236,11 +256,11 @@ TEST_F(KeptEditsTest, ANameWithNoRoomForTheSuffixNamesTheFile) {
 // while the file itself gets the name byte for byte.
 TEST_F(KeptEditsTest, TheLineShowsControlBytesInTheNameEscaped) {
   const std::string file = "maps/c\x1b[2Jamp.chl";
-  EXPECT_EQ(EditAndKeep(file), "the unsaved edits are in 'maps/c\\x1B[2Jamp.chl.save'");
+  EXPECT_EQ(EditAndKeep(file), "the unsaved edits are in " + Quoted("maps/c\\x1B[2Jamp.chl.save"));
   EXPECT_EQ(fs_.Contents(file + ".save"), Edited());
   WatchForKeptEdits(fs_, file, campaign_);
   campaign_[200] = 0x43;
-  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in 'maps/c\\x1B[2Jamp.chl.save.1'");
+  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in " + Quoted("maps/c\\x1B[2Jamp.chl.save.1"));
 }
 
 TEST_F(KeptEditsTest, TheNextStartFindsTheNewest) {
@@ -316,7 +336,7 @@ TEST_F(KeptEditsTest, TheNextStartNamesOnlyAWholeCampaign) {
 // their name, by a rename that never replaces; the temporary is gone afterwards.
 TEST_F(KeptEditsTest, AreNamedOnlyOnceWrittenAndFlushed) {
   fs_.AddFile("maps/camp.chl.save", Whole());
-  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in 'maps/camp.chl.save.1'");
+  EXPECT_EQ(EditAndKeep(), "the unsaved edits are in " + Quoted("maps/camp.chl.save.1"));
   std::vector<std::string> steps;
   std::string temporary;
   for (const std::string& line : fs_.log) {
@@ -345,11 +365,12 @@ TEST_F(KeptEditsTest, AreNamedOnlyOnceWrittenAndFlushed) {
 TEST_F(KeptEditsTest, AFailureLeavesNoTemporary) {
   const struct {
     FileOp op;
-    const char* line;
+    std::string line;
   } cases[] = {
-      {FileOp::kWrite, "the unsaved edits could not be kept: cannot write 'maps/camp.chl.save'"},
+      {FileOp::kWrite, "the unsaved edits could not be kept: cannot write " +
+       Quoted("maps/camp.chl.save")},
       {FileOp::kRenameNoReplace,
-       "the unsaved edits could not be kept: cannot create 'maps/camp.chl.save'"},
+       "the unsaved edits could not be kept: cannot create " + Quoted("maps/camp.chl.save")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(FileOpName(c.op));
@@ -376,7 +397,7 @@ TEST_F(KeptEditsTest, ALongNamesEditsAreKeptUnderTheCutNameAndFoundThere) {
   const std::string file = "maps/" + std::string(252, 'c');
   const std::string kept = "maps/" + std::string(245, 'c') + "~.save";
   fs_.AddFile(file, std::vector<std::uint8_t>(15105, 0x41));
-  EXPECT_EQ(EditAndKeep(file), "the unsaved edits are in '" + kept + "'");
+  EXPECT_EQ(EditAndKeep(file), "the unsaved edits are in " + Quoted(kept));
   EXPECT_EQ(fs_.Contents(kept), Edited());
   StopWatchingForKeptEdits();
   const FoundKeptEdits found = FindKeptEdits(fs_, file);
@@ -423,7 +444,7 @@ TEST_F(KeptEditsTest, TheTemporaryIsSafeFromAStartingEditorsCleanUpInEveryOrder)
       }
       return 0;
     };
-    EXPECT_EQ(EditAndKeep(), "the unsaved edits are in 'maps/camp.chl.save'");
+    EXPECT_EQ(EditAndKeep(), "the unsaved edits are in " + Quoted("maps/camp.chl.save"));
     EXPECT_TRUE(cleaned);
     fs_.fault = nullptr;
     if (remover) (void)remover->Close();
@@ -484,7 +505,7 @@ TEST_F(KeptEditsTest, ASaveUnderWayCountsAsSavedOnceTheFileHoldsTheCampaign) {
     WatchForKeptEdits(fs_, kFile, campaign_);
     campaign_[100] = 0x43;
     BeginKeptEditsSave();
-    EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in 'maps/camp.chl.save'");
+    EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in " + Quoted("maps/camp.chl.save"));
     EXPECT_EQ(fs_.Contents("maps/camp.chl.save"), Edited());
   }
 }
@@ -495,7 +516,7 @@ TEST_F(KeptEditsTest, ASaveThatEndedRecordsWhatItSaved) {
   BeginKeptEditsSave();
   EndKeptEditsSave(false);  // failed: still unsaved, and no save under way
   fs_.AddFile(kFile, Edited(), 0640);
-  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in 'maps/camp.chl.save'");
+  EXPECT_EQ(KeepEditsNow(), "the unsaved edits are in " + Quoted("maps/camp.chl.save"));
 
   fs_ = MemoryFileSystem();
   SetUp();

@@ -54,6 +54,10 @@ struct WatchedCampaign {
   // and FILE.save before a number.
   char shown_file[kMostNameBytes * 4 + 1] = {};
   char shown_name[sizeof shown_file + sizeof kKeptEditsSuffix] = {};
+  // The mark on each side of each (NameQuote): a single quote on POSIX, a double one or none
+  // on Windows; FILE.save's serves its numbered names too.
+  char file_quote[2] = {};
+  char name_quote[2] = {};
   // The temporary the kept edits are written under before they take their name: its folder
   // (flushed once the name is given) and the temporary's name up to its tail (TemporaryTail),
   // as the system's calls and RemovableName take them.

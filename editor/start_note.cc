@@ -107,7 +107,7 @@ StartNoteLines StartNote(const std::string& file, bool file_is_new,
   return {file_is_new ? FileThen(file, kIsNewPrintedAtEnd, width) : kPrintedAtEnd,
           ShowsAsItself(open, false)
               ? open + " opens the unsaved edits kept earlier"
-              : "the unsaved edits kept earlier are in " + QuotedName(newest_kept)};
+              : "the unsaved edits kept earlier are in " + QuotedName(newest_kept, shell)};
 }
 
 std::string ChangedNote(const std::string& file, const std::string& kept_name,

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "editor/shell_word.h"
+#include "base/shell_word.h"
 
 namespace quib {
 
@@ -24,8 +24,9 @@ struct StartNoteLines {
 // has a glyph there (the row's names may lose their middles, "camp...long.chl", never the
 // command); else the row says that quibtask prints it as it ends, and at_end holds it whole
 // ("quibtask 'NAME' opens the unsaved edits kept earlier"), or, for a name with characters no
-// terminal shows as themselves (controls, bytes that are no UTF-8), the name escaped
-// (base/escaped_text.h). The words that say what the row means are never cut.
+// terminal shows as themselves (controls, bytes that are no UTF-8), the name escaped and quoted
+// for shell (base/escaped_text.h's QuotedName). The words that say what the row means are never
+// cut.
 StartNoteLines StartNote(const std::string& file, bool file_is_new,
                          const std::string& newest_kept, CommandShell shell = SystemShell(),
                          std::size_t width = kMessageWidth);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "base/cp437.h"
-#include "base/folder_separator.h"
 
 namespace quib {
 namespace {
@@ -119,8 +118,12 @@ TEST(StartNoteTest, TheCommandIsShownWholeOrPrintedAtTheEnd) {
       // A name no terminal shows as it is: no command, the name escaped.
       {"a\x1B.chl", false, "a\x1B.chl.save", CommandShell::kPosix, printed,
        "the unsaved edits kept earlier are in 'a\\x1B.chl.save'"},
+      // For cmd.exe the name as every Windows line names a file: double quotes only where
+      // the name needs them.
       {"a\xFF.chl", false, "a\xFF.chl.save", CommandShell::kCmd, printed,
-       "the unsaved edits kept earlier are in 'a\\xFF.chl.save'"},
+       "the unsaved edits kept earlier are in a\\xFF.chl.save"},
+      {"my a\x1B.chl", false, "my a\x1B.chl.save", CommandShell::kCmd, printed,
+       "the unsaved edits kept earlier are in \"my a\\x1B.chl.save\""},
   };
   for (const auto& c : cases) {
     const StartNoteLines note = StartNote(c.file, c.is_new, c.kept, c.shell);
@@ -133,34 +136,6 @@ TEST(StartNoteTest, TheCommandIsShownWholeOrPrintedAtTheEnd) {
   EXPECT_EQ(StartNote(name, true, "", CommandShell::kPosix).row,
             std::string(22, 'a') + "..." + std::string(8, 'a') + "\xC3\xB6" +
                 std::string(10, 'b') + ".chl is a new file: S creates it");
-}
-
-// The build picks the system's shell: cmd.exe where a backslash separates folders.
-TEST(ShellWordTest, TheSystemsShellIsTheOneBuiltFor) {
-  EXPECT_EQ(SystemShell(), BackslashSeparatesFolders() ? CommandShell::kCmd : CommandShell::kPosix);
-}
-
-TEST(ShellWordTest, QuotesWhatTheShellWouldReadOtherwise) {
-  const struct {
-    const char* name;
-    const char* posix;
-    const char* cmd;
-  } cases[] = {
-      {"camp.chl", "camp.chl", "camp.chl"},
-      {"my camp.chl", "'my camp.chl'", "\"my camp.chl\""},
-      {"it's.chl", "'it'\\''s.chl'", "it's.chl"},
-      {"~camp.chl", "'~camp.chl'", "~camp.chl"},
-      {"$HOME.chl", "'$HOME.chl'", "$HOME.chl"},
-      {"a&b.chl", "'a&b.chl'", "\"a&b.chl\""},
-      {"(1).chl", "'(1).chl'", "\"(1).chl\""},
-      {"100%.chl", "100%.chl", "\"100%.chl\""},
-      {"dir\\camp.chl", "'dir\\camp.chl'", "dir\\camp.chl"},
-      {"Gr\xC3\xB6\xC3\x9F" "e.chl", "'Gr\xC3\xB6\xC3\x9F" "e.chl'", "Gr\xC3\xB6\xC3\x9F" "e.chl"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ShellWord(c.name, CommandShell::kPosix), c.posix) << c.name;
-    EXPECT_EQ(ShellWord(c.name, CommandShell::kCmd), c.cmd) << c.name;
-  }
 }
 
 }  // namespace

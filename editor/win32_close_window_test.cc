@@ -19,6 +19,7 @@
 #include "base/file_system.h"
 #include "console/way_out.h"
 #include "editor/kept_edits.h"
+#include "testing/system_errors.h"
 #include "testing/temporary_folder.h"
 
 namespace quib {
@@ -62,7 +63,8 @@ TEST(CloseWindowTest, TheCloseEventKeepsTheUnsavedEditsAndNamesThemThenLeavesThe
   const std::string kept = ReadAll(folder.path() / "camp.chl.save");
   EXPECT_EQ(kept, std::string(reinterpret_cast<const char*>(campaign.data()), campaign.size()));
   EXPECT_EQ(ReadAll(said),
-            "quibtask: the unsaved edits are in '" + folder.utf8() + "\\camp.chl.save'\n");
+            "quibtask: the unsaved edits are in " + Quoted(folder.utf8() + "\\camp.chl.save") +
+                "\n");
   EXPECT_EQ(static_cast<unsigned char>(ReadAll(file)[100]), 0x41);  // the file as it was
 }
 

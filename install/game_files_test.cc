@@ -34,28 +34,29 @@ TEST_F(GameFilesTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
     int code;
     std::string message;
   } cases[] = {
-      {"missing", [](MemoryFileSystem&) {}, "gone.chl", 1, "'gone.chl' not found"},
+      {"missing", [](MemoryFileSystem&) {}, "gone.chl", 1, Quoted("gone.chl") + " not found"},
       {"missing folder", [](MemoryFileSystem&) {}, "nodir/camp.chl", 103,
-       "cannot open 'nodir/camp.chl' for reading: No such file or directory "
+       "cannot open " + Quoted("nodir/camp.chl") + " for reading: No such file or directory "
        "(error 103)"},
       {"a folder", [](MemoryFileSystem&) {}, "sub", 103,
-       "cannot open 'sub' for reading: Is a directory (error 103)"},
+       "cannot open " + Quoted("sub") + " for reading: Is a directory (error 103)"},
       {"failing read",
        [](MemoryFileSystem& fs) {
          fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kRead ? EIO : 0; };
        },
-       "camp.chl", EIO, "cannot read 'camp.chl': Input/output error (error 5)"},
+       "camp.chl", EIO, "cannot read " + Quoted("camp.chl") + ": Input/output error (error 5)"},
       {"reads that move nothing", [](MemoryFileSystem& fs) { fs.max_transfer = 0; }, "camp.chl", 100,
-       "cannot read 'camp.chl': the file ended early (error 100)"},
+       "cannot read " + Quoted("camp.chl") + ": the file ended early (error 100)"},
       {"failing size query",
        [](MemoryFileSystem& fs) {
          fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kSize ? EIO : 0; };
        },
-       "camp.chl", EIO, "cannot get the size of 'camp.chl': Input/output error (error 5)"},
+       "camp.chl", EIO, "cannot get the size of " + Quoted("camp.chl") +
+       ": Input/output error (error 5)"},
       {"a huge file, never read into memory",
        [](MemoryFileSystem& fs) { fs.AddFile("huge.chl", ByteVector((16 << 20) + 1, 0)); },
        "huge.chl", 1,
-       "'huge.chl' is too large (16777217 bytes) to be a campaign or a game executable"},
+       Quoted("huge.chl") + " is too large (16777217 bytes) to be a campaign or a game executable"},
       {"a read-only file is read", [](MemoryFileSystem& fs) {
          fs.AddFile("ro.chl", ByteVector(kChallengeSetSize, 'c'), 0444);
        },
@@ -63,7 +64,8 @@ TEST_F(GameFilesTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
       {"an unreadable file", [](MemoryFileSystem& fs) {
          fs.AddFile("wo.chl", ByteVector(kChallengeSetSize, 'c'), 0200);
        },
-       "wo.chl", 103, "cannot open 'wo.chl' for reading: Permission denied (error 103)"},
+       "wo.chl", 103, "cannot open " + Quoted("wo.chl") +
+       " for reading: Permission denied (error 103)"},
   };
   for (const auto& c : cases) {
     MemoryFileSystem fresh;
@@ -83,7 +85,7 @@ TEST_F(GameFilesTest, OnlyFilesOfTheExactSizeAreChallengeFilesOrGameExecutables)
     ChallengeSet set;
     const Status status = ReadChallengeFile(fs, "odd.chl", &set);
     EXPECT_EQ(ExitStatus(status), 1);
-    EXPECT_EQ(status.message, "'odd.chl' is not a challenge file: it holds " +
+    EXPECT_EQ(status.message, Quoted("odd.chl") + " is not a challenge file: it holds " +
                                   std::to_string(size) + " bytes, not 15105");
   }
   ChallengeSet set;
@@ -96,7 +98,7 @@ TEST_F(GameFilesTest, OnlyFilesOfTheExactSizeAreChallengeFilesOrGameExecutables)
     ByteVector exe;
     const Status status = ReadGameExecutable(fs, "qbst.exe", &exe);
     EXPECT_EQ(ExitStatus(status), 1);
-    EXPECT_EQ(status.message, "'qbst.exe' is not the game executable: it holds " +
+    EXPECT_EQ(status.message, Quoted("qbst.exe") + " is not the game executable: it holds " +
                                   std::to_string(size) + " bytes, not 491805");
   }
 }
@@ -118,22 +120,22 @@ TEST(CampaignFitTest, TheSizesOfAChallengeFile) {
   for (const CampaignSize sizes : {CampaignSize::kExact, CampaignSize::kAsTheEditor}) {
     ChallengeSet set;
     std::string note;
-    const Status status = CampaignFromBytes("'long.chl'", longer, sizes, &set, &note);
+    const Status status = CampaignFromBytes(Quoted("long.chl"), longer, sizes, &set, &note);
     if (sizes == CampaignSize::kExact) {
-      EXPECT_EQ(status.message, "'long.chl' is not a challenge file: it holds 15200 bytes, not "
-                                "15105");
+      EXPECT_EQ(status.message, Quoted("long.chl") + " is not a challenge file: it holds 15200 "
+                                       "bytes, not 15105");
       EXPECT_EQ(note, "");
       continue;
     }
     ASSERT_TRUE(status.ok());
-    EXPECT_EQ(note, "'long.chl' holds 15200 bytes: the 95 past its first 15105 are ignored, as "
-                    "quibtask ignores them");
+    EXPECT_EQ(note, Quoted("long.chl") + " holds 15200 bytes: the 95 past its first 15105 are "
+                           "ignored, as quibtask ignores them");
     EXPECT_EQ(set.bytes[15104], 'l');
   }
 }
 
 TEST(GameSizeTest, OnlyTheGamesSizeIsTaken) {
-  EXPECT_TRUE(CheckGameSize("'qbst.exe'", 491805).ok());
+  EXPECT_TRUE(CheckGameSize(Quoted("qbst.exe"), 491805).ok());
   for (const std::uint64_t size : {0ull, 491804ull, 491806ull, 16777217ull}) {
     const Status status = CheckGameSize("standard input", size);
     EXPECT_TRUE(status.is(StatusKind::kRefusal));

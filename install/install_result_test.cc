@@ -14,6 +14,7 @@
 #include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -89,11 +90,12 @@ TEST_F(InstallResultTest, EachStopSaysWhatWasFound) {
        }},
       {"a named game that is not there",
        [](MemoryFileSystem&, InstallOptions& o) { o.game = "sub.exe"; }, InstallStop::kNoGame,
-       "'sub.exe' not found", [](const InstallResult& r) { EXPECT_EQ(r.game, "sub.exe"); }},
+       Quoted("sub.exe") + " not "
+       "found", [](const InstallResult& r) { EXPECT_EQ(r.game, "sub.exe"); }},
       {"a game of another size",
        [](MemoryFileSystem& fs, InstallOptions&) { fs.AddFile("qbst.exe", ByteVector(100, 1)); },
        InstallStop::kGameSize,
-       "'qbst.exe' is not the game executable: it holds 100 bytes, not 491805",
+       Quoted("qbst.exe") + " is not the game executable: it holds 100 bytes, not 491805",
        [](const InstallResult& r) { EXPECT_EQ(r.game_size, 100u); }},
       {"a dry run of a game of another size",
        [](MemoryFileSystem& fs, InstallOptions& o) {
@@ -101,7 +103,7 @@ TEST_F(InstallResultTest, EachStopSaysWhatWasFound) {
          o.dry_run = true;
        },
        InstallStop::kGameSize,
-       "'qbst.exe' is not the game executable: it holds 491806 bytes, not 491805",
+       Quoted("qbst.exe") + " is not the game executable: it holds 491806 bytes, not 491805",
        [](const InstallResult& r) { EXPECT_EQ(r.game_size, 491806u); }},
       {"no game by its terminators",
        [](MemoryFileSystem& fs, InstallOptions& o) {
@@ -111,8 +113,8 @@ TEST_F(InstallResultTest, EachStopSaysWhatWasFound) {
          o.recognise = true;
        },
        InstallStop::kNotTheGame,
-       "'qbst.exe' does not look like the game: 1 of the 285 places where a campaign keeps a "
-       "NUL hold something else; nothing written",
+       Quoted("qbst.exe") + " does not look like the game: 1 of the 285 places where a campaign "
+       "keeps a NUL hold something else; nothing written",
        [](const InstallResult& r) { EXPECT_EQ(r.missing, 1); }},
       {"a backup that is the game",
        [](MemoryFileSystem& fs, InstallOptions& o) {
@@ -120,7 +122,8 @@ TEST_F(InstallResultTest, EachStopSaysWhatWasFound) {
          o.keep_backup = true;
        },
        InstallStop::kBackupIsTheGame,
-       "'qbst.exe.original' is the same file as 'qbst.exe' (a hard link or a symbolic link to "
+       Quoted("qbst.exe.original") + " is the same file as " + Quoted("qbst.exe") +
+       " (a hard link or a symbolic link to "
        "it), not a backup of it; nothing written; put a copy of the game as it was there, or "
        "remove it",
        [](const InstallResult& r) { EXPECT_EQ(r.backup, "qbst.exe.original"); }},
@@ -130,7 +133,8 @@ TEST_F(InstallResultTest, EachStopSaysWhatWasFound) {
          o.keep_backup = true;
        },
        InstallStop::kBackupHoldsNoGame,
-       "'qbst.exe.original' is there but holds no copy of a game (491805 bytes in a file), so "
+       Quoted("qbst.exe.original") + " is there but holds no copy of a game (491805 bytes in a "
+       "file), so "
        "no backup would be kept; nothing written; remove it, or put a copy of the game as it "
        "was there",
        [](const InstallResult& r) { EXPECT_FALSE(r.backup_kept); }},
@@ -254,13 +258,13 @@ TEST_F(InstallResultTest, RestoreSaysWhatItFoundOfTheBackup) {
     std::string line;
   } cases[] = {
       {"no backup", {}, InstallStop::kNoBackup,
-       "no backup of 'qbst.exe': 'qbst.exe.original' is missing (quibchl install keeps one "
-       "before its first change)"},
+       "no backup of " + Quoted("qbst.exe") + ": " + Quoted("qbst.exe.original") +
+       " is missing (quibchl install keeps one before its first change)"},
       {"a backup of another size", ByteVector(30, 1), InstallStop::kBackupSize,
-       "'qbst.exe.original' is no backup of the game: it holds 30 bytes, not 491805"},
+       Quoted("qbst.exe.original") + " is no backup of the game: it holds 30 bytes, not 491805"},
       {"a backup of another game", other, InstallStop::kBackupOfAnother,
-       "'qbst.exe.original' is no backup of 'qbst.exe': they differ in 2 bytes outside the "
-       "campaign; nothing written"},
+       Quoted("qbst.exe.original") + " is no backup of " + Quoted("qbst.exe") +
+       ": they differ in 2 bytes outside the campaign; nothing written"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,6 +16,12 @@ std::string OnThisSystem(std::string_view linux_line);
 // A Linux error number as this system's number for the same error (on Linux, the same).
 int OnThisSystem(int linux_number);
 
+// shown, a file's name as a test writes it in a line (escapes and all), named as this
+// system's lines name a file: between single quotes on POSIX and in the browser; on Windows,
+// where the user types cmd.exe's words, between double quotes when it holds a blank or a
+// character of cmd.exe's own (& | < > ^ ( ) % ! " , ; =), else bare.
+std::string Quoted(std::string_view shown);
+
 }  // namespace quib
 
 #endif  // QUIB_TESTING_SYSTEM_ERRORS_H_

@@ -20,7 +20,7 @@ import unittest
 from quibtest.campaign import default_campaign
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
-from quibtest.system import RUNNER, posix_only, reason
+from quibtest.system import RUNNER, posix_only, quoted, reason
 
 QUIBCHL = None
 QUIBPATCH = None
@@ -50,8 +50,9 @@ class QuibchlInstallTest(FolderCase):
 
         status, out, err = self.quibchl("install", "camp.chl")
         self.assertEqual((status, err), (0, b""))
-        self.assertEqual(out, b"kept the game as it was in 'qbst.exe.original'\n"
-                              b"installed 'camp.chl' into 'qbst.exe': mission 1 changed\n")
+        self.assertEqual(out, b"kept the game as it was in " + quoted(b"qbst.exe.original") + b"\n"
+                              b"installed " + quoted(b"camp.chl") + b" into " +
+                              quoted(b"qbst.exe") + b": mission 1 changed\n")
         self.assert_file("qbst.exe", patched(self.exe, self.chl))
         self.assertEqual(self.get("qbst.exe.original"), self.exe)
         # quibpatch installs the same way; the backup is never overwritten.
@@ -63,7 +64,8 @@ class QuibchlInstallTest(FolderCase):
         self.assertEqual(self.get("qbst.exe.original"), self.exe)
 
         self.assertEqual(self.quibchl("restore"),
-                         (0, b"restored 'qbst.exe' from 'qbst.exe.original': mission 1 changed "
+                         (0, b"restored " + quoted(b"qbst.exe") + b" from " +
+                             quoted(b"qbst.exe.original") + b": mission 1 changed "
                              b"back\n", b""))
         self.assertEqual(self.get("qbst.exe"), self.exe)
         self.assertEqual(sorted(self.listdir()),
@@ -83,15 +85,17 @@ class QuibchlInstallTest(FolderCase):
                 self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
                 self.assertEqual(self.get("qbst.exe"), self.exe)
         self.assertEqual(run("install", "-"),
-                         (0, b"kept the game as it was in 'qbst.exe.original'\n"
-                             b"installed standard input into 'qbst.exe': mission 1 changed\n",
+                         (0, b"kept the game as it was in " + quoted(b"qbst.exe.original") + b"\n"
+                             b"installed standard input into " + quoted(b"qbst.exe") +
+                             b": mission 1 changed\n",
                           b""))
         self.assert_file("qbst.exe", patched(self.exe, self.chl))
         # A file named - is reached as ./-.
         self.assertEqual(run("restore")[0], 0)
         self.put("-", self.chl)
         self.assertEqual(run("install", "./-"),
-                         (0, b"installed './-' into 'qbst.exe': mission 1 changed\n", b""))
+                         (0, b"installed " + quoted(b"./-") + b" into " + quoted(b"qbst.exe") +
+                             b": mission 1 changed\n", b""))
         self.assert_file("qbst.exe", patched(self.exe, self.chl))
 
     def test_a_read_only_game_is_refused_for_root_too(self):
@@ -99,7 +103,8 @@ class QuibchlInstallTest(FolderCase):
         status, out, err = self.quibchl("install", "camp.chl")
         self.assertEqual((status, out), (103, b""))
         denied = reason("Permission denied", "Access denied")
-        self.assertEqual(err, b"quibchl: cannot open 'qbst.exe' for reading and writing: "
+        self.assertEqual(err, b"quibchl: cannot open " + quoted(b"qbst.exe") +
+                              b" for reading and writing: "
                               b"%s (error 103)\n" % denied.encode())
         self.assertEqual(self.listdir(), ["camp.chl", "qbst.exe"])
 
@@ -124,7 +129,8 @@ class QuibchlInstallTest(FolderCase):
             self.skipTest("no kill fell inside an install on this machine")
         status, out, err = self.quibchl("install", "camp.chl")
         self.assertEqual(status, 0, err)
-        self.assertRegex(err, rb"^quibchl: an install into 'qbst.exe' (was interrupted|stopped)")
+        self.assertRegex(err, rb"^quibchl: an install into " + quoted(rb"qbst\.exe") +
+                         rb" (was interrupted|stopped)")
         self.assertNotIn("qbst.exe.undo", self.listdir())
         # The backup is the game as it was before the interrupted install, not a mix.
         self.assertIn(self.get("qbst.exe.original"), (self.exe, patched(self.exe, bytes(other))))
@@ -185,14 +191,20 @@ class QuibchlInstallTest(FolderCase):
         c = bytes(self.other_campaign("c.chl", b"CCCCCCC"))
         other_build = patched(random_bytes(EXE_SIZE, 9), c)
         same_build = patched(self.exe, c)
-        replaced = (b"quibchl: 'qbst.exe.undo' is the undo record of an interrupted install "
-                    b"into another executable: 'qbst.exe' differs from that one outside the "
-                    b"campaign, so it was replaced since; nothing written; if 'qbst.exe' is "
-                    b"as it should be, move 'qbst.exe.undo' away\n")
-        changed = (b"quibchl: 'qbst.exe' holds a campaign that is neither the one its undo "
-                   b"record 'qbst.exe.undo' puts back, nor the one it installs, nor a mix of "
+        replaced = (b"quibchl: " + quoted(b"qbst.exe.undo") +
+                    b" is the undo record of an interrupted install "
+                    b"into another executable: " + quoted(b"qbst.exe") +
+                    b" differs from that one outside the "
+                    b"campaign, so it was replaced since; nothing written; if " +
+                    quoted(b"qbst.exe") + b" is "
+                    b"as it should be, move " + quoted(b"qbst.exe.undo") + b" away\n")
+        changed = (b"quibchl: " + quoted(b"qbst.exe") +
+                   b" holds a campaign that is neither the one its undo "
+                   b"record " + quoted(b"qbst.exe.undo") +
+                   b" puts back, nor the one it installs, nor a mix of "
                    b"the two that an interrupted install leaves: it was changed since; nothing "
-                   b"written; if 'qbst.exe' is as it should be, move 'qbst.exe.undo' away\n")
+                   b"written; if " + quoted(b"qbst.exe") + b" is as it should be, move " +
+                   quoted(b"qbst.exe.undo") + b" away\n")
         for game, line in [(other_build, replaced), (same_build, changed)]:
             with open(self.path("qbst.exe"), "r+b") as f:
                 f.write(game)
@@ -211,8 +223,8 @@ class QuibchlInstallTest(FolderCase):
 
     @posix_only("a FIFO and a device")
     def test_only_a_regular_file_at_the_record_name_is_read_or_removed(self):
-        in_the_way = (b"'qbst.exe.undo' is in the way: it is no undo record of an install "
-                      b"into 'qbst.exe'; move it away\n")
+        in_the_way = (quoted(b"qbst.exe.undo") + b" is in the way: it is no undo record of an "
+                      b"install into " + quoted(b"qbst.exe") + b"; move it away\n")
         kinds = [("a FIFO", lambda path: os.mkfifo(path))]
         if os.geteuid() == 0:
             kinds.append(("a device", lambda path: os.mknod(path, 0o644 | stat.S_IFCHR,
@@ -229,7 +241,8 @@ class QuibchlInstallTest(FolderCase):
                     name = os.path.basename(program).encode()
                     self.assertIn(err, [name + b": " + in_the_way,
                                         # restore looks for its backup first
-                                        b"quibchl: no backup of 'qbst.exe': 'qbst.exe.original' "
+                                        b"quibchl: no backup of " + quoted(b"qbst.exe") + b": " +
+                                        quoted(b"qbst.exe.original") + b" "
                                         b"is missing (quibchl install keeps one before its first "
                                         b"change)\n"])
                     self.assertEqual(os.lstat(self.path("qbst.exe.undo")).st_mode, kind)
@@ -250,7 +263,8 @@ class QuibchlInstallTest(FolderCase):
                                                                                backup))]:
             with self.subTest(what):
                 make(self.path("qbst.exe"), self.path("qbst.exe.original"))
-                line = (b"quibchl: 'qbst.exe.original' is the same file as 'qbst.exe' (a hard "
+                line = (b"quibchl: " + quoted(b"qbst.exe.original") + b" is the same file as " +
+                        quoted(b"qbst.exe") + b" (a hard "
                         b"link or a symbolic link to it), not a backup of it; nothing written; "
                         b"put a copy of the game as it was there, or remove it\n")
                 for argv in [("install", "camp.chl"), ("install", "--dry-run", "camp.chl"),
@@ -268,7 +282,8 @@ class QuibchlInstallTest(FolderCase):
         mixed = self.killed_part_way("b.chl")
         record = self.get("qbst.exe.undo")
         os.link(self.path("qbst.exe"), self.path("other.exe"))
-        line = (b"'other.exe' has 2 names (hard links): an install interrupted through one of "
+        line = (quoted(b"other.exe") + b" has 2 names (hard links): an install interrupted "
+                       b"through one of "
                 b"them could not be finished through another, so none is made; nothing "
                 b"written; give it a file of its own (cp other.exe other.exe.new, then mv "
                 b"other.exe.new other.exe)\n")
@@ -278,7 +293,8 @@ class QuibchlInstallTest(FolderCase):
             status, out, err = self.quibchl(*argv)
             self.assertEqual((status, out), (1, b""), argv)
             self.assertIn(err, [b"quibchl: " + line,
-                                b"quibchl: no backup of 'other.exe': 'other.exe.original' is "
+                                b"quibchl: no backup of " + quoted(b"other.exe") + b": " +
+                                quoted(b"other.exe.original") + b" is "
                                 b"missing (quibchl install keeps one before its first change)\n"])
             self.assert_file("qbst.exe", mixed)
         self.assertEqual(self.get("qbst.exe.undo"), record)
@@ -288,9 +304,10 @@ class QuibchlInstallTest(FolderCase):
         os.rename(self.path("other.exe"), self.path("qbst.exe"))
         status, out, err = self.run_program(QUIBPATCH, "camp.chl")
         self.assertEqual((status, out), (1, b""))
-        self.assertEqual(err, b"quibpatch: an install into 'qbst.exe' was interrupted part way: "
-                              b"put back the campaign it held before, from its undo record "
-                              b"'qbst.exe.undo'\nquibpatch: " +
+        self.assertEqual(err, b"quibpatch: an install into " + quoted(b"qbst.exe") +
+                              b" was interrupted part way: "
+                              b"put back the campaign it held before, from its undo record " +
+                              quoted(b"qbst.exe.undo") + b"\nquibpatch: " +
                          line.replace(b"other.exe", b"qbst.exe"))
         self.assert_file("qbst.exe", self.exe)
         os.remove(self.path("game.exe"))
@@ -301,9 +318,10 @@ class QuibchlInstallTest(FolderCase):
         self.strace_or_skip()
         self.other_campaign("b.chl", b"BBBBBBB")
         mixed = self.killed_part_way("b.chl")
-        pending = (b"an install into 'qbst.exe' was interrupted part way: it holds a mix of two "
+        pending = (b"an install into " + quoted(b"qbst.exe") +
+                   b" was interrupted part way: it holds a mix of two "
                    b"campaigns; the next install or restore puts back the one it held before, "
-                   b"from its undo record 'qbst.exe.undo'")
+                   b"from its undo record " + quoted(b"qbst.exe.undo"))
         self.assertEqual(self.quibchl("extract", "qbst.exe", "out.chl"),
                          (1, b"", b"quibchl: " + pending + b"; nothing written (--as-is "
                                                            b"extracts the campaign it holds as "
@@ -315,7 +333,7 @@ class QuibchlInstallTest(FolderCase):
                                           )[0], 1)  # standard input is empty here
         status, out, err = self.quibchl("check", "camp.chl", "qbst.exe")
         self.assertEqual((status, err), (2, b""))
-        self.assertIn(b"'qbst.exe': " + pending + b"\n", out)
+        self.assertIn(quoted(b"qbst.exe") + b": " + pending + b"\n", out)
         self.assert_file("qbst.exe", mixed)
 
     @posix_only("strace fails the game's flush")
@@ -326,25 +344,28 @@ class QuibchlInstallTest(FolderCase):
         # The flushes: the record, its folder, the game.
         status, out, err = self.traced("fsync:error=EIO:when=3", QUIBPATCH, "b.chl")
         self.assertEqual(status, 5, err)
-        self.assertIn(b"the undo record 'qbst.exe.undo' is kept for the next install", err)
+        self.assertIn(b"the undo record " + quoted(b"qbst.exe.undo") +
+                      b" is kept for the next install", err)
         record = self.get("qbst.exe.undo")
         # The next run finds the new bytes (in memory) and must flush them itself.
         status, out, err = self.traced("fsync:error=EIO:when=1", QUIBPATCH, "short.chl")
         self.assertEqual(status, 5, err)
-        self.assertIn(b"kept in 'qbst.exe.undo'", err)
+        self.assertIn(b"kept in " + quoted(b"qbst.exe.undo"), err)
         self.assertEqual(self.get("qbst.exe.undo"), record)
         status, out, err = self.run_program(QUIBPATCH, "short.chl")
         self.assertEqual(status, 1)
         self.assertEqual(err.split(b"\n")[0],
-                         b"quibpatch: an install into 'qbst.exe' was interrupted after it had "
-                         b"written the whole new campaign; removed its undo record "
-                         b"'qbst.exe.undo'")
+                         b"quibpatch: an install into " + quoted(b"qbst.exe") +
+                         b" was interrupted after it had "
+                         b"written the whole new campaign; removed its undo record " +
+                         quoted(b"qbst.exe.undo"))
         self.assert_file("qbst.exe", patched(self.exe, b))
         self.assertNotIn("qbst.exe.undo", self.listdir())
 
     @posix_only("the test holds the lock with flock and sends SIGINT")
     def test_a_lock_wait_says_so_now_and_then_and_ctrl_c_writes_nothing(self):
-        waiting = (b"another program holds the lock on 'qbst.exe' (an install into it, or a "
+        waiting = (b"another program holds the lock on " + quoted(b"qbst.exe") +
+                   b" (an install into it, or a "
                    b"program stuck in one); waiting for it to finish\n")
         with open(self.path("qbst.exe"), "rb") as held:
             fcntl.flock(held, fcntl.LOCK_EX)
@@ -361,8 +382,8 @@ class QuibchlInstallTest(FolderCase):
                 child.send_signal(signal.SIGINT)
                 out, err = child.communicate(timeout=self.timeout)
                 self.assertEqual(child.returncode, -signal.SIGINT)
-                self.assertEqual(err, name + b": stopped while waiting for the lock on "
-                                             b"'qbst.exe'; nothing was written\n")
+                self.assertEqual(err, name + b": stopped while waiting for the lock on " +
+                                             quoted(b"qbst.exe") + b"; nothing was written\n")
                 self.assertIn(out, [b"", b"Challenge Mode Builder \r\nVarnick - February "
                                          b"1997\r\n"][:1])
                 self.assert_file("qbst.exe", self.exe)

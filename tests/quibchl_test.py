@@ -15,7 +15,7 @@ from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import (CHL_SIZE, EXE_SIZE, MISSIONS, NAME_SIZE, TEAM_FIELDS, SLOTS,
                              congrats_line, get_slot, landscape, mission_line, password,
                              patched, set_slot, slot, team_field)
-from quibtest.system import RUNNER, WINDOWS, posix_only, reason
+from quibtest.system import RUNNER, WINDOWS, posix_only, quoted, reason
 from quibtest import suite
 
 QUIBCHL = None
@@ -93,11 +93,14 @@ class QuibchlTest(FolderCase):
         self.put("camp.json", json.dumps(document).encode())
         status, out, err = self.chl("import", "camp.json", "new.chl")
         self.assertEqual((status, out), (1, b""))
-        self.assertEqual(err, b"quibchl: 'camp.json': mission 12, Lines 1: 31 characters, "
+        self.assertEqual(err, b"quibchl: " + quoted(b"camp.json") +
+                              b": mission 12, Lines 1: 31 characters, "
                               b"longer than the field's 30\n"
-                              b"quibchl: 'camp.json': mission 12, Move Time: \"SLOW\" is "
+                              b"quibchl: " + quoted(b"camp.json") +
+                              b": mission 12, Move Time: \"SLOW\" is "
                               b"neither a number nor one of INFINITE\n"
-                              b"quibchl: 'camp.json': mission 13, Sheep: expected a number, "
+                              b"quibchl: " + quoted(b"camp.json") +
+                              b": mission 13, Sheep: expected a number, "
                               b"got array\n")
         self.assertFalse(os.path.exists(self.path("new.chl")))
 
@@ -176,7 +179,8 @@ class QuibchlTest(FolderCase):
             with self.subTest(encoding):
                 self.put("camp.json", text.encode(encoding))
                 self.assertEqual(self.chl("import", "camp.json", "new.chl"),
-                                 (1, b"", b"quibchl: 'camp.json': not JSON in UTF-8: the text is "
+                                 (1, b"", b"quibchl: " + quoted(b"camp.json") +
+                                     b": not JSON in UTF-8: the text is "
                                           b"UTF-16 (" + said + b"); save it as UTF-8\n"))
                 self.assertFalse(os.path.exists(self.path("new.chl")))
 
@@ -192,19 +196,25 @@ class QuibchlTest(FolderCase):
         good = self.chl("export", "camp.chl")[1]
         cases = [
             ("deep arrays", b"[" * 100000 + b"]" * 100000,
-             b"quibchl: 'in.json': not a campaign: arrays and objects nested deeper than 16 "
+             b"quibchl: " + quoted(b"in.json") + b": not a campaign: arrays and objects nested "
+             b"deeper than 16 "
              b"levels\n"),
             ("eight megabytes of objects", b'{"a":' * ((8 << 20) // 5),
-             b"quibchl: 'in.json': not a campaign: arrays and objects nested deeper than 16 "
+             b"quibchl: " + quoted(b"in.json") + b": not a campaign: arrays and objects nested "
+             b"deeper than 16 "
              b"levels\n"),
             ("text after a NUL", good + b"\0{}",
-             b"quibchl: 'in.json': not JSON: parse error at line %d, column 1: a NUL byte, "
+             b"quibchl: " + quoted(b"in.json") + b": not JSON: parse error at line %d, column 1: "
+             b"a NUL byte, "
              b"which JSON text never holds\n" % (good.count(b"\n") + 1)),
             ("a huge key", b'{"' + b"k" * (1 << 20) + b'": 1}',
-             b"quibchl: 'in.json': the campaign: unknown key \"" + b"k" * 40 + b"\"...\n"
-             b"quibchl: 'in.json': the campaign: the key \"Format\" is missing\n"
-             b"quibchl: 'in.json': the campaign: the key \"Missions\" is missing\n"
-             b"quibchl: 'in.json': the campaign: the key \"Congrats\" is missing\n"),
+             b"quibchl: " + quoted(b"in.json") + b": the campaign: unknown key \"" + b"k" * 40 +
+             b"\"...\n"
+             b"quibchl: " + quoted(b"in.json") + b": the campaign: the key \"Format\" is missing\n"
+             b"quibchl: " + quoted(b"in.json") + b": the campaign: the key \"Missions\" is "
+             b"missing\n"
+             b"quibchl: " + quoted(b"in.json") + b": the campaign: the key \"Congrats\" is "
+             b"missing\n"),
         ]
         for what, data, err in cases:
             with self.subTest(what):
@@ -255,7 +265,8 @@ class QuibchlTest(FolderCase):
             (["copy", "camp.chl", "--from", "1", "--to", "2-30", "team"],
              b'quibchl: --to: "2-30" is not a list of missions 1 to 25 (like 2-25 or 3,5,7)\n'),
             (["copy", "camp.chl", "--from", "1", "--to", "2", "header"],
-             b"quibchl: 'header' is no part to copy (texts, password, landscape, team, options, "
+             b"quibchl: " + quoted(b"header") + b" is no part to copy (texts, password, "
+             b"landscape, team, options, "
              b"weapons)\n"),
         ]
         for args, err in cases:
@@ -341,7 +352,8 @@ class QuibchlTest(FolderCase):
 
     def test_a_longer_file_is_read_as_the_editor_reads_it(self):
         campaign = bytes(default_campaign())
-        note = (b"quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are "
+        note = (b"quibchl: " + quoted(b"long.chl") +
+                b" holds 15200 bytes: the 95 past its first 15105 are "
                 b"ignored, as quibtask ignores them\n")
         self.put("long.chl", campaign + b"z" * 95)
         for args in (["show", "long.chl"], ["export", "long.chl"], ["diff", "long.chl", "long.chl"]):
@@ -367,7 +379,8 @@ class QuibchlTest(FolderCase):
         self.put("qbst.exe", random_bytes(EXE_SIZE, 21))
         status, out, err = self.chl("extract", "qbst.exe", "held.chl")
         self.assertEqual((status, out), (1, b""))
-        self.assertTrue(err.startswith(b"quibchl: 'qbst.exe' does not look like the game: "), err)
+        self.assertTrue(err.startswith(b"quibchl: " + quoted(b"qbst.exe") +
+                                       b" does not look like the game: "), err)
         self.assertTrue(err.endswith(b"nothing written (--as-is extracts the campaign it holds "
                                      b"as it stands)\n"), err)
         self.assertEqual(self.listdir(), ["qbst.exe"])
@@ -433,7 +446,8 @@ class QuibchlTest(FolderCase):
     def test_new_refuses_to_replace_a_file_without_force(self):
         self.put("camp.chl", b"mine")
         self.assertEqual(self.chl("new", "camp.chl"),
-                         (1, b"", b"quibchl: 'camp.chl' exists; give --force to replace it\n"))
+                         (1, b"", b"quibchl: " + quoted(b"camp.chl") +
+                             b" exists; give --force to replace it\n"))
         self.assertEqual(self.get("camp.chl"), b"mine")
         self.assertEqual(self.chl("new", "--force", "camp.chl"), (0, b"", b""))
         self.assertEqual(len(self.get("camp.chl")), CHL_SIZE)
@@ -473,13 +487,17 @@ class QuibchlTest(FolderCase):
         denied = reason("Permission denied", "Access denied").encode()
         denied_number = 5 if WINDOWS else 13  # EACCES; the DOS number on Windows
         cases = [
-            ("missing file", ["show", "gone.chl"], 1, b"quibchl: 'gone.chl' not found\n"),
+            ("missing file", ["show", "gone.chl"], 1, b"quibchl: " + quoted(b"gone.chl") +
+             b" not found\n"),
             ("missing folder", ["show", "nodir/camp.chl"], 103,
-             b"quibchl: cannot open 'nodir/camp.chl' for reading: %s (error 103)\n" % missing),
+             b"quibchl: cannot open " + quoted(b"nodir/camp.chl") +
+             b" for reading: %s (error 103)\n" % missing),
             ("unreadable file", ["export", "unreadable.chl"], 103,
-             b"quibchl: cannot open 'unreadable.chl' for reading: %s (error 103)\n" % denied),
+             b"quibchl: cannot open " + quoted(b"unreadable.chl") +
+             b" for reading: %s (error 103)\n" % denied),
             ("read-only folder", ["new", "locked/camp.chl"], denied_number,
-             b"quibchl: cannot create a new file beside 'locked/camp.chl': %s (error %d)\n"
+             b"quibchl: cannot create a new file beside " + quoted(b"locked/camp.chl") +
+             b": %s (error %d)\n"
              % (denied, denied_number)),
         ]
         for what, args, status, err in cases:
@@ -499,18 +517,20 @@ class QuibchlTest(FolderCase):
         folder = reason("Is a directory", "Access denied").encode()
         cases = [
             (["show", "folder.chl"], 103,
-             b"quibchl: cannot open 'folder.chl' for reading: %s (error 103)\n" % folder),
+             b"quibchl: cannot open " + quoted(b"folder.chl") +
+             b" for reading: %s (error 103)\n" % folder),
         ]
         # A FIFO and a device are named for what they are, whatever command reads them.
         device = "NUL" if WINDOWS else "/dev/null"
         cases += [
-            (["show", device], 1, b"quibchl: '%s' is not a regular file\n" % device.encode()),
+            (["show", device], 1, b"quibchl: " + quoted(device.encode()) +
+              b" is not a regular file\n"),
             (["extract", device, "out.chl"], 1,
-             b"quibchl: '%s' is not a regular file\n" % device.encode()),
+             b"quibchl: " + quoted(device.encode()) + b" is not a regular file\n"),
         ]
         if not WINDOWS:  # a Windows program sees no FIFO
             os.mkfifo(self.path("fifo.chl"))
-            fifo = b"quibchl: 'fifo.chl' is not a regular file\n"
+            fifo = b"quibchl: " + quoted(b"fifo.chl") + b" is not a regular file\n"
             cases += [
                 (["show", "fifo.chl"], 1, fifo),
                 (["check", "fifo.chl"], 1, fifo),
@@ -587,7 +607,7 @@ class QuibchlTest(FolderCase):
             (["extract", "qbst.exe", "OUT"], 0, b""),
             (["report", "camp.chl", "OUT"], 0, b""),
             (["diff", "camp.chl", "camp.chl"], 0, b""),
-            (["show", "missing.chl"], 1, b"quibchl: 'missing.chl' not found\n"),
+            (["show", "missing.chl"], 1, b"quibchl: " + quoted(b"missing.chl") + b" not found\n"),
         ]
         for what, redirect, stdout in outputs:
             for args, status, err in cases:
@@ -635,8 +655,8 @@ class QuibchlTest(FolderCase):
                                             stdout=stdout, stderr=subprocess.PIPE,
                                             stdin=subprocess.DEVNULL, timeout=60)
                 self.assertEqual((result.returncode, result.stderr),
-                                 (1, b"quibchl: standard output is the same file as the input "
-                                     b"'%s'; nothing was written\n" % output.encode()))
+                                 (1, b"quibchl: standard output is the same file as the input " +
+                                     quoted(output.encode()) + b"; nothing was written\n"))
                 self.assertEqual({name: self.get(name) for name in self.listdir()}, files)
         # Into another file, the page goes out whole.
         with open(self.path("page.html"), "ab") as stdout:
@@ -728,7 +748,7 @@ class QuibchlTest(FolderCase):
                                     stdout=full, stderr=subprocess.PIPE,
                                     stdin=subprocess.DEVNULL, timeout=60)
         self.assertEqual((result.returncode, result.stderr),
-                         (1, b"quibchl: 'absent.chl' not found\n"))
+                         (1, b"quibchl: " + quoted(b"absent.chl") + b" not found\n"))
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import time
 
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import CHL_SIZE, EXE_SIZE, patched
-from quibtest.system import RUNNER, WINDOWS, posix_only, reason
+from quibtest.system import RUNNER, WINDOWS, posix_only, quoted, reason
 from quibtest import suite
 
 QUIBPATCH = None
@@ -61,26 +61,32 @@ class QuibpatchTest(FolderCase):
             # One argument is one word, blanks inside and all.
             ("a name with a blank, not there", ["camp.chl x"], CHL_SIZE, EXE_SIZE,
              b"file camp.chl x not found\r\n",
-             "'camp.chl x': no such file; a challenge file (15105 bytes, as quibtask saves it) "
+             quoted("camp.chl x") + ": no such file; a challenge file (15105 bytes, as quibtask "
+             "saves it) "
              "was expected"),
             ("an empty argument", [""], CHL_SIZE, EXE_SIZE, USAGE, none),
             ("missing challenge file", ["Other.CHL"], CHL_SIZE, EXE_SIZE,
              b"file Other.CHL not found\r\n",
-             "'Other.CHL': no such file; a challenge file (15105 bytes, as quibtask saves it) "
+             quoted("Other.CHL") + ": no such file; a challenge file (15105 bytes, as quibtask "
+             "saves it) "
              "was expected"),
             ("challenge file of 15104 bytes", ["camp.chl"], CHL_SIZE - 1, EXE_SIZE,
-             b"Invalid .chl file\r\n", "'camp.chl' holds 15104 bytes; a challenge file holds 15105"),
+             b"Invalid .chl file\r\n", quoted("camp.chl") +
+             " holds 15104 bytes; a challenge file holds 15105"),
             ("challenge file of 15106 bytes", ["camp.chl"], CHL_SIZE + 1, EXE_SIZE,
-             b"Invalid .chl file\r\n", "'camp.chl' holds 15106 bytes; a challenge file holds 15105"),
+             b"Invalid .chl file\r\n", quoted("camp.chl") +
+             " holds 15106 bytes; a challenge file holds 15105"),
             ("empty challenge file", ["camp.chl"], 0, EXE_SIZE, b"Invalid .chl file\r\n",
-             "'camp.chl' holds 0 bytes; a challenge file holds 15105"),
+             quoted("camp.chl") + " holds 0 bytes; a challenge file holds 15105"),
             ("no qbst.exe", ["camp.chl"], CHL_SIZE, None, b"qbst.exe not found\r\n",
              "no qbst.exe in the current folder; quibpatch runs in the game's folder"),
             ("qbst.exe of 491804 bytes", ["camp.chl"], CHL_SIZE, EXE_SIZE - 1,
-             b"Invalid qbst.exe\r\n", "'qbst.exe' holds 491804 bytes; the game's qbst.exe holds "
+             b"Invalid qbst.exe\r\n", quoted("qbst.exe") +
+             " holds 491804 bytes; the game's qbst.exe holds "
              "491805"),
             ("qbst.exe of 491806 bytes", ["camp.chl"], CHL_SIZE, EXE_SIZE + 1,
-             b"Invalid qbst.exe\r\n", "'qbst.exe' holds 491806 bytes; the game's qbst.exe holds "
+             b"Invalid qbst.exe\r\n", quoted("qbst.exe") +
+             " holds 491806 bytes; the game's qbst.exe holds "
              "491805"),
         ]
         for what, args, chl_size, exe_size, line, why in cases:
@@ -141,7 +147,8 @@ class QuibpatchTest(FolderCase):
         # Windows itself opens qbst.exe as QBST.EXE: there is nothing to say.
         self.assertEqual(self.run_patch("camp.chl"),
                          (0, BANNER + CLOSING,
-                          reason(note("no qbst.exe in the current folder; using 'QBST.EXE'"), b"")))
+                          reason(note("no qbst.exe in the current folder; using " +
+                                      quoted("QBST.EXE")), b"")))
         self.assert_file("QBST.EXE", patched(exe, chl))
         if WINDOWS:
             return  # names that differ only in case cannot stand side by side there
@@ -149,7 +156,8 @@ class QuibpatchTest(FolderCase):
         self.assertEqual(self.run_patch("camp.chl"),
                          (1, b"qbst.exe not found\r\n",
                           note("no qbst.exe in the current folder, and 2 names match it without "
-                               "regard to case: 'QBST.EXE', 'Qbst.exe'; rename the one to use to "
+                               "regard to case: " + quoted("QBST.EXE") + ", " +
+                               quoted("Qbst.exe") + "; rename the one to use to "
                                "qbst.exe")))
         self.assertEqual(self.get("Qbst.exe"), exe)
         # qbst.exe itself wins over any other spelling.
@@ -163,7 +171,8 @@ class QuibpatchTest(FolderCase):
         status, out, err = self.run_patch("nodir/camp.chl")
         self.assertEqual((status, out), (103, b""))
         missing = reason("No such file or directory", "Path not found")
-        self.assertEqual(err, b"quibpatch: cannot open 'nodir/camp.chl' for reading:"
+        self.assertEqual(err, b"quibpatch: cannot open " + quoted(b"nodir/camp.chl") +
+                              b" for reading:"
                               b" %s (error 103)\n" % missing.encode())
 
     @posix_only("sealed in-memory files")
@@ -183,7 +192,8 @@ class QuibpatchTest(FolderCase):
         result = subprocess.run([QUIBPATCH, "camp.chl"], cwd=self.dir, capture_output=True,
                                 stdin=subprocess.DEVNULL, pass_fds=(fd,), timeout=self.timeout)
         self.assertEqual((result.returncode, result.stdout), (1, BANNER))
-        self.assertTrue(result.stderr.startswith(b"quibpatch: cannot write 'qbst.exe' at offset "
+        self.assertTrue(result.stderr.startswith(b"quibpatch: cannot write " +
+                                                 quoted(b"qbst.exe") + b" at offset "
                                                  b"411861: Operation not permitted (error 1)"),
                         result.stderr)
 
@@ -191,7 +201,8 @@ class QuibpatchTest(FolderCase):
         chl = random_bytes(CHL_SIZE, 8)
         exe = random_bytes(EXE_SIZE, 9)
         denied = reason("Permission denied", "Access denied")
-        refused = (103, b"", b"quibpatch: cannot open 'qbst.exe' for reading and writing: "
+        refused = (103, b"", b"quibpatch: cannot open " + quoted(b"qbst.exe") +
+                        b" for reading and writing: "
                              b"%s (error 103)\n" % denied.encode())
         # As this user (root too, who the system would let write) and, as root, as nobody.
         prefixes = [("as this user", ())]
@@ -337,14 +348,18 @@ class QuibpatchTest(FolderCase):
         # (Texts) and 483164 (the mission blocks); the undo record holds 30226 bytes.
         cases = [
             # blocks, the line on standard error
-            (900, ["cannot write 'qbst.exe' at offset 483164: File too large (error 27); its "
+            (900, ["cannot write " + quoted("qbst.exe") +
+                   " at offset 483164: File too large (error 27); its "
                    "old contents were put back"]),
-            (950, ["cannot write 'qbst.exe' at offset 483164: File too large (error 27); its "
+            (950, ["cannot write " + quoted("qbst.exe") +
+                   " at offset 483164: File too large (error 27); its "
                    "old contents were put back"]),
-            (20, ["cannot write the undo record 'qbst.exe.undo': File too large (error 27); "
+            (20, ["cannot write the undo record " + quoted("qbst.exe.undo") +
+                  ": File too large (error 27); "
                   "installing in place without it: a failed write is still undone, but a kill "
                   "or a power cut now could leave a mix",
-                  "cannot write 'qbst.exe' at offset 411861: File too large (error 27)"]),
+                  "cannot write " + quoted("qbst.exe") +
+                  " at offset 411861: File too large (error 27)"]),
         ]
         for blocks, lines in cases:
             with self.subTest(blocks=blocks):
@@ -426,7 +441,8 @@ class QuibpatchTest(FolderCase):
                         for name in campaigns]
             for child in children:
                 self.assertEqual(child.stderr.readline(),
-                                 note("another program holds the lock on 'qbst.exe' (an "
+                                 note("another program holds the lock on " + quoted("qbst.exe") +
+                                      " (an "
                                       "install into it, or a program stuck in one); waiting "
                                       "for it to finish"))
             self.assertEqual(self.get("qbst.exe"), exe)

@@ -2,10 +2,11 @@
 """The texts of the Windows zip (make dist), for a person who has only the zip: README.txt
 names every command that `quibchl --help` lists and tells the Windows facts (the backup that
 quibchl install keeps and restore puts back, Ctrl+C keeping the edits, 80x24, double quotes,
-closing the game, the exit statuses of Windows), with none of the sentences it once had
-wrong; each manual page is an HTML file with its title, the sections of its source and links
-to the other pages in the zip; campaign-json.txt is docs/campaign-json.md as plain text with
-Windows names; LICENSE.txt is the licence.
+names in the programs' lines as Command Prompt takes them, closing the game, the exit
+statuses of Windows), with none of the sentences it once had wrong; each manual page is an
+HTML file with its title, the sections of its source and links to the other pages in the zip;
+campaign-json.txt is docs/campaign-json.md as plain text with Windows names; LICENSE.txt is
+the licence.
 
 Usage: zip_docs_test.py ZIP QUIBCHL  (run from the source folder, by tests/package_lint.sh)
 """
@@ -62,6 +63,7 @@ class ReadmeTest(unittest.TestCase):
             "0xC000013A", "-1073741510",            # Ctrl+C's status, as cmd shows it
             "at least 80 columns and 24 rows",
             "double quotes around a name with spaces",
+            "names a file: as Command Prompt takes it",  # the programs' lines, not '...'
             "Close the game",
             "sharing violation",
             "Sharing violation (error 103)\" (exit status 103)",  # the game held open
@@ -87,10 +89,23 @@ class ReadmeTest(unittest.TestCase):
             "3 path not found",                    # a missing folder gives 103
             "2 file not found",                    # a missing file is the refusal 1
             "the menu may show the name in single quotes",
+            "names the copy between single quotes",
         ]
         for sentence in wrong:
             with self.subTest(sentence):
                 self.assertFalse(sentence.lower() in self.text.lower(), sentence)
+
+
+    def test_shows_every_line_of_the_programs_with_names_as_command_prompt_takes_them(self):
+        # A Windows line names a file bare or in double quotes, never 'camp.chl' as on Linux:
+        # no name of a file between single quotes anywhere in README.txt.
+        text = zip_text("README.txt")
+        for line in ["the unsaved edits are in camp.chl.save",
+                     '"cannot open qbst.exe for reading and writing: Sharing']:
+            self.assertTrue(line in text, line)
+        single = re.findall(r"(?<![A-Za-z])'[^'\n]*\.(?:chl|exe|save|json|original|undo|html|txt)"
+                            r"(?:\.[0-9]+)?'", text, re.I)
+        self.assertEqual(single, [])
 
 
 class TagChecker(html.parser.HTMLParser):

@@ -36,7 +36,7 @@ TEST_F(CampaignIoTest, ReplacesAnExistingFileOnlyWhenAsked) {
   const ByteVector data(kChallengeSetSize, 'n');
   const Status refused = WriteWholeFile(fs, "camp.chl", data, false);
   EXPECT_EQ(ExitStatus(refused), 1);
-  EXPECT_EQ(refused.message, "'camp.chl' exists; give --force to replace it");
+  EXPECT_EQ(refused.message, Quoted("camp.chl") + " exists; give --force to replace it");
   EXPECT_EQ(fs.Contents("camp.chl"), ByteVector(kChallengeSetSize, 'c'));
 
   fs.AddFile("private.chl", ByteVector(3, 'p'), 0600);
@@ -48,7 +48,8 @@ TEST_F(CampaignIoTest, ReplacesAnExistingFileOnlyWhenAsked) {
   const Status locked = WriteWholeFile(fs, "locked.chl", data, true);
   EXPECT_EQ(ExitStatus(locked), EACCES);
   EXPECT_EQ(locked.message,
-            OnThisSystem("cannot open 'locked.chl' for writing: Permission denied (error 13)"));
+            OnThisSystem("cannot open " + Quoted("locked.chl") +
+                         " for writing: Permission denied (error 13)"));
   EXPECT_EQ(fs.Contents("locked.chl"), ByteVector(3, 'l'));
 }
 

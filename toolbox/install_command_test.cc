@@ -17,6 +17,7 @@
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_standard_input.h"
+#include "testing/system_errors.h"
 #include "toolbox/toolbox.h"
 
 namespace quib {
@@ -77,9 +78,9 @@ class InstallCommandTest : public ::testing::Test {
 TEST_F(InstallCommandTest, InstallKeepsTheBackupOnceAndRestorePutsTheGameBack) {
   ASSERT_EQ(Run({"install", "camp.chl"}), 0) << err_;
   EXPECT_EQ(out_,
-            "kept the game as it was in 'qbst.exe.original'\n"
-            "installed 'camp.chl' into 'qbst.exe': missions 2,5,9 and the congratulations "
-            "screen changed\n");
+            "kept the game as it was in " + Quoted("qbst.exe.original") + "\n"
+            "installed " + Quoted("camp.chl") + " into " + Quoted("qbst.exe") +
+            ": missions 2,5,9 and the congratulations screen changed\n");
   EXPECT_EQ(err_, "");
   EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
   EXPECT_EQ(fs_.Contents("qbst.exe.original"), game_);
@@ -88,7 +89,8 @@ TEST_F(InstallCommandTest, InstallKeepsTheBackupOnceAndRestorePutsTheGameBack) {
   // Already there: nothing written.
   fs_.log.clear();
   ASSERT_EQ(Run({"install", "camp.chl", "qbst.exe"}), 0);
-  EXPECT_EQ(out_, "'qbst.exe' already holds 'camp.chl'; nothing written\n");
+  EXPECT_EQ(out_, Quoted("qbst.exe") + " already holds " + Quoted("camp.chl") +
+                         "; nothing written\n");
   EXPECT_EQ(Writes(), std::vector<std::string>{});
 
   // Another campaign: the backup stays the game as it was before any install.
@@ -97,31 +99,33 @@ TEST_F(InstallCommandTest, InstallKeepsTheBackupOnceAndRestorePutsTheGameBack) {
   for (int m = 1; m <= 3; ++m) SetSlot(other, m, 30, 1);
   fs_.AddFile("other.chl", BytesOf(other));
   ASSERT_EQ(Run({"install", "other.chl"}), 0) << err_;
-  EXPECT_EQ(out_, "installed 'other.chl' into 'qbst.exe': missions 1-3,5,9 and the "
-                  "congratulations screen changed\n");
+  EXPECT_EQ(out_, "installed " + Quoted("other.chl") + " into " + Quoted("qbst.exe") +
+                  ": missions 1-3,5,9 and the congratulations screen changed\n");
   EXPECT_EQ(fs_.Contents("qbst.exe.original"), game_);
 
   ASSERT_EQ(Run({"restore", "--dry-run"}), 0);
   EXPECT_EQ(out_,
-            "would restore 'qbst.exe' from 'qbst.exe.original':\n"
+            "would restore " + Quoted("qbst.exe") + " from " + Quoted("qbst.exe.original") + ":\n"
             "  texts: none\n  team: none\n  options: missions 1-3\n"
             "  congratulations screen: unchanged\nnothing written (--dry-run)\n");
   ASSERT_EQ(Run({"restore"}), 0) << err_;
-  EXPECT_EQ(out_, "restored 'qbst.exe' from 'qbst.exe.original': missions 1-3 changed back\n");
+  EXPECT_EQ(out_, "restored " + Quoted("qbst.exe") + " from " + Quoted("qbst.exe.original") +
+                  ": missions 1-3 changed back\n");
   EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
   EXPECT_EQ(fs_.Contents("qbst.exe.original"), game_);
   ASSERT_EQ(Run({"restore", "qbst.exe"}), 0);
-  EXPECT_EQ(out_, "'qbst.exe' already holds what 'qbst.exe.original' holds; nothing written\n");
+  EXPECT_EQ(out_, Quoted("qbst.exe") + " already holds what " + Quoted("qbst.exe.original") +
+                         " holds; nothing written\n");
 }
 
 TEST_F(InstallCommandTest, ADryRunSaysWhatWouldChangeAndWritesNothing) {
   fs_.log.clear();
   ASSERT_EQ(Run({"install", "--dry-run", "camp.chl"}), 0) << err_;
   EXPECT_EQ(out_,
-            "would install 'camp.chl' into 'qbst.exe':\n"
+            "would install " + Quoted("camp.chl") + " into " + Quoted("qbst.exe") + ":\n"
             "  texts: mission 2\n  team: mission 5\n  options: missions 5,9\n"
             "  congratulations screen: changes\n"
-            "would keep the game as it is now in 'qbst.exe.original'\n"
+            "would keep the game as it is now in " + Quoted("qbst.exe.original") + "\n"
             "nothing written (--dry-run)\n");
   EXPECT_EQ(Writes(), std::vector<std::string>{});
   EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
@@ -135,7 +139,8 @@ TEST_F(InstallCommandTest, TheGameIsRecognisedByItsTerminators) {
   odd[InstalledOffset(CongratsLineOffset(10) + 32)] = 'c';
   fs_.AddFile("qbst.exe", odd);
   EXPECT_EQ(Run({"install", "camp.chl"}), 1);
-  EXPECT_EQ(err_, "quibchl: 'qbst.exe' does not look like the game: 3 of the 285 places where a "
+  EXPECT_EQ(err_, "quibchl: " + Quoted("qbst.exe") + " does not look like the game: 3 of the 285 "
+                  "places where a "
                   "campaign keeps a NUL hold something else; nothing written (--force installs "
                   "anyway)\n");
   EXPECT_EQ(fs_.Contents("qbst.exe"), odd);
@@ -150,7 +155,7 @@ TEST_F(InstallCommandTest, TheDefaultGameIsFoundWithoutRegardToCase) {
   ASSERT_EQ(Run({"install", "camp.chl"}), 0) << err_;
   EXPECT_EQ(fs_.Contents("QBST.EXE"), InstalledBytes(game_, campaign_));
   EXPECT_EQ(fs_.Contents("QBST.EXE.original"), game_);
-  EXPECT_NE(out_.find("into 'QBST.EXE'"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("into " + Quoted("QBST.EXE")), std::string::npos) << out_;
   fs_.AddFile("Qbst.Exe", game_);
   EXPECT_EQ(Run({"restore"}), 1);
   EXPECT_EQ(err_, "quibchl: no qbst.exe in the current folder, and 2 names match it without "
@@ -163,8 +168,8 @@ TEST_F(InstallCommandTest, ALongerCampaignFileInstallsItsFirst15105Bytes) {
   longer.resize(campaign_.size() + 95, 'z');
   fs_.AddFile("long.chl", longer);
   ASSERT_EQ(Run({"install", "long.chl"}), 0) << err_;
-  EXPECT_EQ(err_, "quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are "
-                  "ignored, as quibtask ignores them\n");
+  EXPECT_EQ(err_, "quibchl: " + Quoted("long.chl") + " holds 15200 bytes: the 95 past its first "
+                  "15105 are ignored, as quibtask ignores them\n");
   EXPECT_EQ(fs_.Contents("qbst.exe"), InstalledBytes(game_, campaign_));
   EXPECT_EQ(fs_.Contents("long.chl"), longer);
 }
@@ -190,18 +195,19 @@ TEST_F(InstallCommandTest, ADashIsStandardInputForTheCampaignAndNeverTheGame) {
       {{"install", "--dry-run", "camp.chl", "-"}, 1, "", never_the_game, 0},
       {{"restore", "-"}, 1, "", never_the_game, 0},
       {{"install", "--dry-run", "-"}, 0,
-       "would install standard input into 'qbst.exe':\n"
+       "would install standard input into " + Quoted("qbst.exe") + ":\n"
        "  texts: mission 2\n  team: mission 5\n  options: missions 5,9\n"
        "  congratulations screen: changes\n"
-       "would keep the game as it is now in 'qbst.exe.original'\n"
+       "would keep the game as it is now in " + Quoted("qbst.exe.original") + "\n"
        "nothing written (--dry-run)\n",
        "", 1},
       {{"install", "-", "qbst.exe"}, 0,
-       "kept the game as it was in 'qbst.exe.original'\n"
-       "installed standard input into 'qbst.exe': missions 2,5,9 and the congratulations "
-       "screen changed\n",
+       "kept the game as it was in " + Quoted("qbst.exe.original") + "\n"
+       "installed standard input into " + Quoted("qbst.exe") +
+       ": missions 2,5,9 and the congratulations screen changed\n",
        "", 1},
-      {{"install", "-"}, 0, "'qbst.exe' already holds standard input; nothing written\n", "", 1},
+      {{"install", "-"}, 0, Quoted("qbst.exe") + " already holds standard input; nothing "
+       "written\n", "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args.back());
@@ -239,18 +245,19 @@ TEST_F(InstallCommandTest, BadInputLeavesEveryFileAsItWas) {
     std::string line;
   } cases[] = {
       {"a campaign of the wrong size", {"install", "short.chl"}, "", "game",
-       "'short.chl' is not a challenge file: it holds 10 bytes, not 15105"},
+       Quoted("short.chl") + " is not a challenge file: it holds 10 bytes, not 15105"},
       {"a game of the wrong size", {"install", "camp.chl"}, "", "short",
-       "'qbst.exe' is not the game executable: it holds 100 bytes, not 491805"},
-      {"a missing campaign", {"install", "nope.chl"}, "", "game", "'nope.chl' not found"},
+       Quoted("qbst.exe") + " is not the game executable: it holds 100 bytes, not 491805"},
+      {"a missing campaign", {"install", "nope.chl"}, "", "game", Quoted("nope.chl") +
+       " not found"},
       {"no backup", {"restore"}, "", "game",
-       "no backup of 'qbst.exe': 'qbst.exe.original' is missing (quibchl install keeps one "
-       "before its first change)"},
+       "no backup of " + Quoted("qbst.exe") + ": " + Quoted("qbst.exe.original") +
+       " is missing (quibchl install keeps one before its first change)"},
       {"a backup of the wrong size", {"restore"}, "short", "game",
-       "'qbst.exe.original' is no backup of the game: it holds 100 bytes, not 491805"},
+       Quoted("qbst.exe.original") + " is no backup of the game: it holds 100 bytes, not 491805"},
       {"a backup of another game", {"restore"}, "other", "game",
-       "'qbst.exe.original' is no backup of 'qbst.exe': they differ in 1 byte outside the "
-       "campaign; nothing written"},
+       Quoted("qbst.exe.original") + " is no backup of " + Quoted("qbst.exe") +
+       ": they differ in 1 byte outside the campaign; nothing written"},
       {"too many files", {"install", "camp.chl", "qbst.exe", "x"}, "", "game",
        "usage: quibchl install [--force] [--dry-run] CAMPAIGN [GAME.EXE]"},
   };
@@ -285,7 +292,8 @@ TEST_F(InstallCommandTest, AGameThatChangesBetweenTheCheckAndTheWriteIsLeftAlone
     return 0;
   };
   EXPECT_EQ(Run({"install", "camp.chl"}), 1);
-  EXPECT_EQ(err_, "quibchl: 'qbst.exe' changed while it was being checked; nothing written\n");
+  EXPECT_EQ(err_, "quibchl: " + Quoted("qbst.exe") + " changed while it was being checked; nothing "
+                  "written\n");
   EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
   EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
 }
@@ -300,9 +308,12 @@ TEST_F(InstallCommandTest, AnInterruptedInstallIsFinishedFirstAndSaidSo) {
   ASSERT_TRUE(fs_.Exists("qbst.exe.undo"));
   fs_.fault = nullptr;
   ASSERT_EQ(Run({"restore"}), 0) << err_;
-  EXPECT_EQ(err_, "quibchl: an install into 'qbst.exe' was interrupted part way: put back the "
-                  "campaign it held before, from its undo record 'qbst.exe.undo'\n");
-  EXPECT_EQ(out_, "'qbst.exe' already holds what 'qbst.exe.original' holds; nothing written\n");
+  EXPECT_EQ(err_, "quibchl: an install into " + Quoted("qbst.exe") +
+                  " was interrupted part way: put back the "
+                  "campaign it held before, from its undo record " + Quoted("qbst.exe.undo") +
+                  "\n");
+  EXPECT_EQ(out_, Quoted("qbst.exe") + " already holds what " + Quoted("qbst.exe.original") +
+                         " holds; nothing written\n");
   EXPECT_FALSE(fs_.Exists("qbst.exe.undo"));
   EXPECT_EQ(fs_.Contents("qbst.exe"), game_);
 }
@@ -318,7 +329,8 @@ TEST_F(InstallCommandTest, ABackupThatIsTheGameItselfIsRefused) {
     fs_.log.clear();
     EXPECT_EQ(Run(args), 1);
     EXPECT_EQ(out_, "");
-    EXPECT_EQ(err_, "quibchl: 'qbst.exe.original' is the same file as 'qbst.exe' (a hard link "
+    EXPECT_EQ(err_, "quibchl: " + Quoted("qbst.exe.original") + " is the same file as " +
+                    Quoted("qbst.exe") + " (a hard link "
                     "or a symbolic link to it), not a backup of it; nothing written; put a copy "
                     "of the game as it was there, or remove it\n");
     EXPECT_EQ(Writes(), std::vector<std::string>{});
@@ -350,7 +362,8 @@ TEST_F(InstallCommandTest, ABackupNameTakenByNoCopyOfAGameIsRefused) {
       fs_.log.clear();
       EXPECT_EQ(Run(args), 1);
       EXPECT_EQ(out_, "");
-      EXPECT_EQ(err_, "quibchl: 'qbst.exe.original' is there but holds no copy of a game (491805 "
+      EXPECT_EQ(err_, "quibchl: " + Quoted("qbst.exe.original") +
+                      " is there but holds no copy of a game (491805 "
                       "bytes in a file), so no backup would be kept; nothing written; remove it, "
                       "or put a copy of the game as it was there\n");
       EXPECT_EQ(Writes(), std::vector<std::string>{});
@@ -369,9 +382,10 @@ TEST_F(InstallCommandTest, ExtractAndCheckTellOfAPendingRecord) {
   (void)Run({"install", "camp.chl"});
   ASSERT_TRUE(fs_.Exists("qbst.exe.undo"));
   const std::string pending =
-      "an install into 'qbst.exe' was interrupted part way: it holds a mix of two campaigns; "
-      "the next install or restore puts back the one it held before, from its undo record "
-      "'qbst.exe.undo'";
+      "an install into " + Quoted("qbst.exe") + " was interrupted part way: it holds a mix of two "
+      "campaigns; "
+      "the next install or restore puts back the one it held before, from its undo record " +
+      Quoted("qbst.exe.undo");
   EXPECT_EQ(Run({"extract", "qbst.exe", "out.chl"}), 1);
   EXPECT_EQ(err_, "quibchl: " + pending + "; nothing written (--as-is extracts the campaign it "
                   "holds as it stands)\n");
@@ -379,7 +393,7 @@ TEST_F(InstallCommandTest, ExtractAndCheckTellOfAPendingRecord) {
   EXPECT_EQ(Run({"extract", "--as-is", "qbst.exe", "out.chl"}), 0);
   EXPECT_EQ(err_, "quibchl: " + pending + "\n");
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 2);
-  EXPECT_NE(out_.find("'qbst.exe': " + pending + "\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find(Quoted("qbst.exe") + ": " + pending + "\n"), std::string::npos) << out_;
   // A dry run says the same of it, and writes nothing.
   fs_.fault = nullptr;
   fs_.log.clear();

@@ -12,10 +12,20 @@
 #include "challenge/default_set.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_standard_input.h"
+#include "testing/system_errors.h"
 #include "toolbox/toolbox.h"
 
 namespace quib {
 namespace {
+
+// A file's name as the page shows a line's name (Quoted): its quotes as character references.
+std::string PageQuoted(std::string_view name) {
+  std::string page;
+  for (const char c : Quoted(name)) {
+    page += c == '\'' ? std::string("&#39;") : c == '"' ? std::string("&quot;") : std::string(1, c);
+  }
+  return page;
+}
 
 using ByteVector = std::vector<std::uint8_t>;
 
@@ -32,14 +42,14 @@ void PutText(Bytes field, std::string_view text) {
 }
 
 std::string Page(const ChallengeSet& set, const ChallengeSet* old = nullptr,
-                 std::string name = "'camp.chl'") {
+                 std::string name = Quoted("camp.chl")) {
   ReportRequest request;
   request.name = std::move(name);
   request.set = &set;
   request.check = {"no problems"};
   if (old) {
     request.old = old;
-    request.old_name = "'old.chl'";
+    request.old_name = Quoted("old.chl");
   }
   return CampaignReport(request);
 }
@@ -299,7 +309,7 @@ TEST_F(ReportCommandTest, WritesToStandardOutputOrAFileReplacedOnlyWithForce) {
 
   fs.AddFile("mine.html", ByteVector{'k', 'e', 'e', 'p'});
   EXPECT_EQ(Run({"report", "camp.chl", "mine.html"}), 1);
-  EXPECT_EQ(err, "quibchl: 'mine.html' exists; give --force to replace it\n");
+  EXPECT_EQ(err, "quibchl: " + Quoted("mine.html") + " exists; give --force to replace it\n");
   EXPECT_EQ(FileText("mine.html"), "keep");
   EXPECT_EQ(Run({"report", "--force", "camp.chl", "mine.html"}), 0);
   EXPECT_EQ(FileText("mine.html"), page);
@@ -319,7 +329,7 @@ TEST_F(ReportCommandTest, TheHeadCarriesChecksResultAndAgainstReadsTheOldCampaig
   EXPECT_NE(out.find("<p class=\"check-result\">quibchl check: 1 problem</p>"), std::string::npos);
   EXPECT_NE(out.find("<li>mission 3: Points................1 : 20000 is outside 500..10000</li>"),
             std::string::npos);
-  EXPECT_NE(out.find("Changes from &#39;old.chl&#39;"), std::string::npos);
+  EXPECT_NE(out.find("Changes from " + PageQuoted("old.chl")), std::string::npos);
   EXPECT_NE(out.find("<td class=\"n points changed\">20000"), std::string::npos);
   EXPECT_EQ(Run({"report", "--against=old.chl", "old.chl"}), 0);
   EXPECT_NE(out.find("quibchl check: no problems"), std::string::npos);
@@ -331,23 +341,24 @@ TEST_F(ReportCommandTest, TheHeadCarriesChecksResultAndAgainstReadsTheOldCampaig
   fs.AddFile("long.chl", longer);
   EXPECT_EQ(Run({"report", "long.chl"}), 0);
   EXPECT_NE(err.find("quibchl: "), std::string::npos);
-  EXPECT_NE(out.find("<li>&#39;long.chl&#39; holds 15115 bytes: quibtask reads its first 15105, "
-                     "quibpatch refuses it</li>"),
+  EXPECT_NE(out.find("<li>" + PageQuoted("long.chl") +
+                     " holds 15115 bytes: quibtask reads its first 15105, quibpatch refuses "
+                     "it</li>"),
             std::string::npos);
 }
 
 TEST(ReportHeadTest, ListsTheFirstHundredProblemsThenCountsTheRest) {
   const ChallengeSet set = DefaultSet();
   ReportRequest request;
-  request.name = "'camp.chl'";
+  request.name = Quoted("camp.chl");
   request.set = &set;
   for (int i = 1; i <= 102; ++i) request.check.push_back("problem " + std::to_string(i));
   request.check.push_back("102 problems");
   std::string page = CampaignReport(request);
   EXPECT_NE(page.find("<li>problem 100</li>"), std::string::npos);
   EXPECT_EQ(page.find("<li>problem 101</li>"), std::string::npos);
-  EXPECT_NE(page.find("<li class=\"more\">and 2 more: quibchl check &#39;camp.chl&#39; lists "
-                      "them all</li>"),
+  EXPECT_NE(page.find("<li class=\"more\">and 2 more: quibchl check " + PageQuoted("camp.chl") +
+                      " lists them all</li>"),
             std::string::npos);
 
   // At exactly a hundred, every one is listed and nothing is counted.
@@ -371,10 +382,12 @@ TEST_F(ReportCommandTest, ErrorsAreTheOtherCommandsLines) {
       {{"report", "a", "b", "c"}, 1,
        "quibchl: usage: quibchl report [--force] [--against OLD.chl] CAMPAIGN.chl [REPORT.html]\n"
        "quibchl: Try 'quibchl report --help'.\n"},
-      {{"report", "gone.chl"}, 1, "quibchl: 'gone.chl' not found\n"},
+      {{"report", "gone.chl"}, 1, "quibchl: " + Quoted("gone.chl") + " not found\n"},
       {{"report", "short.chl"}, 1,
-       "quibchl: 'short.chl' is not a challenge file: it holds 100 bytes, not 15105\n"},
-      {{"report", "--against", "gone.chl", "camp.chl"}, 1, "quibchl: 'gone.chl' not found\n"},
+       "quibchl: " + Quoted("short.chl") + " is not a challenge file: it holds 100 bytes, not "
+       "15105\n"},
+      {{"report", "--against", "gone.chl", "camp.chl"}, 1, "quibchl: " + Quoted("gone.chl") +
+       " not found\n"},
       {{"report", "camp.chl", "--against"}, 1,
        "quibchl: --against needs a file\n"
        "quibchl: usage: quibchl report [--force] [--against OLD.chl] CAMPAIGN.chl [REPORT.html]\n"
@@ -401,7 +414,7 @@ TEST_F(ReportCommandTest, ErrorsAreTheOtherCommandsLines) {
   // A failing write is a file error, nothing left at the name.
   fs.fault = Inject({FileOp::kWrite, 28, [](const std::string&) { return true; }, 1, 1000});
   EXPECT_NE(Run({"report", "camp.chl", "out.html"}), 0);
-  EXPECT_NE(err.find("'out.html'"), std::string::npos);
+  EXPECT_NE(err.find(Quoted("out.html")), std::string::npos);
   EXPECT_FALSE(fs.Exists("out.html"));
 }
 

@@ -81,9 +81,9 @@ TEST_F(ToolboxTest, UsageErrorsExitOneWithALineOnStandardError) {
        "quibchl: unknown option '--force'\nquibchl: usage: quibchl show [--mission N] FILE\n"
        "quibchl: Try 'quibchl show --help'.\n"},
       {{"show", "--mission", "26", "camp.chl"},
-       "quibchl: --mission takes a mission number from 1 to 25, not '26'\n"},
+       "quibchl: --mission takes a mission number from 1 to 25, not " + Quoted("26") + "\n"},
       {{"show", "--mission=0", "camp.chl"},
-       "quibchl: --mission takes a mission number from 1 to 25, not '0'\n"},
+       "quibchl: --mission takes a mission number from 1 to 25, not " + Quoted("0") + "\n"},
       {{"show", "camp.chl", "--mission"},
        "quibchl: --mission needs a number\nquibchl: usage: quibchl show [--mission N] FILE\n"
        "quibchl: Try 'quibchl show --help'.\n"},
@@ -141,7 +141,7 @@ TEST_F(ToolboxTest, NewWritesTheDefaultCampaignAndReplacesOnlyWithForce) {
 
   fs.AddFile("mine.chl", ByteVector(kChallengeSetSize, 'm'));
   EXPECT_EQ(Run({"new", "mine.chl"}), 1);
-  EXPECT_EQ(err, "quibchl: 'mine.chl' exists; give --force to replace it\n");
+  EXPECT_EQ(err, "quibchl: " + Quoted("mine.chl") + " exists; give --force to replace it\n");
   EXPECT_EQ(fs.Contents("mine.chl"), ByteVector(kChallengeSetSize, 'm'));
   EXPECT_EQ(Run({"new", "--force", "mine.chl"}), 0);
   EXPECT_EQ(fs.Contents("mine.chl"), BytesOf(DefaultSet()));
@@ -150,20 +150,21 @@ TEST_F(ToolboxTest, NewWritesTheDefaultCampaignAndReplacesOnlyWithForce) {
 TEST_F(ToolboxTest, FileErrorsExitWithTheirNumber) {
   fs.AddFile("short.chl", ByteVector(100, 0));
   EXPECT_EQ(Run({"show", "gone.chl"}), 1);
-  EXPECT_EQ(err, "quibchl: 'gone.chl' not found\n");
+  EXPECT_EQ(err, "quibchl: " + Quoted("gone.chl") + " not found\n");
   EXPECT_EQ(Run({"show", "nodir/camp.chl"}), 103);
-  EXPECT_EQ(err, "quibchl: cannot open 'nodir/camp.chl' for reading: No such file or "
-            "directory (error 103)\n");
+  EXPECT_EQ(err, "quibchl: cannot open " + Quoted("nodir/camp.chl") +
+                 " for reading: No such file or directory (error 103)\n");
   // Never 2, the status of what diff and check find.
   EXPECT_EQ(Run({"new", "nodir/camp.chl"}), 103);
-  EXPECT_EQ(err, "quibchl: cannot create a new file beside 'nodir/camp.chl': No such file or "
-            "directory (error 103)\n");
+  EXPECT_EQ(err, "quibchl: cannot create a new file beside " + Quoted("nodir/camp.chl") +
+                 ": No such file or directory (error 103)\n");
   EXPECT_EQ(Run({"export", "short.chl"}), 1);
-  EXPECT_EQ(err, "quibchl: 'short.chl' is not a challenge file: it holds 100 bytes, not 15105\n");
+  EXPECT_EQ(err, "quibchl: " + Quoted("short.chl") + " is not a challenge file: it holds 100 "
+                 "bytes, not 15105\n");
   fs.fault = [](FileOp op, const std::string&) { return op == FileOp::kWrite ? ENOSPC : 0; };
   EXPECT_EQ(Run({"new", "camp.chl"}), ENOSPC);
-  EXPECT_EQ(err, OnThisSystem("quibchl: cannot write the new copy of 'camp.chl': No space left on "
-                              "device (error 28)\n"));
+  EXPECT_EQ(err, OnThisSystem("quibchl: cannot write the new copy of " + Quoted("camp.chl") +
+                              ": No space left on device (error 28)\n"));
   EXPECT_FALSE(fs.Exists("camp.chl"));
 }
 
@@ -186,9 +187,11 @@ TEST_F(ToolboxTest, ImportWritesNothingWhenTheJsonIsBroken) {
   fs.AddFile("camp.json", ByteVector(json.begin(), json.end()));
   EXPECT_EQ(Run({"import", "camp.json", "new.chl"}), 1);
   EXPECT_EQ(err,
-            "quibchl: 'camp.json': mission 1: unknown key \"X\"\n"
-            "quibchl: 'camp.json': mission 1, Captain: expected a text, got number\n"
-            "quibchl: 'camp.json': mission 3, Password: 9 characters, longer than the field's 8\n");
+            "quibchl: " + Quoted("camp.json") + ": mission 1: unknown key \"X\"\n"
+            "quibchl: " + Quoted("camp.json") + ": mission 1, Captain: expected a text, got "
+            "number\n"
+            "quibchl: " + Quoted("camp.json") + ": mission 3, Password: 9 characters, longer than "
+            "the field's 8\n");
   EXPECT_FALSE(fs.Exists("new.chl"));
   EXPECT_EQ(fs.Paths(), (std::vector<std::string>{"camp.chl", "camp.json"}));
 }
@@ -218,7 +221,7 @@ TEST_F(ToolboxTest, ExtractRefusesAnExecutableThatDoesNotLookLikeTheGameUnlessAs
   fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 7));
   EXPECT_EQ(Run({"extract", "qbst.exe", "held.chl"}), 1);
   EXPECT_EQ(out, "");
-  const std::string refusal = "quibchl: 'qbst.exe' does not look like the game: ";
+  const std::string refusal = "quibchl: " + Quoted("qbst.exe") + " does not look like the game: ";
   EXPECT_EQ(err.substr(0, refusal.size()), refusal);
   EXPECT_NE(err.find(" of the 285 places where a campaign keeps a NUL hold something else; "
                      "nothing written (--as-is extracts the campaign it holds as it stands)\n"),
@@ -242,7 +245,8 @@ TEST_F(ToolboxTest, ExtractRefusesAnExecutableThatDoesNotLookLikeTheGameUnlessAs
   AddSet("camp.chl", one_off);
   Install("camp.chl");
   EXPECT_EQ(Run({"extract", "--force", "qbst.exe", "held.chl"}), 1);
-  EXPECT_EQ(err, "quibchl: 'qbst.exe' does not look like the game: 1 of the 285 places where a "
+  EXPECT_EQ(err, "quibchl: " + Quoted("qbst.exe") + " does not look like the game: 1 of the 285 "
+                 "places where a "
                  "campaign keeps a NUL hold something else; nothing written (--as-is extracts "
                  "the campaign it holds as it stands)\n");
   EXPECT_EQ(fs.Contents("held.chl"), BytesOf(DefaultSet()));
@@ -259,7 +263,7 @@ TEST_F(ToolboxTest, DiffExitsTwoWhenTheFilesDiffer) {
   EXPECT_EQ(out, "mission 9: Human Energy..........3 : 100 -> 750\n");
   EXPECT_EQ(err, "");
   EXPECT_EQ(Run({"diff", "a.chl", "gone.chl"}), 1);
-  EXPECT_EQ(err, "quibchl: 'gone.chl' not found\n");
+  EXPECT_EQ(err, "quibchl: " + Quoted("gone.chl") + " not found\n");
 }
 
 TEST_F(ToolboxTest, CheckReportsProblemsAndExitsTwo) {
@@ -279,12 +283,14 @@ TEST_F(ToolboxTest, CheckReportsProblemsAndExitsTwo) {
   fs.AddFile("long.chl", longer);
   EXPECT_EQ(Run({"check", "long.chl"}), 2);
   EXPECT_EQ(out,
-            "'long.chl' holds 15106 bytes: quibtask reads its first 15105, quibpatch refuses it\n"
+            Quoted("long.chl") + " holds 15106 bytes: quibtask reads its first 15105, quibpatch "
+            "refuses it\n"
             "1 problem\n");
   fs.AddFile("double.chl", ByteVector(30210, ' '));
   EXPECT_EQ(Run({"check", "double.chl"}), 1);
   EXPECT_EQ(err,
-            "quibchl: 'double.chl' is not a challenge file: it holds 30210 bytes, not 15105\n");
+            "quibchl: " + Quoted("double.chl") + " is not a challenge file: it holds 30210 bytes, "
+            "not 15105\n");
 }
 
 TEST_F(ToolboxTest, AFileLongerThanACampaignIsReadAsTheEditorReadsIt) {
@@ -292,8 +298,8 @@ TEST_F(ToolboxTest, AFileLongerThanACampaignIsReadAsTheEditorReadsIt) {
   ByteVector longer = BytesOf(DefaultSet());
   longer.resize(kChallengeSetSize + 95, 'z');
   const std::string note =
-      "quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are ignored, as "
-      "quibtask ignores them\n";
+      "quibchl: " + Quoted("long.chl") + " holds 15200 bytes: the 95 past its first 15105 are "
+      "ignored, as quibtask ignores them\n";
   AddSet("camp.chl", DefaultSet());
   const struct {
     std::vector<std::string> args;
@@ -343,7 +349,8 @@ TEST_F(ToolboxTest, CheckTellsWhichCampaignTheGameHoldsApartFromProblems) {
   fs.AddFile("qbst.exe", RandomBytes(kGameExecutableSize, 9));
   Install("camp.chl");
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 0);
-  EXPECT_EQ(out, "'qbst.exe': the game holds 'camp.chl'\nno problems\n");
+  EXPECT_EQ(out, Quoted("qbst.exe") + ": the game holds " + Quoted("camp.chl") +
+                     "\nno problems\n");
   EXPECT_EQ(err, "");
 
   ByteVector exe = fs.Contents("qbst.exe");
@@ -354,9 +361,11 @@ TEST_F(ToolboxTest, CheckTellsWhichCampaignTheGameHoldsApartFromProblems) {
   fs.AddFile("qbst.exe", exe);
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 2);
   EXPECT_EQ(out,
-            "'qbst.exe': the game holds another campaign than 'camp.chl': 2 regions differ\n"
-            "'qbst.exe': Texts at 415688..423112: 2 bytes differ, in missions 3-4\n"
-            "'qbst.exe': mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
+            Quoted("qbst.exe") + ": the game holds another campaign than " + Quoted("camp.chl") +
+            ": 2 regions differ\n" +
+            Quoted("qbst.exe") + ": Texts at 415688..423112: 2 bytes differ, in missions 3-4\n" +
+            Quoted("qbst.exe") + ": mission blocks at 483164..490513: 2 bytes differ, in mission "
+            "25\n"
             "no problems\n");
 
   // Its backup, of this game, holds that campaign: nothing installed since. A campaign fault is
@@ -367,18 +376,20 @@ TEST_F(ToolboxTest, CheckTellsWhichCampaignTheGameHoldsApartFromProblems) {
   AddSet("faulty.chl", faulty);
   EXPECT_EQ(Run({"check", "faulty.chl", "qbst.exe"}), 2);
   EXPECT_EQ(out,
-            "mission 2: Password.......... P : the last byte is X, not NUL\n"
-            "'qbst.exe': the game holds another campaign than 'faulty.chl': 2 regions differ; it "
-            "is the one its backup 'qbst.exe.original' holds (nothing installed, or put back "
-            "since)\n"
-            "'qbst.exe': Texts at 415688..423112: 3 bytes differ, in missions 2-4\n"
-            "'qbst.exe': mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
+            "mission 2: Password.......... P : the last byte is X, not NUL\n" +
+            Quoted("qbst.exe") + ": the game holds another campaign than " +
+            Quoted("faulty.chl") + ": 2 regions differ; it is the one its backup " +
+            Quoted("qbst.exe.original") + " holds (nothing installed, or put back since)\n" +
+            Quoted("qbst.exe") + ": Texts at 415688..423112: 3 bytes differ, in missions 2-4\n" +
+            Quoted("qbst.exe") + ": mission blocks at 483164..490513: 2 bytes differ, in mission "
+            "25\n"
             "1 problem\n");
   // From standard input there is no backup to tell it by.
   in.bytes = exe;
   EXPECT_EQ(Run({"check", "camp.chl", "-"}), 2);
   EXPECT_EQ(out,
-            "standard input: the game holds another campaign than 'camp.chl': 2 regions differ\n"
+            "standard input: the game holds another campaign than " + Quoted("camp.chl") +
+            ": 2 regions differ\n"
             "standard input: Texts at 415688..423112: 2 bytes differ, in missions 3-4\n"
             "standard input: mission blocks at 483164..490513: 2 bytes differ, in mission 25\n"
             "no problems\n");
@@ -386,7 +397,8 @@ TEST_F(ToolboxTest, CheckTellsWhichCampaignTheGameHoldsApartFromProblems) {
   fs.AddFile("qbst.exe", ByteVector(kGameExecutableSize - 1, 0));
   EXPECT_EQ(Run({"check", "camp.chl", "qbst.exe"}), 1);
   EXPECT_EQ(err,
-            "quibchl: 'qbst.exe' is not the game executable: it holds 491804 bytes, not 491805\n");
+            "quibchl: " + Quoted("qbst.exe") + " is not the game executable: it holds 491804 "
+            "bytes, not 491805\n");
 }
 
 TEST_F(ToolboxTest, SetChangesTheNamedFieldsAndPrintsEachChange) {
@@ -414,7 +426,7 @@ TEST_F(ToolboxTest, SetChangesTheNamedFieldsAndPrintsEachChange) {
 
   fs.log.clear();
   EXPECT_EQ(Run({"set", "camp.chl", "--mission=3", "Points=1500"}), 0);
-  EXPECT_EQ(out, "'camp.chl': nothing changed\n");
+  EXPECT_EQ(out, Quoted("camp.chl") + ": nothing changed\n");
   for (const std::string& line : fs.log) EXPECT_NE(line.rfind("create", 0), 0u) << line;
 }
 
@@ -441,17 +453,18 @@ TEST_F(ToolboxTest, SetAndCopyWriteNothingOnAnyError) {
       {{"copy", "camp.chl", "--from", "1", "--to", "2-26", "options"},
        "quibchl: --to: \"2-26\" is not a list of missions 1 to 25 (like 2-25 or 3,5,7)\n"},
       {{"copy", "camp.chl", "--from", "0", "--to", "2", "options"},
-       "quibchl: --from takes a mission number from 1 to 25, not '0'\n"},
+       "quibchl: --from takes a mission number from 1 to 25, not " + Quoted("0") + "\n"},
       {{"copy", "camp.chl", "--from", "1", "--to", "2", "options", "header", "slots"},
-       "quibchl: 'header' is no part to copy (texts, password, landscape, team, options, "
-       "weapons)\n"
-       "quibchl: 'slots' is no part to copy (texts, password, landscape, team, options, "
-       "weapons)\n"},
+       "quibchl: " + Quoted("header") + " is no part to copy (texts, password, landscape, team, "
+       "options, weapons)\n"
+       "quibchl: " + Quoted("slots") + " is no part to copy (texts, password, landscape, team, "
+       "options, weapons)\n"},
       {{"copy", "camp.chl", "--from", "1", "--to"},
        "quibchl: --to needs a list of missions\n"
        "quibchl: usage: quibchl copy FILE [--force] --from M --to LIST PART...\n"
        "quibchl: Try 'quibchl copy --help'.\n"},
-      {{"set", "gone.chl", "--all", "Points=750"}, "quibchl: 'gone.chl' not found\n"},
+      {{"set", "gone.chl", "--all", "Points=750"}, "quibchl: " + Quoted("gone.chl") +
+       " not found\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.args[1];
@@ -600,8 +613,8 @@ TEST_F(ToolboxTest, AFileToReadThatIsStandardOutputIsRefused) {
     FileInfo output;
     ASSERT_TRUE(fs.Stat(c.output, &output).ok());
     EXPECT_EQ(RunInto(output, c.args), 1);
-    EXPECT_EQ(err, std::string("quibchl: standard output is the same file as the input '") +
-                       c.output + "'; nothing was written\n");
+    EXPECT_EQ(err, "quibchl: standard output is the same file as the input " + Quoted(c.output) +
+                       "; nothing was written\n");
     EXPECT_EQ(out, "");
     EXPECT_EQ(Files(), files);
   }
@@ -622,8 +635,8 @@ TEST_F(ToolboxTest, AFileToReadThatIsStandardOutputIsRefused) {
   EXPECT_EQ(RunInto(elsewhere, {"show", "camp.chl", "--mission", "1"}), 0) << err;
   elsewhere.device = 0;
   EXPECT_EQ(RunInto(elsewhere, {"show", "camp.chl", "--mission", "1"}), 1);
-  EXPECT_EQ(err, "quibchl: standard output is the same file as the input 'camp.chl'; nothing "
-                 "was written\n");
+  EXPECT_EQ(err, "quibchl: standard output is the same file as the input " + Quoted("camp.chl") +
+                 "; nothing was written\n");
 }
 
 // A FIFO or a device has no whole to read: it is named for what it is, whichever command reads
@@ -651,7 +664,7 @@ TEST_F(ToolboxTest, AFileToReadThatIsNoRegularFileIsNamedSo) {
     SCOPED_TRACE(c.args[0] + " " + c.name);
     fs.log.clear();
     EXPECT_EQ(Run(c.args), 1);
-    EXPECT_EQ(err, std::string("quibchl: '") + c.name + "' is not a regular file\n");
+    EXPECT_EQ(err, "quibchl: " + Quoted(c.name) + " is not a regular file\n");
     for (const std::string& line : fs.log) {
       EXPECT_FALSE(line.starts_with("read " + std::string(c.name))) << line;
     }

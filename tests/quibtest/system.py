@@ -7,6 +7,7 @@ a Windows program (its wine-run) and QUIBTEST_SYSTEM=windows; for a POSIX build 
     RUNNER               the words put before every program's command line (empty on POSIX)
     WINDOWS              True when the programs are Windows programs
     reason(posix, win)   the reason text of a file error, as each system words it
+    quoted(name)         a file's name as the programs' lines name it there (str or bytes)
     posix_only(why)      a unittest decorator: the test is skipped for the Windows build
 """
 
@@ -24,3 +25,20 @@ def reason(posix, windows):
 
 def posix_only(why):
     return unittest.skipIf(WINDOWS, "POSIX only: " + why)
+
+
+# What cmd.exe takes as its own in a word: a name holding one of these is double-quoted.
+_CMD_SPECIALS = " \t&|<>^()%!\",;="
+
+
+def quoted(name):
+    """name as the programs' lines name a file: 'name' on POSIX; on Windows, where a user
+    pastes it into cmd.exe, "name" when it is empty or holds a blank or one of cmd.exe's own
+    characters, else name bare. A bytes name gives bytes."""
+    if isinstance(name, bytes):
+        return quoted(name.decode("utf-8", "surrogateescape")).encode("utf-8", "surrogateescape")
+    if not WINDOWS:
+        return "'%s'" % name
+    if name == "" or any(c in _CMD_SPECIALS for c in name):
+        return '"%s"' % name
+    return name

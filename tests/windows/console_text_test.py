@@ -40,9 +40,9 @@ class ConsoleTextTest(FolderCase):
     def test_the_toolbox_and_the_installer_name_a_file_in_its_characters(self):
         cases = [
             ([QUIBCHL, "new", NAME],
-             "quibchl: '%s' exists; give --force to replace it" % NAME),
+             'quibchl: "%s" exists; give --force to replace it' % NAME),
             ([QUIBPATCH, "nodir\\" + NAME],
-             "quibpatch: cannot open 'nodir\\%s' for reading: Path not found (error 103)"
+             'quibpatch: cannot open "nodir\\%s" for reading: Path not found (error 103)'
              % NAME),
         ]
         for argv, line in cases:
@@ -60,7 +60,7 @@ class ConsoleTextTest(FolderCase):
         self.assertEqual(term.wait_exit(timeout=60), 0x3A)
         # Wine's console in the pane writes the line where the editor's screen left the
         # cursor, over what it drew, wrapped at the 80th column: the rows read as one text.
-        line = "quibtask: the unsaved edits are in '%s.save'" % NAME
+        line = 'quibtask: the unsaved edits are in "%s.save"' % NAME
         screen = term.wait_for(lambda s: line in "".join(s))
         self.assertIn(line, "".join(screen))
         self.assertTrue(os.path.exists(self.path(NAME + ".save")))

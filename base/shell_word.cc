@@ -1,4 +1,4 @@
-#include "editor/shell_word.h"
+#include "base/shell_word.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // A file name as one word of a command the user types: quoted for a POSIX shell or for
 // Windows' cmd.exe, and which of the two the system built for reads (one file per system).
-#ifndef QUIB_EDITOR_SHELL_WORD_H_
-#define QUIB_EDITOR_SHELL_WORD_H_
+#ifndef QUIB_BASE_SHELL_WORD_H_
+#define QUIB_BASE_SHELL_WORD_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ CommandShell SystemShell();
 
 }  // namespace quib
 
-#endif  // QUIB_EDITOR_SHELL_WORD_H_
+#endif  // QUIB_BASE_SHELL_WORD_H_
