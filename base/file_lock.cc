@@ -115,7 +115,7 @@ Status CreateHeldTemporary(FileSystem& fs, const std::string& prefix, unsigned m
 void RemoveAbandonedTemporaries(FileSystem& fs, const std::string& folder,
                                 const std::string& prefix) {
   std::vector<std::string> names;
-  if (!fs.ListDirectory(folder, &names).ok()) return;
+  if (!fs.ListFolder(folder, &names).ok()) return;
   for (const std::string& entry : names) {
     if (!TemporaryName(entry, prefix)) continue;
     const std::string name = JoinPath(folder, entry);

@@ -52,7 +52,7 @@ TEST(FileLockTest, LockWithPatienceGivesUpOnlyOnALockHeldElsewhere) {
 TEST(FileLockTest, HeldTemporariesStayAndAbandonedOnesGo) {
   MemoryFileSystem fs;
   const ByteVector bytes(100, 7);
-  fs.AddDirectory("d");
+  fs.AddFolder("d");
   std::string held_name;
   std::unique_ptr<File> held;
   ASSERT_TRUE(CreateHeldTemporary(fs, "d/.quibchl-save", 0600, &held_name, &held).ok());
@@ -70,7 +70,7 @@ TEST(FileLockTest, HeldTemporariesStayAndAbandonedOnesGo) {
       "d/.quibchl-save.toolongname"};
   for (const std::string& name : kept) fs.AddFile(name, bytes);
   fs.AddLink("d/.quibchl-save.link01", "camp.chl");
-  fs.AddDirectory("d/.quibchl-save.dir001");
+  fs.AddFolder("d/.quibchl-save.dir001");
   fs.AddFile("d/.quibchl-save.fifo01", {});
   fs.At("d/.quibchl-save.fifo01").special = true;
   fs.AddFile("d/.quibchl-save.theirs", bytes, 0);

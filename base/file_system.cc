@@ -85,8 +85,8 @@ Status OpenExistingFile(FileSystem& fs, const std::string& path, OpenMode mode,
   if (status.ok()) return status;
   // An empty name names no file at all.
   if (fs.Means(status.error, FileCondition::kNoEntry) && !path.empty()) {
-    FileInfo directory;
-    if (fs.Stat(DirectoryOf(path), &directory).ok() && directory.is_directory) {
+    FileInfo folder;
+    if (fs.Stat(FolderOf(path), &folder).ok() && folder.is_directory) {
       return Status::NotFound(QuotedName(path) + " not found");
     }
   }
@@ -107,7 +107,7 @@ Status WalkLinks(FileSystem& fs, const std::string& path, const LookAtName& look
     }
     if (next.empty()) return fs.ErrorOf(FileCondition::kNoEntry);
     if (links != nullptr) links->push_back({current, next});
-    current = next[0] == '/' ? next : JoinPath(DirectoryOf(current), next);
+    current = next[0] == '/' ? next : JoinPath(FolderOf(current), next);
   }
   return fs.ErrorOf(FileCondition::kTooManyLinks);
 }

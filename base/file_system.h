@@ -160,8 +160,8 @@ class FileSystem {
   // name (a symbolic link too, dangling or not) is EEXIST and is left alone.
   virtual Status CreateNew(const std::string& path, unsigned mode,
                            std::unique_ptr<File>* file) = 0;
-  // The names in the directory path, "." and ".." left out, in no particular order.
-  virtual Status ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  // The names in the folder path, "." and ".." left out, in no particular order.
+  virtual Status ListFolder(const std::string& path, std::vector<std::string>* names) = 0;
   // Information on path, following symbolic links.
   virtual Status Stat(const std::string& path, FileInfo* info) = 0;
   // Information on path itself: a symbolic link there is described (is_link), not followed.
@@ -171,8 +171,8 @@ class FileSystem {
   virtual Status ReadLink(const std::string& path, std::string* target) = 0;
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status Remove(const std::string& path) = 0;
-  // Makes a rename inside the directory durable.
-  virtual Status SyncDirectory(const std::string& path) = 0;
+  // Makes a rename inside the folder durable.
+  virtual Status SyncFolder(const std::string& path) = 0;
   // The permission bits a newly created file gets (0666 less the process's umask).
   virtual unsigned NewFileMode() { return 0644; }
   // Whether two names in one folder that differ only in ASCII case name the same entry (as on
@@ -239,12 +239,12 @@ class RemovableName {
   std::size_t length_ = 0;  // in the system's units, the NUL left out; 0 when none
 };
 
-// The directory part of path: "." for a bare name, "/" for a name in the root. On Windows '\'
+// The folder part of path: "." for a bare name, "/" for a name in the root. On Windows '\'
 // separates too, and a drive's root stays whole ("C:\" for "C:\camp.chl", "C:" for "C:camp.chl").
-std::string DirectoryOf(const std::string& path);
+std::string FolderOf(const std::string& path);
 
-// directory joined with name, as DirectoryOf splits them ("." and "/" give "name", "/name").
-std::string JoinPath(const std::string& directory, const std::string& name);
+// folder joined with name, as FolderOf splits them ("." and "/" give "name", "/name").
+std::string JoinPath(const std::string& folder, const std::string& name);
 
 // The one rule for short transfers. ReadFully fills out from offset, going on after every
 // partial read; a read that delivers nothing before the end is kErrorShortRead ("the file ended
@@ -260,7 +260,7 @@ enum class OpenMode { kReadWrite, kReadOnly };
 
 // Opens an existing file (for reading and writing unless mode says otherwise), telling "not
 // found" apart from every other failure. Not found (kNotFound, "'path' not found") only when
-// the file is absent from a directory that exists; any other failure (a missing directory on
+// the file is absent from a folder that exists; any other failure (a missing folder on
 // the way, an empty name, a folder, a file without the permission) is the file error
 // kErrorNotOpen: "cannot open 'path' for reading[ and writing]: REASON (error 103)".
 Status OpenExistingFile(FileSystem& fs, const std::string& path, OpenMode mode,

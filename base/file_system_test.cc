@@ -21,7 +21,7 @@ using ByteVector = std::vector<std::uint8_t>;
 class FileLayerTest : public ::testing::Test {
  protected:
   FileLayerTest() {
-    fs.AddDirectory("sub");
+    fs.AddFolder("sub");
     fs.AddFile("camp.chl", Pattern(15, 0, 1));
   }
   std::unique_ptr<File> Open(const std::string& path) {

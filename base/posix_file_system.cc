@@ -224,18 +224,18 @@ class PosixFileSystem final : public FileSystem {
     return Status::Ok();
   }
 
-  Status ListDirectory(const std::string& path, std::vector<std::string>* names) override {
-    DIR* directory = ::opendir(path.c_str());
-    if (directory == nullptr) return LastError();
+  Status ListFolder(const std::string& path, std::vector<std::string>* names) override {
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr) return LastError();
     names->clear();
     errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
+    while (const dirent* entry = ::readdir(folder)) {
       const std::string_view name = entry->d_name;
       if (name != "." && name != "..") names->emplace_back(name);
       errno = 0;
     }
     const int error = errno;
-    ::closedir(directory);
+    ::closedir(folder);
     if (error != 0) return FromErrno(error);
     return Status::Ok();
   }
@@ -277,7 +277,7 @@ class PosixFileSystem final : public FileSystem {
     return Status::Ok();
   }
 
-  Status SyncDirectory(const std::string& path) override {
+  Status SyncFolder(const std::string& path) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return LastError();
     Status status = Status::Ok();
@@ -301,7 +301,7 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   // Never waits: a FIFO without a writer opens at once (and then has no bytes), a device
-  // without carrier too. A directory is refused with EISDIR whatever the mode, as it is for
+  // without carrier too. A folder is refused with EISDIR whatever the mode, as it is for
   // reading and writing; for writing, a file without any write bit is refused with EACCES,
   // though the process's privileges would let it through.
   static Status Open(const std::string& path, int flags, std::unique_ptr<File>* file) {
@@ -383,17 +383,17 @@ FileSystem& RealFileSystem() {
   return fs;
 }
 
-std::string DirectoryOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
-std::string JoinPath(const std::string& directory, const std::string& name) {
-  if (directory == ".") return name;
-  if (directory == "/") return "/" + name;
-  return directory + "/" + name;
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder == ".") return name;
+  if (folder == "/") return "/" + name;
+  return folder + "/" + name;
 }
 
 }  // namespace quib

@@ -70,7 +70,7 @@ class Replacer {
     // failed), and a later replace compares with that.
     if (wrote_) identity_->seen.emplace(image_.begin(), image_.end());
     if (hold_ && !identity_->held && identity_->exists) Hold(identity_->file);
-    if (!target_.empty()) RemoveAbandonedTemporaries(fs_, DirectoryOf(target_), temporary_name_);
+    if (!target_.empty()) RemoveAbandonedTemporaries(fs_, FolderOf(target_), temporary_name_);
     return status;
   }
 
@@ -179,8 +179,8 @@ class Replacer {
 
   // The copy cannot be made for want of room: the in-place rewrite needs none.
   bool NoRoom(int error) const { return fs_.Means(error, FileCondition::kNoRoom); }
-  // Creating or renaming in the directory is refused though the file itself may be writable.
-  bool DirectoryRefuses(int error) const {
+  // Creating or renaming in the folder is refused though the file itself may be writable.
+  bool FolderRefuses(int error) const {
     return fs_.Means(error, FileCondition::kFolderRefuses);
   }
   // The copy cannot be given an attribute or a bit of the old file: the in-place rewrite keeps
@@ -221,10 +221,10 @@ class Replacer {
     // Held by its lock for as long as it exists, so that a later run tells it from one a
     // killed run left (RemoveAbandonedTemporaries).
     const Status created = CreateHeldTemporary(
-        fs_, JoinPath(DirectoryOf(target_), temporary_name_), mode, &temporary, &copy);
+        fs_, JoinPath(FolderOf(target_), temporary_name_), mode, &temporary, &copy);
     if (!created.ok()) {
       const int error = created.error;
-      if (exists && (NoRoom(error) || DirectoryRefuses(error) ||
+      if (exists && (NoRoom(error) || FolderRefuses(error) ||
                      fs_.Means(error, FileCondition::kNameTooLong))) {
         return InPlace(now);
       }
@@ -315,13 +315,13 @@ class Replacer {
         retried_ = true;
         return ByCopy(now);
       }
-      return abandon("put the new copy in place of", s, DirectoryRefuses(s.error));
+      return abandon("put the new copy in place of", s, FolderRefuses(s.error));
     }
     wrote_ = true;
     now.exists = true;
     now.file = made;
     *identity_ = now;
-    if (Status s = fs_.SyncDirectory(DirectoryOf(target_)); !s.ok()) {
+    if (Status s = fs_.SyncFolder(FolderOf(target_)); !s.ok()) {
       // The save is done; only whether it survives a power cut is in doubt.
       return s.Cannot("flush its folder to disk")
           .Prepend("saved " + QuotedName(path_) + ", but ");

@@ -1,5 +1,5 @@
 // Replacing on the real file system: modes, owners and links as the system keeps them, a nearly
-// full disk (a tiny tmpfs, mounted when running as root) and directories the user may not write.
+// full disk (a tiny tmpfs, mounted when running as root) and folders the user may not write.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
@@ -62,9 +62,9 @@ struct stat LinkStat(const std::string& path) {
   return st;
 }
 
-std::vector<std::string> Names(const std::string& directory) {
+std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fsys::directory_iterator(directory)) {
+  for (const auto& entry : fsys::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -101,7 +101,7 @@ class SaveFileDiskTest : public ::testing::Test {
   }
   ByteVector Image() const { return image_; }
 
-  // Mounts a tmpfs of the given size at a new directory; false with *why when that cannot be.
+  // Mounts a tmpfs of the given size at a new folder; false with *why when that cannot be.
   bool MountTmpfs(const std::string& name, std::size_t bytes, std::string* why) {
     if (::geteuid() != 0) {
       *why = "mounting a tmpfs needs root";
@@ -118,9 +118,9 @@ class SaveFileDiskTest : public ::testing::Test {
     return true;
   }
 
-  // Fills the file system at directory until not one more byte fits.
-  static void Fill(const std::string& directory) {
-    const std::string path = directory + "/filler";
+  // Fills the file system at folder until not one more byte fits.
+  static void Fill(const std::string& folder) {
+    const std::string path = folder + "/filler";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     const ByteVector block(4096, 0xee);
@@ -131,9 +131,9 @@ class SaveFileDiskTest : public ::testing::Test {
     ::close(fd);
   }
 
-  static std::uint64_t FreeBytes(const std::string& directory) {
+  static std::uint64_t FreeBytes(const std::string& folder) {
     struct statvfs vfs {};
-    EXPECT_EQ(::statvfs(directory.c_str(), &vfs), 0);
+    EXPECT_EQ(::statvfs(folder.c_str(), &vfs), 0);
     return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
   }
 
@@ -239,9 +239,9 @@ TEST_F(SaveFileDiskTest, NearlyFullDiskIsSavedInPlace) {
   EXPECT_EQ(ReadBytes(mount_ + "/camp.chl"), Image());
 }
 
-// As an unprivileged user: directories that refuse a new file or a rename over the old one,
+// As an unprivileged user: folders that refuse a new file or a rename over the old one,
 // while the file itself may be written, as plain rewriting would.
-TEST_F(SaveFileDiskTest, UnwritableDirectoryIsSavedInPlaceAsAnUnprivilegedUser) {
+TEST_F(SaveFileDiskTest, UnwritableFolderIsSavedInPlaceAsAnUnprivilegedUser) {
   const bool root = ::geteuid() == 0;
   const struct {
     const char* name;
@@ -252,21 +252,21 @@ TEST_F(SaveFileDiskTest, UnwritableDirectoryIsSavedInPlaceAsAnUnprivilegedUser) 
   } cases[] = {
       {"read-only directory", 0555, 0644, true, 0},
       {"read-only directory, read-only file", 0555, 0444, true, EACCES},
-      // someone else's file, writable by all, in a sticky world-writable directory
+      // someone else's file, writable by all, in a sticky world-writable folder
       {"sticky directory", 01777, 0666, false, 0},
   };
   for (const auto& c : cases) {
     if (!root && !c.file_to_nobody) continue;  // needs a second user
     SCOPED_TRACE(c.name);
-    const std::string directory = Path(std::string("d") + std::to_string(&c - cases));
-    const std::string path = directory + "/camp.chl";
-    ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+    const std::string folder = Path(std::string("d") + std::to_string(&c - cases));
+    const std::string path = folder + "/camp.chl";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const ByteVector before = Pattern(kChallengeSetSize, 1, 13);
     WriteBytes(path, before, c.file_mode);
     if (root && c.file_to_nobody) {
       ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
     }
-    ASSERT_EQ(::chmod(directory.c_str(), c.directory_mode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.directory_mode), 0);
     const struct stat owner = LinkStat(path);
 
     const int code = AsUnprivileged([&] { return Save(path).error; });
@@ -275,7 +275,7 @@ TEST_F(SaveFileDiskTest, UnwritableDirectoryIsSavedInPlaceAsAnUnprivilegedUser) 
     const struct stat after = LinkStat(path);
     EXPECT_EQ(after.st_mode & 07777, c.file_mode);
     EXPECT_EQ(after.st_uid, owner.st_uid);
-    EXPECT_EQ(Names(directory), std::vector<std::string>{"camp.chl"});
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"camp.chl"});
   }
 }
 

@@ -80,7 +80,7 @@ TEST_F(ReplaceFileTest, ReplacesTheFileByAFlushedCopyAndKeepsItsMode) {
 }
 
 TEST_F(ReplaceFileTest, CreatesANewFileWithTheDefaultMode) {
-  fs.AddDirectory("sub");
+  fs.AddFolder("sub");
   ASSERT_TRUE(Save("sub/new.chl").ok());
   EXPECT_EQ(fs.Contents("sub/new.chl"), image);
   EXPECT_EQ(fs.Find("sub/new.chl")->mode, 0644u);
@@ -148,9 +148,9 @@ TEST_F(ReplaceFileTest, NoRoomForANewFileFailsWithoutLeavingOne) {
   EXPECT_TRUE(fs.Paths().empty());
 }
 
-TEST_F(ReplaceFileTest, FailedDirectoryFlushIsReportedAfterTheFileWasReplaced) {
+TEST_F(ReplaceFileTest, FailedFolderFlushIsReportedAfterTheFileWasReplaced) {
   fs.AddFile("camp.chl", old);
-  fs.fault = Inject({FileOp::kSyncDirectory, EIO});
+  fs.fault = Inject({FileOp::kSyncFolder, EIO});
   const Status status = Save();
   EXPECT_EQ(status.error, EIO);
   // Not a failed save: the line says the file was replaced and what is in doubt.
@@ -179,7 +179,7 @@ TEST_F(ReplaceFileTest, InPlaceWhereNoCopyCanBeMade) {
       {"owner cannot be given", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kChangeOwner, EPERM}); }, "camp.chl"},
       {"rename refused (sticky directory)", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kRename, EPERM}); }, "camp.chl"},
       {"target busy (mount point)", [](MemoryFileSystem& fs) { fs.fault = Inject({FileOp::kRename, EBUSY}); }, "camp.chl"},
-      {"read-only directory", [](MemoryFileSystem& fs) { fs.AddDirectory("ro", 0555); }, "ro/camp.chl"},
+      {"read-only directory", [](MemoryFileSystem& fs) { fs.AddFolder("ro", 0555); }, "ro/camp.chl"},
   };
   for (const auto& c : cases) {
     for (std::size_t size : {kSize, std::size_t{30209}}) {
@@ -230,7 +230,7 @@ TEST_F(ReplaceFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs = MemoryFileSystem{};
-    fs.AddDirectory("ro", 0555);
+    fs.AddFolder("ro", 0555);
     const ByteVector before = Pattern(c.size, 1, 13);
     fs.AddFile("ro/camp.chl", before);
     c.setup(fs);
@@ -244,7 +244,7 @@ TEST_F(ReplaceFileTest, FailedInPlaceRewritePutsTheOldBytesBack) {
 }
 
 TEST_F(ReplaceFileTest, SaysSoWhenTheOldBytesCannotBePutBack) {
-  fs.AddDirectory("ro", 0555);
+  fs.AddFolder("ro", 0555);
   fs.AddFile("ro/camp.chl", old);
   fs.max_transfer = 5000;
   fs.fault = Inject({FileOp::kWrite, EIO, On("ro/camp.chl"), 2, 100});
@@ -256,11 +256,11 @@ TEST_F(ReplaceFileTest, SaysSoWhenTheOldBytesCannotBePutBack) {
                 "not be put back (error 5)"));
 }
 
-// A file made read-only after it was loaded is not replaced, whatever its directory allows.
+// A file made read-only after it was loaded is not replaced, whatever its folder allows.
 TEST_F(ReplaceFileTest, ReadOnlyFileIsLeftAlone) {
   for (unsigned directory_mode : {0755u, 0555u}) {
     fs = MemoryFileSystem{};
-    fs.AddDirectory("d", directory_mode);
+    fs.AddFolder("d", directory_mode);
     fs.AddFile("d/camp.chl", old, 0444);
     const Status status = Save("d/camp.chl");
     EXPECT_EQ(status.error, EACCES);
@@ -272,15 +272,15 @@ TEST_F(ReplaceFileTest, ReadOnlyFileIsLeftAlone) {
   }
 }
 
-TEST_F(ReplaceFileTest, DirectoryIsNotReplaced) {
-  fs.AddDirectory("camp.chl");
+TEST_F(ReplaceFileTest, FolderIsNotReplaced) {
+  fs.AddFolder("camp.chl");
   const Status status = Save();
   EXPECT_EQ(status.error, EISDIR);
   EXPECT_EQ(status.message, OnThisSystem("cannot write 'camp.chl': Is a directory (error 21)"));
-  EXPECT_TRUE(fs.Find("camp.chl")->directory);
+  EXPECT_TRUE(fs.Find("camp.chl")->folder);
 }
 
-TEST_F(ReplaceFileTest, NewFileInAMissingDirectoryFails) {
+TEST_F(ReplaceFileTest, NewFileInAMissingFolderFails) {
   const Status status = Save("nodir/camp.chl");
   // As for a file that cannot be opened: 103, whatever folder on the way is missing.
   EXPECT_EQ(ExitStatus(status), kErrorNotOpen);
@@ -291,7 +291,7 @@ TEST_F(ReplaceFileTest, NewFileInAMissingDirectoryFails) {
 }
 
 // A link stays a link and the file at the end of its chain is saved (created when missing);
-// relative targets count from the link's own directory.
+// relative targets count from the link's own folder.
 TEST_F(ReplaceFileTest, LinksStayLinksAndTheirTargetIsSaved) {
   const struct {
     const char* name;
@@ -302,19 +302,19 @@ TEST_F(ReplaceFileTest, LinksStayLinksAndTheirTargetIsSaved) {
   } cases[] = {
       {"relative into a directory",
        [](MemoryFileSystem& fs) {
-         fs.AddDirectory("data");
+         fs.AddFolder("data");
          fs.AddLink("camp.chl", "data/real.chl");
        },
        "camp.chl", "data/real.chl", {"camp.chl"}},
       {"relative from a link in a directory",
        [](MemoryFileSystem& fs) {
-         fs.AddDirectory("d");
+         fs.AddFolder("d");
          fs.AddLink("d/camp.chl", "real.chl");
        },
        "d/camp.chl", "d/real.chl", {"d/camp.chl"}},
       {"a chain ending at an absolute path",
        [](MemoryFileSystem& fs) {
-         fs.AddDirectory("/abs");
+         fs.AddFolder("/abs");
          fs.AddLink("a.chl", "b.chl");
          fs.AddLink("b.chl", "/abs/c.chl");
        },
@@ -529,7 +529,7 @@ TEST_F(ReplaceFileTest, AFailedUndoIsReportedOnlyWhenTheFileDoesNotHoldItsOldByt
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs = MemoryFileSystem{};
-    fs.AddDirectory("ro", 0555);
+    fs.AddFolder("ro", 0555);
     fs.AddFile("ro/camp.chl", old);
     fs.max_transfer = 5000;
     fs.fault = c.fault;
@@ -547,7 +547,7 @@ TEST_F(ReplaceFileTest, AHugeFileIsNeverReadForAnInPlaceRewrite) {
   for (const std::uint64_t size : {kLargestRewrittenInPlace, kLargestRewrittenInPlace + 1}) {
     SCOPED_TRACE(size);
     fs = MemoryFileSystem{};
-    fs.AddDirectory("ro", 0555);
+    fs.AddFolder("ro", 0555);
     fs.AddFile("ro/camp.chl", ByteVector(static_cast<std::size_t>(size), 0x55));
     const Status status = Save("ro/camp.chl");
     if (size == kLargestRewrittenInPlace) {
@@ -583,12 +583,12 @@ TEST_F(ReplaceFileTest, AFileWithNoWriteBitIsRefusedAlsoForRoot) {
 }
 
 TEST_F(ReplaceFileTest, NamesAreEscapedInEveryLine) {
-  fs.AddDirectory("d\x1b[2J");
+  fs.AddFolder("d\x1b[2J");
   fs.AddFile("d\x1b[2J/camp.chl", old, 0444);
   EXPECT_EQ(
       Save("d\x1b[2J/camp.chl").message,
       OnThisSystem("cannot open 'd\\x1B[2J/camp.chl' for writing: Permission denied (error 13)"));
-  fs.AddDirectory("dev\x07");
+  fs.AddFolder("dev\x07");
   fs.AddFile("dev\x07/x", old);
   fs.At("dev\x07/x").special = true;
   EXPECT_EQ(Save("dev\x07/x").message, "'dev\\x07/x' is not a regular file");

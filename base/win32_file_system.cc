@@ -368,7 +368,7 @@ class Win32FileSystem final : public FileSystem {
     return Status::Ok();
   }
 
-  Status ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+  Status ListFolder(const std::string& path, std::vector<std::string>* names) override {
     names->clear();
     std::wstring wide;
     Status error;
@@ -408,7 +408,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   // The one rename that replaces: MOVEFILE_REPLACE_EXISTING, and MOVEFILE_WRITE_THROUGH, so it
-  // is on the disk when this returns (what SyncDirectory does on POSIX).
+  // is on the disk when this returns (what SyncFolder does on POSIX).
   Status Rename(const std::string& from, const std::string& to) override {
     std::wstring wide_from;
     std::wstring wide_to;
@@ -449,7 +449,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   // Windows flushes no folder; the write-through rename is durable already.
-  Status SyncDirectory(const std::string& path) override {
+  Status SyncFolder(const std::string& path) override {
     (void)path;
     return Status::Ok();
   }
@@ -605,7 +605,7 @@ std::size_t RootLength(const std::string& path) {
 
 }  // namespace
 
-std::string DirectoryOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
   const std::size_t root = RootLength(path);
   const auto separator = path.find_last_of("/\\");
   if (separator == std::string::npos || separator < root) {
@@ -614,13 +614,13 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, separator);
 }
 
-std::string JoinPath(const std::string& directory, const std::string& name) {
-  if (directory == ".") return name;
-  if (directory.empty() || IsSeparator(directory.back()) ||
-      RootLength(directory) == directory.size()) {
-    return directory + name;
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder == ".") return name;
+  if (folder.empty() || IsSeparator(folder.back()) ||
+      RootLength(folder) == folder.size()) {
+    return folder + name;
   }
-  return directory + "/" + name;
+  return folder + "/" + name;
 }
 
 }  // namespace quib

@@ -284,7 +284,7 @@ TEST(Win32PathsTest, FoldersAndJoinsWithBothSeparatorsAndDrives) {
       {"C:\\g\\camp.chl", "C:\\g"}, {"C:\\camp.chl", "C:\\"}, {"C:camp.chl", "C:"},
       {"/camp.chl", "/"},        {"\\camp.chl", "\\"},
   };
-  for (const auto& [path, folder] : folders) EXPECT_EQ(DirectoryOf(path), folder) << path;
+  for (const auto& [path, folder] : folders) EXPECT_EQ(FolderOf(path), folder) << path;
   const std::pair<const char*, const char*> joins[] = {
       {".", "x"}, {"d", "d/x"}, {"C:\\", "C:\\x"}, {"C:", "C:x"}, {"/", "/x"}, {"d/", "d/x"},
   };
@@ -301,7 +301,7 @@ TEST_F(Win32FileSystemTest, DosNumbersCaseAndTheReadOnlyAttribute) {
   EXPECT_EQ(real.CreateNew("new.chl", 0666, &file).error, 80);
   EXPECT_EQ(real.CreateNew("nodir\\new.chl", 0666, &file).error, 3);
   std::vector<std::string> names;
-  EXPECT_EQ(real.ListDirectory("nodir", &names).error, 3);
+  EXPECT_EQ(real.ListFolder("nodir", &names).error, 3);
   ASSERT_TRUE(file->Close().ok());
 
   std::unique_ptr<File> first;

@@ -129,7 +129,7 @@ TEST_F(LongPathDiskTest, AFileBeyondMaxPathIsMadeReadRenamedListedAndRemoved) {
   EXPECT_EQ(info.size, bytes.size());
   ASSERT_TRUE(fs.Rename(name, deep_ + "/moved.chl").ok());
   std::vector<std::string> names;
-  ASSERT_TRUE(fs.ListDirectory(deep_, &names).ok());
+  ASSERT_TRUE(fs.ListFolder(deep_, &names).ok());
   EXPECT_EQ(names, std::vector<std::string>{"moved.chl"});
   {
     std::unique_ptr<File> file;
@@ -139,7 +139,7 @@ TEST_F(LongPathDiskTest, AFileBeyondMaxPathIsMadeReadRenamedListedAndRemoved) {
     EXPECT_EQ(read, bytes);
   }
   ASSERT_TRUE(fs.Remove(deep_ + "/moved.chl").ok());
-  ASSERT_TRUE(fs.ListDirectory(deep_, &names).ok());
+  ASSERT_TRUE(fs.ListFolder(deep_, &names).ok());
   EXPECT_TRUE(names.empty());
 }
 

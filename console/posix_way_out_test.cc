@@ -152,7 +152,7 @@ TEST_F(WayOutTest, AFaultDuringASaveRemovesItsTemporaryFirst) {
   ASSERT_TRUE(WIFSIGNALED(ended.status));
   EXPECT_EQ(WTERMSIG(ended.status), SIGABRT);
   std::vector<std::string> names;
-  ASSERT_TRUE(RealFileSystem().ListDirectory(g_folder, &names).ok());
+  ASSERT_TRUE(RealFileSystem().ListFolder(g_folder, &names).ok());
   EXPECT_EQ(names, std::vector<std::string>{"camp.chl"});
   FileInfo info;
   ASSERT_TRUE(RealFileSystem().Stat(file_, &info).ok());

@@ -93,7 +93,7 @@ TEST_F(FailedSaveTest, QuitAfterAFailedSaveLeavesTheFile) {
 
 TEST_F(FailedSaveTest, TheErrorLineIsShownOnceAndFitsTheRow) {
   const std::string long_name = std::string(60, 'd') + "/camp.chl";
-  fs.AddDirectory(std::string(60, 'd'));
+  fs.AddFolder(std::string(60, 'd'));
   fs.AddFile(long_name, old);
   ASSERT_TRUE(LoadChallenge(editor, {long_name}).ok());
   fs.fault = Inject({FileOp::kSync, EIO});

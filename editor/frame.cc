@@ -11,7 +11,7 @@
 #include "base/replace_file.h"
 #include "challenge/default_set.h"
 #include "editor/kept_edits.h"
-#include "editor/screen_frame.h"
+#include "editor/console_conventions.h"
 #include "editor/screens.h"
 #include "editor/start_note.h"
 

@@ -1,5 +1,5 @@
 // The editor's frame: start-up, the main menu, mission change, save and quit. The console
-// conventions the menu shares with every screen are in screen_frame.h.
+// conventions the menu shares with every screen are in console_conventions.h.
 #ifndef QUIB_EDITOR_FRAME_H_
 #define QUIB_EDITOR_FRAME_H_
 

@@ -394,9 +394,9 @@ TEST_F(FrameTest, MissingFileThenQuitLeavesNoFile) {
   EXPECT_TRUE(fs.Paths().empty());
 }
 
-// Every open failure but a missing file in an existing directory stops with 103.
+// Every open failure but a missing file in an existing folder stops with 103.
 TEST_F(FrameTest, OpenFailuresOtherThanMissingAre103) {
-  fs.AddDirectory("dir");
+  fs.AddFolder("dir");
   fs.AddFile("readonly.chl", Pattern(kChallengeSetSize, 1, 7), 0444);
   const struct {
     const char* path;

@@ -113,11 +113,11 @@ int KeptEditsNumber(std::string_view tail) {
 
 FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file) {
   FoundKeptEdits found;
-  const std::string folder = DirectoryOf(file);
+  const std::string folder = FolderOf(file);
   const std::string stem = KeptEditsStem(file);
   const std::string base = stem.substr(EntryStart(file));
   std::vector<std::string> names;
-  if (!fs.ListDirectory(folder, &names).ok()) return found;
+  if (!fs.ListFolder(folder, &names).ok()) return found;
   const bool ignore_case = fs.NamesIgnoreAsciiCase();
   std::int64_t newest_time = 0;
   int newest_number = -1;
@@ -147,7 +147,7 @@ FoundKeptEdits FindKeptEdits(FileSystem& fs, const std::string& file) {
 
 
 void RemoveAbandonedKeptEditsTemporaries(FileSystem& fs, const std::string& file) {
-  RemoveAbandonedTemporaries(fs, DirectoryOf(file), kKeptEditsTemporaryPrefix);
+  RemoveAbandonedTemporaries(fs, FolderOf(file), kKeptEditsTemporaryPrefix);
 }
 
 void TemporaryTail(std::uint64_t seed, char* out) {
@@ -277,7 +277,7 @@ KeptEditsOutcome WriteKeptEdits(const WatchedCampaign& watched) {
     if (named.ok() || !fs.Means(named.error, FileCondition::kExists)) break;
   }
   if (!named.ok()) return give_up("create", named);
-  if (Status s = fs.SyncDirectory(watched.folder); flushed.ok() && !s.ok()) flushed = s;
+  if (Status s = fs.SyncFolder(watched.folder); flushed.ok() && !s.ok()) flushed = s;
   if (Status closed = kept->Close(); flushed.ok() && !closed.ok()) flushed = closed;
   if (flushed.ok()) {
     outcome.kind = KeptEditsOutcome::kKept;
@@ -358,7 +358,7 @@ void WatchForKeptEdits(FileSystem& fs, const std::string& file,
     w.name_length = name.size();
     (void)w.removable.Prepare(name);
   }
-  const std::string folder = DirectoryOf(file);
+  const std::string folder = FolderOf(file);
   const std::string temporary = JoinPath(folder, kKeptEditsTemporaryPrefix);
   w.removable_temporary.Forget();
   w.temporary_length = 0;

@@ -69,7 +69,7 @@ TEST(KeptEditsNameTest, ALongNameIsCutToFitAndMarked) {
 class KeptEditsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs_.AddDirectory("maps");
+    fs_.AddFolder("maps");
     fs_.AddFile(kFile, std::vector<std::uint8_t>(15105, 0x41), 0640);
     campaign_.fill(0x41);
   }
@@ -151,7 +151,7 @@ TEST_F(KeptEditsTest, TakeTheFirstFreeName) {
       const std::string kind = colon == std::string::npos ? "" : p.substr(0, colon);
       if (kind == "link") fs_.AddLink(name, "maps/outside");
       if (kind == "dangling") fs_.AddLink(name, "maps/nowhere");
-      if (kind == "dir") fs_.AddDirectory(name);
+      if (kind == "dir") fs_.AddFolder(name);
       if (kind.empty()) fs_.AddFile(name, earlier);
     }
     EXPECT_EQ(EditAndKeep(), "the unsaved edits are in " + Quoted(c.kept));
@@ -272,7 +272,7 @@ TEST_F(KeptEditsTest, TheNextStartFindsTheNewest) {
                             "other.chl.save", "camp.chl"}) {
     if (!fs_.Exists(std::string("maps/") + other)) fs_.AddFile(std::string("maps/") + other, Whole());
   }
-  fs_.AddDirectory("maps/camp.chl.save.7");
+  fs_.AddFolder("maps/camp.chl.save.7");
   fs_.AddLink("maps/camp.chl.save.8", "maps/other.chl.save");
   fs_.AddFile("camp.chl.save", Whole());  // beside another file of that name
   EXPECT_EQ(FindKeptEdits(fs_, kFile).count, 0);
@@ -471,7 +471,7 @@ TEST_F(KeptEditsTest, TheNextStartRemovesOnlyAbandonedTemporaries) {
       "maps/.quibtask-kept.abc12",  "maps/.quibtask-kept.abc1234",  "maps/.quibtask-kept.AB"};
   for (const std::string& other : others) fs_.AddFile(other, Whole());
   fs_.AddLink("maps/.quibtask-kept.link00", "maps/camp.chl.save");
-  fs_.AddDirectory("maps/.quibtask-kept.fold00");
+  fs_.AddFolder("maps/.quibtask-kept.fold00");
   fs_.AddFile(".quibtask-kept.other0", {});  // beside another folder's files
 
   RemoveAbandonedKeptEditsTemporaries(fs_, kFile);

@@ -7,7 +7,7 @@
 
 #include "base/ascii_case.h"
 
-#include "editor/screen_frame.h"
+#include "editor/console_conventions.h"
 
 namespace quib {
 namespace {

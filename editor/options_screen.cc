@@ -4,7 +4,7 @@
 
 #include "challenge/find_by_key.h"
 #include "challenge/option_fields.h"
-#include "editor/screen_frame.h"
+#include "editor/console_conventions.h"
 #include "editor/screens.h"
 
 namespace quib {

@@ -58,7 +58,7 @@ void SaveWithFailure(const Row& row, bool in_place) {
   ASSERT_TRUE(LoadChallenge(editor, {"camp.chl"}).ok());
   fs.log.clear();
   editor.challenge_set = NewSet();
-  // The copy is refused by the directory (as when it is not writable): saved in place instead.
+  // The copy is refused by the folder (as when it is not writable): saved in place instead.
   int seen = 0;
   fs.fault = [&](FileOp op, const std::string&) {
     ++seen;

@@ -7,7 +7,7 @@
 
 #include "challenge/find_by_key.h"
 #include "editor/line_editor.h"
-#include "editor/screen_frame.h"
+#include "editor/console_conventions.h"
 
 namespace quib {
 namespace {

@@ -20,7 +20,7 @@ using ByteVector = std::vector<std::uint8_t>;
 class GameFilesTest : public ::testing::Test {
  protected:
   GameFilesTest() {
-    fs.AddDirectory("sub");
+    fs.AddFolder("sub");
     fs.AddFile("camp.chl", ByteVector(kChallengeSetSize, 'c'));
   }
   MemoryFileSystem fs;
@@ -69,7 +69,7 @@ TEST_F(GameFilesTest, ReadFailuresCarryTheirNumberAndNameTheFile) {
   };
   for (const auto& c : cases) {
     MemoryFileSystem fresh;
-    fresh.AddDirectory("sub");
+    fresh.AddFolder("sub");
     fresh.AddFile("camp.chl", ByteVector(kChallengeSetSize, 'c'));
     c.setup(fresh);
     ByteVector data;

@@ -163,7 +163,7 @@ TEST_F(GameStatusTest, TellsWhichCampaignTheGameHoldsAndOfItsBackupAndRecord) {
       {"a folder at the backup's name",
        [&] {
          fs_.AddFile("qbst.exe", game_);
-         fs_.AddDirectory("qbst.exe.original");
+         fs_.AddFolder("qbst.exe.original");
        },
        nullptr, {HeldCampaign::kAnother, 0, BackupState::kNoGame, UndoRecordState::kNone}},
       {"a link to nothing at the backup's name",

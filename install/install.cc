@@ -373,7 +373,7 @@ Status MakeRecord(FileSystem& fs, OpenGame& game, const GameImage& exe, const Re
   if (s.ok() && !closed.ok()) s = closed.In("close the undo record", game.record);
   if (s.ok()) {
     // The record's name must outlast a power cut as long as the executable may be mixed.
-    if (Status d = fs.SyncDirectory(DirectoryOf(game.record)); !d.ok()) {
+    if (Status d = fs.SyncFolder(FolderOf(game.record)); !d.ok()) {
       s = d.In("flush the folder of", game.record);
     }
   }
@@ -583,7 +583,7 @@ void FindGameExecutable(FileSystem& fs, const std::string& folder, std::string* 
     return;
   }
   std::vector<std::string> names;
-  if (!fs.ListDirectory(folder, &names).ok()) return;
+  if (!fs.ListFolder(folder, &names).ok()) return;
   for (const std::string& name : names) {
     if (SameIgnoringAsciiCase(name, kGameExecutable)) matches->push_back(name);
   }

@@ -129,7 +129,7 @@ TEST_F(InstallResultTest, EachStopSaysWhatWasFound) {
        [](const InstallResult& r) { EXPECT_EQ(r.backup, "qbst.exe.original"); }},
       {"a backup name taken by a folder",
        [](MemoryFileSystem& fs, InstallOptions& o) {
-         fs.AddDirectory("qbst.exe.original");
+         fs.AddFolder("qbst.exe.original");
          o.keep_backup = true;
        },
        InstallStop::kBackupHoldsNoGame,

@@ -18,7 +18,7 @@
 
 namespace quib {
 
-inline constexpr char kGameExecutable[] = "qbst.exe";  // in the current directory
+inline constexpr char kGameExecutable[] = "qbst.exe";  // in the current folder
 inline constexpr std::uint64_t kGameExecutableSize = 491805;
 
 inline constexpr std::size_t kCongratsDestination = 411861;

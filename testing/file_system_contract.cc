@@ -17,10 +17,10 @@ using ByteVector = std::vector<std::uint8_t>;
 
 class MemoryContractScratch final : public ContractScratch {
  public:
-  MemoryContractScratch() { fs_.AddDirectory(folder_); }
+  MemoryContractScratch() { fs_.AddFolder(folder_); }
   FileSystem& fs() override { return fs_; }
   const std::string& folder() const override { return folder_; }
-  void MakeFolder(const std::string& path) override { fs_.AddDirectory(path); }
+  void MakeFolder(const std::string& path) override { fs_.AddFolder(path); }
   void MakeLink(const std::string& path, const std::string& target) override {
     fs_.AddLink(path, target);
   }
@@ -110,7 +110,7 @@ ByteVector FileSystemContractTest::Get(const std::string& name) {
 
 std::vector<std::string> FileSystemContractTest::Names(const std::string& folder) {
   std::vector<std::string> names;
-  const Status listed = fs().ListDirectory(folder, &names);
+  const Status listed = fs().ListFolder(folder, &names);
   EXPECT_TRUE(listed.ok()) << folder << ": " << listed.message;
   std::sort(names.begin(), names.end());
   return names;
@@ -238,7 +238,7 @@ TEST_P(FileSystemContractTest, TemporariesAreNewNamesBesideTheirPrefix) {
   EXPECT_NE(first, second);
   for (const std::string& name : {first, second}) {
     EXPECT_TRUE(name.starts_with(At("sub/new.chl"))) << name;
-    EXPECT_EQ(DirectoryOf(name), At("sub"));
+    EXPECT_EQ(FolderOf(name), At("sub"));
   }
   ASSERT_TRUE(WriteFully(*a, 0, Pattern(4, 1, 1)).ok());
   ASSERT_TRUE(a->Close().ok());
@@ -271,9 +271,9 @@ TEST_P(FileSystemContractTest, NewFilesTakeTheModeAsked) {
 }
 
 // --- Listing: every name but "." and "..", names in UTF-8 byte for byte.
-TEST_P(FileSystemContractTest, ListDirectoryGivesEveryNameButDotAndDotDot) {
+TEST_P(FileSystemContractTest, ListFolderGivesEveryNameButDotAndDotDot) {
   std::vector<std::string> names = {"stale"};
-  ASSERT_TRUE(fs().ListDirectory(scratch_->folder(), &names).ok());
+  ASSERT_TRUE(fs().ListFolder(scratch_->folder(), &names).ok());
   EXPECT_TRUE(names.empty());
   const std::string utf8 = "caf\xc3\xa9 \xe2\x98\xba.chl";  // café ☺.chl
   for (const std::string& name : {std::string("QBST.EXE"), std::string("qbst.exe.undo"), utf8}) {
@@ -285,7 +285,7 @@ TEST_P(FileSystemContractTest, ListDirectoryGivesEveryNameButDotAndDotDot) {
             (std::vector<std::string>{"QBST.EXE", utf8, "qbst.exe.undo", "sub"}));
   EXPECT_EQ(Names(At("sub")), std::vector<std::string>{"camp.chl"});
   EXPECT_EQ(Get(utf8), Pattern(2, 0, 1));
-  EXPECT_TRUE(Means(fs().ListDirectory(At("none"), &names), FileCondition::kNoEntry));
+  EXPECT_TRUE(Means(fs().ListFolder(At("none"), &names), FileCondition::kNoEntry));
 }
 
 // A file where a folder should be, on the way to a name or listed, is no folder (and for
@@ -304,7 +304,7 @@ TEST_P(FileSystemContractTest, AFileOnTheWayIsNoFolder) {
   FileInfo info;
   EXPECT_TRUE(Means(fs().Stat(At("camp.chl/x"), &info), FileCondition::kNotAFolder));
   std::vector<std::string> names;
-  EXPECT_TRUE(Means(fs().ListDirectory(At("camp.chl"), &names), FileCondition::kNotAFolder));
+  EXPECT_TRUE(Means(fs().ListFolder(At("camp.chl"), &names), FileCondition::kNotAFolder));
   EXPECT_EQ(Names(scratch_->folder()), std::vector<std::string>{"camp.chl"});
 }
 
@@ -373,7 +373,7 @@ TEST_P(FileSystemContractTest, RenameMovesAndReplaces) {
   EXPECT_TRUE(Means(fs().Rename(At("nope.chl"), At("x.chl")), FileCondition::kNoEntry));
   EXPECT_TRUE(Means(fs().Rename(At("sub/camp.chl"), At("nodir/x.chl")), FileCondition::kNoEntry));
   EXPECT_EQ(Get("sub/camp.chl"), Pattern(15, 0, 1));
-  EXPECT_TRUE(fs().SyncDirectory(At("sub")).ok());
+  EXPECT_TRUE(fs().SyncFolder(At("sub")).ok());
 }
 
 // A free name is taken; a name held by a file or a folder is the layer's kExists, and both

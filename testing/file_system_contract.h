@@ -66,7 +66,7 @@ class FileSystemContractTest : public ::testing::TestWithParam<FileSystemContrac
   std::unique_ptr<File> Open(const std::string& name);
   // What name holds, read through the layer; empty when it cannot be read.
   std::vector<std::uint8_t> Get(const std::string& name);
-  // The names in the folder (ListDirectory), sorted.
+  // The names in the folder (ListFolder), sorted.
   std::vector<std::string> Names(const std::string& folder);
   // Whether status is the layer's error for condition.
   bool Means(const Status& status, FileCondition condition) {

@@ -35,8 +35,8 @@ class FlushHookFileSystem final : public FileSystem {
   Status CreateNew(const std::string& p, unsigned m, std::unique_ptr<File>* f) override {
     return real_.CreateNew(p, m, f);
   }
-  Status ListDirectory(const std::string& p, std::vector<std::string>* n) override {
-    return real_.ListDirectory(p, n);
+  Status ListFolder(const std::string& p, std::vector<std::string>* n) override {
+    return real_.ListFolder(p, n);
   }
   Status Stat(const std::string& p, FileInfo* i) override { return real_.Stat(p, i); }
   Status LinkStat(const std::string& p, FileInfo* i) override { return real_.LinkStat(p, i); }
@@ -48,7 +48,7 @@ class FlushHookFileSystem final : public FileSystem {
     return real_.RenameNoReplace(a, b);
   }
   Status Remove(const std::string& p) override { return real_.Remove(p); }
-  Status SyncDirectory(const std::string& p) override { return real_.SyncDirectory(p); }
+  Status SyncFolder(const std::string& p) override { return real_.SyncFolder(p); }
   unsigned NewFileMode() override { return real_.NewFileMode(); }
   bool NamesIgnoreAsciiCase() const override { return real_.NamesIgnoreAsciiCase(); }
   bool Means(int error, FileCondition condition) const override {

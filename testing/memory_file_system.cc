@@ -9,8 +9,8 @@ namespace {
 Status Fail(int error) { return Status::FromErrno(error); }
 
 void Describe(const MemoryFileSystem::Node& node, FileInfo* info) {
-  info->is_regular = !node.directory && !node.special && node.link.empty();
-  info->is_directory = node.directory;
+  info->is_regular = !node.folder && !node.special && node.link.empty();
+  info->is_directory = node.folder;
   info->is_link = !node.link.empty();
   info->mode = node.mode;
   info->size = node.data.size();
@@ -32,7 +32,7 @@ const char* FileOpName(FileOp op) {
     case FileOp::kReadLink: return "readlink";
     case FileOp::kRename: return "rename";
     case FileOp::kRemove: return "remove";
-    case FileOp::kSyncDirectory: return "syncdir";
+    case FileOp::kSyncFolder: return "syncdir";
     case FileOp::kSize: return "size";
     case FileOp::kRead: return "read";
     case FileOp::kWrite: return "write";
@@ -268,9 +268,9 @@ void MemoryFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t
   nodes_[path] = NewNode(std::move(data), mode);
 }
 
-void MemoryFileSystem::AddDirectory(const std::string& path, unsigned mode) {
+void MemoryFileSystem::AddFolder(const std::string& path, unsigned mode) {
   Node node = NewNode({}, mode);
-  node.directory = true;
+  node.folder = true;
   nodes_[path] = std::move(node);
 }
 
@@ -315,7 +315,7 @@ MemoryFileSystem::Node* MemoryFileSystem::Resolve(const std::string& path, std::
   for (int depth = 0; depth < 40; ++depth) {
     const auto it = nodes_.find(current);
     if (it == nodes_.end()) {
-      *error = NoFolderError(DirectoryOf(current));
+      *error = NoFolderError(FolderOf(current));
       return nullptr;
     }
     if (it->second.link.empty()) {
@@ -323,23 +323,23 @@ MemoryFileSystem::Node* MemoryFileSystem::Resolve(const std::string& path, std::
       return &it->second;
     }
     const std::string& target = it->second.link;
-    current = (target[0] == '/' || DirectoryOf(current) == ".")
+    current = (target[0] == '/' || FolderOf(current) == ".")
                   ? target
-                  : DirectoryOf(current) + "/" + target;
+                  : FolderOf(current) + "/" + target;
   }
   *error = ELOOP;
   return nullptr;
 }
 
-bool MemoryFileSystem::DirectoryExists(const std::string& path) const {
+bool MemoryFileSystem::FolderExists(const std::string& path) const {
   if (path == "." || path == "/") return true;
   const Node* node = Find(path);
-  return node && node->directory;
+  return node && node->folder;
 }
 
 int MemoryFileSystem::NoFolderError(const std::string& folder) const {
-  for (std::string at = folder; at != "." && at != "/"; at = DirectoryOf(at)) {
-    if (const Node* node = Find(at)) return node->directory || !node->link.empty() ? ENOENT : ENOTDIR;
+  for (std::string at = folder; at != "." && at != "/"; at = FolderOf(at)) {
+    if (const Node* node = Find(at)) return node->folder || !node->link.empty() ? ENOENT : ENOTDIR;
   }
   return ENOENT;
 }
@@ -367,7 +367,7 @@ void MemoryFileSystem::KeepForOpenFiles(const std::string& path) {
   MoveOpenFiles(path, unnamed);
 }
 
-bool MemoryFileSystem::DirectoryWritable(const std::string& path) const {
+bool MemoryFileSystem::FolderWritable(const std::string& path) const {
   if (path == "." || path == "/") return true;
   const Node* node = Find(path);
   return node && (!enforce_permissions || (node->mode & 0200));
@@ -395,7 +395,7 @@ Status MemoryFileSystem::Open(const std::string& path, bool writable,
   int error = 0;
   Node* node = Resolve(path, &resolved, &error);
   if (!node) return Fail(error);
-  if (node->directory) return Fail(EISDIR);
+  if (node->folder) return Fail(EISDIR);
   const unsigned needed = writable ? 0600 : 0400;
   if (enforce_permissions && (node->mode & needed) != needed) return Fail(EACCES);
   if (writable && (node->mode & 0222) == 0) return Fail(EACCES);
@@ -410,9 +410,9 @@ Status MemoryFileSystem::CreateTemporary(const std::string& prefix, unsigned mod
   const std::string name = prefix + ".tmp" + std::string(3 - number.size(), '0') + number;
   log.push_back("create " + name);
   if (Status s = Check(FileOp::kCreate, name); !s.ok()) return s;
-  const std::string directory = DirectoryOf(name);
-  if (!DirectoryExists(directory)) return Fail(NoFolderError(directory));
-  if (!DirectoryWritable(directory)) return Fail(EACCES);
+  const std::string folder = FolderOf(name);
+  if (!FolderExists(folder)) return Fail(NoFolderError(folder));
+  if (!FolderWritable(folder)) return Fail(EACCES);
   if (nodes_.contains(name)) return Fail(EEXIST);
   nodes_[name] = NewNode({}, mode);
   *path = name;
@@ -461,9 +461,9 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
   log.push_back("rename " + from + " " + to);
   if (Status s = Check(FileOp::kRename, from); !s.ok()) return s;
   const auto it = nodes_.find(from);
-  if (it == nodes_.end()) return Fail(NoFolderError(DirectoryOf(from)));
-  if (!DirectoryExists(DirectoryOf(to))) return Fail(NoFolderError(DirectoryOf(to)));
-  if (!DirectoryWritable(DirectoryOf(from)) || !DirectoryWritable(DirectoryOf(to))) {
+  if (it == nodes_.end()) return Fail(NoFolderError(FolderOf(from)));
+  if (!FolderExists(FolderOf(to))) return Fail(NoFolderError(FolderOf(to)));
+  if (!FolderWritable(FolderOf(from)) || !FolderWritable(FolderOf(to))) {
     return Fail(EACCES);
   }
   if (from == to) return Status::Ok();
@@ -478,10 +478,10 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
 Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   log.push_back("rename-noreplace " + from + " " + to);
   if (Status s = Check(FileOp::kRenameNoReplace, from); !s.ok()) return s;
-  if (!nodes_.contains(from)) return Fail(NoFolderError(DirectoryOf(from)));
-  if (!DirectoryExists(DirectoryOf(to))) return Fail(NoFolderError(DirectoryOf(to)));
+  if (!nodes_.contains(from)) return Fail(NoFolderError(FolderOf(from)));
+  if (!FolderExists(FolderOf(to))) return Fail(NoFolderError(FolderOf(to)));
   if (nodes_.contains(to)) return Fail(EEXIST);
-  if (!DirectoryWritable(DirectoryOf(from)) || !DirectoryWritable(DirectoryOf(to))) {
+  if (!FolderWritable(FolderOf(from)) || !FolderWritable(FolderOf(to))) {
     return Fail(EACCES);
   }
   Node node = std::move(nodes_.at(from));
@@ -495,17 +495,17 @@ Status MemoryFileSystem::Remove(const std::string& path) {
   log.push_back("remove " + path);
   if (Status s = Check(FileOp::kRemove, path); !s.ok()) return s;
   const Node* node = Find(path);
-  if (node == nullptr) return Fail(NoFolderError(DirectoryOf(path)));
-  if (node->directory) return Fail(EISDIR);  // as Linux's unlink has it
+  if (node == nullptr) return Fail(NoFolderError(FolderOf(path)));
+  if (node->folder) return Fail(EISDIR);  // as Linux's unlink has it
   KeepForOpenFiles(path);
   nodes_.erase(path);
   return Status::Ok();
 }
 
-Status MemoryFileSystem::SyncDirectory(const std::string& path) {
+Status MemoryFileSystem::SyncFolder(const std::string& path) {
   log.push_back("syncdir " + path);
-  if (Status s = Check(FileOp::kSyncDirectory, path); !s.ok()) return s;
-  if (!DirectoryExists(path)) return Fail(ENOENT);
+  if (Status s = Check(FileOp::kSyncFolder, path); !s.ok()) return s;
+  if (!FolderExists(path)) return Fail(ENOENT);
   return Status::Ok();
 }
 
@@ -513,22 +513,22 @@ Status MemoryFileSystem::CreateNew(const std::string& path, unsigned mode,
                                    std::unique_ptr<File>* file) {
   log.push_back("create-new " + path);
   if (Status s = Check(FileOp::kCreateNew, path); !s.ok()) return s;
-  const std::string directory = DirectoryOf(path);
-  if (!DirectoryExists(directory)) return Fail(NoFolderError(directory));
+  const std::string folder = FolderOf(path);
+  if (!FolderExists(folder)) return Fail(NoFolderError(folder));
   if (nodes_.contains(path)) return Fail(EEXIST);
-  if (!DirectoryWritable(directory)) return Fail(EACCES);
+  if (!FolderWritable(folder)) return Fail(EACCES);
   nodes_[path] = NewNode({}, mode);
   *file = std::make_unique<MemoryFile>(this, path, true);
   return Status::Ok();
 }
 
-Status MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+Status MemoryFileSystem::ListFolder(const std::string& path, std::vector<std::string>* names) {
   log.push_back("list " + path);
   if (Status s = Check(FileOp::kList, path); !s.ok()) return s;
-  if (!DirectoryExists(path)) return Fail(NoFolderError(path));
+  if (!FolderExists(path)) return Fail(NoFolderError(path));
   names->clear();
   for (const std::string& entry : Paths()) {
-    if (entry != path && DirectoryOf(entry) == path) {
+    if (entry != path && FolderOf(entry) == path) {
       names->push_back(path == "." ? entry : entry.substr(path.size() + (path == "/" ? 0 : 1)));
     }
   }

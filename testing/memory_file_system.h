@@ -1,4 +1,4 @@
-// An in-memory file system for tests and fuzzing: files, directories and symbolic links held in
+// An in-memory file system for tests and fuzzing: files, folders and symbolic links held in
 // a map, every operation logged, and any operation made to fail or fall short on demand.
 #ifndef QUIB_TESTING_MEMORY_FILE_SYSTEM_H_
 #define QUIB_TESTING_MEMORY_FILE_SYSTEM_H_
@@ -20,7 +20,7 @@ namespace quib {
 class MemoryFile;
 
 enum class FileOp {
-  kOpen, kCreate, kStat, kReadLink, kRename, kRemove, kSyncDirectory,  // on paths
+  kOpen, kCreate, kStat, kReadLink, kRename, kRemove, kSyncFolder,  // on paths
   kSize, kRead, kWrite, kTruncate, kSync, kClose, kChangeOwner,        // on open files
   kLinkStat,                                                           // on paths
   kInfo, kChangeMode, kReadAttributes, kWriteAttributes,               // on open files
@@ -35,7 +35,7 @@ class MemoryFileSystem final : public FileSystem {
   struct Node {
     std::vector<std::uint8_t> data;
     unsigned mode = 0644;
-    bool directory = false;
+    bool folder = false;
     std::string link;      // non-empty: a symbolic link to this path
     bool special = false;  // neither a regular file nor a folder: a device, a FIFO
     unsigned uid = 1000;   // owner and group
@@ -46,9 +46,9 @@ class MemoryFileSystem final : public FileSystem {
     std::int64_t modified_ns = 0;  // as a test sets it (writes leave it), for FileInfo
   };
 
-  // The tree. "." always exists; a path's directory is the part before its last '/'.
+  // The tree. "." always exists; a path's folder is the part before its last '/'.
   void AddFile(const std::string& path, std::vector<std::uint8_t> data, unsigned mode = 0644);
-  void AddDirectory(const std::string& path, unsigned mode = 0755);
+  void AddFolder(const std::string& path, unsigned mode = 0755);
   void AddLink(const std::string& path, const std::string& target);
   bool Exists(const std::string& path) const;  // without following links
   const Node* Find(const std::string& path) const;
@@ -64,7 +64,7 @@ class MemoryFileSystem final : public FileSystem {
   // Total bytes all files may hold; a write past it writes what fits and then fails ENOSPC.
   std::size_t capacity = std::numeric_limits<std::size_t>::max();
   // Permission checks as for an unprivileged owner: opening needs the read and write bits,
-  // creating or renaming a writable directory. Off, as for root; a file with no write bit at
+  // creating or renaming a writable folder. Off, as for root; a file with no write bit at
   // all is still refused for writing, as the real layer does.
   bool enforce_permissions = true;
   // What NamesIgnoreAsciiCase answers, as the Windows layer does when true. Only the answer:
@@ -82,9 +82,9 @@ class MemoryFileSystem final : public FileSystem {
   Status ReadLink(const std::string& path, std::string* target) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status Remove(const std::string& path) override;
-  Status SyncDirectory(const std::string& path) override;
+  Status SyncFolder(const std::string& path) override;
   Status CreateNew(const std::string& path, unsigned mode, std::unique_ptr<File>* file) override;
-  Status ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  Status ListFolder(const std::string& path, std::vector<std::string>* names) override;
   bool NamesIgnoreAsciiCase() const override { return names_ignore_ascii_case; }
 
   // The rename that never replaces: EEXIST for any entry at to (a link too), as Rename else.
@@ -109,7 +109,7 @@ class MemoryFileSystem final : public FileSystem {
   Status Open(const std::string& path, bool writable, std::unique_ptr<File>* file);
   // Follows links; nullptr with *error set when the path or a link target is missing.
   Node* Resolve(const std::string& path, std::string* resolved, int* error);
-  bool DirectoryExists(const std::string& path) const;
+  bool FolderExists(const std::string& path) const;
   // Why folder is no folder to look in: ENOTDIR where it, or a folder on its way, is a file;
   // otherwise ENOENT.
   int NoFolderError(const std::string& folder) const;
@@ -118,7 +118,7 @@ class MemoryFileSystem final : public FileSystem {
   // The node at path is about to go (a removal, a replacing rename): the open files on it keep
   // it, unnamed.
   void KeepForOpenFiles(const std::string& path);
-  bool DirectoryWritable(const std::string& path) const;
+  bool FolderWritable(const std::string& path) const;
   std::size_t UsedBytes() const;
   Node NewNode(std::vector<std::uint8_t> data, unsigned mode);
 

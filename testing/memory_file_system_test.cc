@@ -28,8 +28,8 @@ INSTANTIATE_TEST_SUITE_P(Memory, FileSystemContractTest,
 class MemoryFileSystemTest : public ::testing::Test {
  protected:
   MemoryFileSystemTest() {
-    fs.AddDirectory("sub");
-    fs.AddDirectory("ro", 0555);
+    fs.AddFolder("sub");
+    fs.AddFolder("ro", 0555);
     fs.AddFile("camp.chl", Pattern(15, 0, 1));
     fs.AddFile("sub/camp.chl", Pattern(7, 0, 1));
   }

@@ -160,11 +160,11 @@ class CheckerTest(unittest.TestCase):
         ({"base/a.cc": ["base/a.h", "base/b.h"], "base/a.h": ["base/b.h"],
           "console/a_test.cc": ["testing/b.h", "console/a.h"],
           "testing/b.h": ["toolbox/c.h", "testing/c.h"], "web/a.cc": ["toolbox/b.h"],
-          "toolbox/toolbox_test.cc": ["builder/patch.h"]},
+          "toolbox/toolbox_test.cc": ["builder/quibpatch_run.h"]},
          []),
     )
 
-    PLANTED_ALLOWED = {("toolbox/toolbox_test.cc", "builder/patch.h"): "a crossing let through"}
+    PLANTED_ALLOWED = {("toolbox/toolbox_test.cc", "builder/quibpatch_run.h"): "a crossing let through"}
 
     def test_planted_trees(self):
         for files, expected in self.CASES:

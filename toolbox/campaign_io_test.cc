@@ -18,7 +18,7 @@ using ByteVector = std::vector<std::uint8_t>;
 class CampaignIoTest : public ::testing::Test {
  protected:
   CampaignIoTest() {
-    fs.AddDirectory("sub");
+    fs.AddFolder("sub");
     fs.AddFile("camp.chl", ByteVector(kChallengeSetSize, 'c'));
   }
   MemoryFileSystem fs;

@@ -94,7 +94,7 @@ TEST(GitSetupTest, AddsWhatIsMissingAndLeavesWhatIsThere) {
   };
   for (const auto& c : cases) {
     MemoryFileSystem fs;
-    fs.AddDirectory("/repo");
+    fs.AddFolder("/repo");
     if (c.attributes != nullptr) fs.AddFile("/repo/.gitattributes", BytesOf(c.attributes));
     FakeGit git;
     if (c.configured) git.config = kConfig;
@@ -139,7 +139,7 @@ TEST(GitSetupTest, OutsideARepositoryOrWithoutGitNothingIsWritten) {
   };
   for (const auto& c : cases) {
     MemoryFileSystem fs;
-    fs.AddDirectory("/repo");
+    fs.AddFolder("/repo");
     FakeGit git;
     git.installed = c.installed;
     git.top = c.top;

@@ -347,7 +347,7 @@ TEST_F(InstallCommandTest, ABackupNameTakenByNoCopyOfAGameIsRefused) {
   } cases[] = {
       {"a link that leads nowhere",
        [](MemoryFileSystem& fs) { fs.AddLink("qbst.exe.original", "gone.exe"); }},
-      {"a folder", [](MemoryFileSystem& fs) { fs.AddDirectory("qbst.exe.original"); }},
+      {"a folder", [](MemoryFileSystem& fs) { fs.AddFolder("qbst.exe.original"); }},
       {"a file of another size",
        [](MemoryFileSystem& fs) { fs.AddFile("qbst.exe.original", ByteVector(10, 1)); }},
   };
@@ -471,7 +471,7 @@ TEST_F(InstallCommandTest, StatusTellsWhatTheGameHoldsOneLineEach) {
        cannot_tell + game + "'qbst.exe.original' is no backup of 'qbst.exe': they differ in 1 "
                             "byte outside the campaign\n" + no_record},
       {"a folder at the backup's name",
-       [](MemoryFileSystem& fs) { fs.AddDirectory("qbst.exe.original"); }, {"status"}, 202,
+       [](MemoryFileSystem& fs) { fs.AddFolder("qbst.exe.original"); }, {"status"}, 202,
        cannot_tell + game + "'qbst.exe.original' is there but holds no copy of a game (491805 "
                             "bytes in a file)\n" + no_record},
       {"a backup that is the game itself",

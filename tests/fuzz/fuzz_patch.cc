@@ -1,5 +1,5 @@
 // Any bytes and sizes as quibpatch's two files (and, now and then, its command line), through
-// RunPatch on an in-memory file layer. A run either installs the campaign exactly where the
+// RunQuibpatch on an in-memory file layer. A run either installs the campaign exactly where the
 // builder's map says, or prints its one refusal or stops on a file error with both files as
 // they were.
 //
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/command_line.h"
-#include "builder/patch.h"
+#include "builder/quibpatch_run.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
 #include "tests/fuzz/require.h"
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (has_exe) fs.AddFile("qbst.exe", exe);
   const std::vector<std::string> paths_before = fs.Paths();
   std::ostringstream out;
-  const quib::Status status = quib::RunPatch(fs, args, out);
+  const quib::Status status = quib::RunQuibpatch(fs, args, out);
 
   Require(fs.Paths() == paths_before, "a file was created or removed");
   if (flags & 16) {

@@ -1,4 +1,4 @@
-#include "builder/patch.h"
+#include "builder/quibpatch_run.h"
 
 #include <memory>
 
@@ -54,7 +54,7 @@ Status OutputFailure(const FileSystem& fs, const Status& failure, const std::str
 // Prints a refusal's line and notes what was found and what was expected; the run ends with
 // status 1. A line that cannot be printed is noted too; one that goes into a pipe whose reader
 // has gone ends the run at once, with no note and that error's number.
-Status Refuse(const FileSystem& fs, PatchStreams& streams, const std::string& line,
+Status Refuse(const FileSystem& fs, QuibpatchStreams& streams, const std::string& line,
               const std::string& why) {
   if (Status s = streams.Out(line + kEndOfLine); !s.ok()) {
     const Status failed = OutputFailure(fs, s, "\"" + line + "\"", "");
@@ -68,7 +68,7 @@ Status Refuse(const FileSystem& fs, PatchStreams& streams, const std::string& li
 std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // Opens the campaign for reading and wants it to be a challenge file of 15105 bytes.
-Status OpenCampaign(FileSystem& fs, PatchStreams& streams, const std::string& name,
+Status OpenCampaign(FileSystem& fs, QuibpatchStreams& streams, const std::string& name,
                     std::unique_ptr<File>* file) {
   const Status opened = OpenExistingFile(fs, name, OpenMode::kReadOnly, file);
   if (opened.is(StatusKind::kNotFound)) {
@@ -90,7 +90,7 @@ Status OpenCampaign(FileSystem& fs, PatchStreams& streams, const std::string& na
 }
 
 // Refuses a game executable that is not there: none, or several names that match it.
-Status RefuseMissingGame(const FileSystem& fs, PatchStreams& streams,
+Status RefuseMissingGame(const FileSystem& fs, QuibpatchStreams& streams,
                          const std::vector<std::string>& matches) {
   std::string why = std::string("no ") + kGameExecutable + " in the current folder";
   if (matches.empty()) {
@@ -109,7 +109,7 @@ Status RefuseMissingGame(const FileSystem& fs, PatchStreams& streams,
 // The install as quibpatch words it: the campaign checked once an interrupted install is
 // finished, read under a shared lock once the game is locked, the banner before the first
 // write, "All Done!" after the close.
-Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name) {
+Status RunInstall(FileSystem& fs, QuibpatchStreams& streams, const std::string& name) {
   InstallOptions options;
   options.program = "quibpatch";
   options.note = [&streams](const std::string& line) { streams.Note(line); };
@@ -160,7 +160,7 @@ Status RunInstall(FileSystem& fs, PatchStreams& streams, const std::string& name
 }
 
 // Standard output into a stream that never fails; notes dropped.
-class StreamOutput final : public PatchStreams {
+class StreamOutput final : public QuibpatchStreams {
  public:
   explicit StreamOutput(std::ostream& out) : out_(out) {}
   Status Out(std::string_view text) override {
@@ -175,7 +175,7 @@ class StreamOutput final : public PatchStreams {
 
 }  // namespace
 
-Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, PatchStreams& streams) {
+Status RunQuibpatch(FileSystem& fs, const std::vector<std::string>& args, QuibpatchStreams& streams) {
   const std::vector<std::string> words = ArgumentWords(args);
   std::string text;
   switch (RequestOf(words)) {
@@ -202,9 +202,9 @@ Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, PatchStrea
   return Status::Ok();
 }
 
-Status RunPatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out) {
+Status RunQuibpatch(FileSystem& fs, const std::vector<std::string>& args, std::ostream& out) {
   StreamOutput streams(out);
-  return RunPatch(fs, args, streams);
+  return RunQuibpatch(fs, args, streams);
 }
 
 }  // namespace quib

@@ -1,7 +1,7 @@
 // The console conventions every editor screen shares, the main menu's included: the header,
 // write-at, the option prompt on row 23 and the reading of one option key at it.
-#ifndef QUIB_EDITOR_SCREEN_FRAME_H_
-#define QUIB_EDITOR_SCREEN_FRAME_H_
+#ifndef QUIB_EDITOR_CONSOLE_CONVENTIONS_H_
+#define QUIB_EDITOR_CONSOLE_CONVENTIONS_H_
 
 #include <cstdint>
 #include <string_view>
@@ -41,4 +41,4 @@ std::uint8_t UpperKey(std::uint8_t key);
 
 }  // namespace quib
 
-#endif  // QUIB_EDITOR_SCREEN_FRAME_H_
+#endif  // QUIB_EDITOR_CONSOLE_CONVENTIONS_H_

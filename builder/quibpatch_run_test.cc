@@ -1,4 +1,4 @@
-#include "builder/patch.h"
+#include "builder/quibpatch_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
-#include "testing/memory_patch_streams.h"
+#include "testing/memory_quibpatch_streams.h"
 #include "testing/system_errors.h"
 
 namespace quib {
@@ -40,14 +40,14 @@ class PatchTest : public ::testing::Test {
   }
 
   Status Run(std::vector<std::string> args = {"camp.chl"}) {
-    streams_ = MemoryPatchStreams();
-    return RunPatch(fs_, args, streams_);
+    streams_ = MemoryQuibpatchStreams();
+    return RunQuibpatch(fs_, args, streams_);
   }
 
   MemoryFileSystem fs_;
   std::vector<std::uint8_t> chl_;
   std::vector<std::uint8_t> exe_;
-  MemoryPatchStreams streams_;
+  MemoryQuibpatchStreams streams_;
 };
 
 TEST(PatchMapTest, EveryChallengeByteHasItsDestination) {
@@ -193,14 +193,14 @@ TEST_F(PatchTest, RefusalsPrintOneLineAndSayWhyOnStandardError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem fs;
-    fs.AddDirectory("sub");
+    fs.AddFolder("sub");
     const auto chl = RandomBytes(c.chl_size, 3);
     const auto exe = RandomBytes(c.exe_size, 4);
     if (c.chl_size) fs.AddFile("camp.chl", chl);
     if (c.exe_size) fs.AddFile("qbst.exe", exe);
     const std::vector<std::string> paths = fs.Paths();
-    MemoryPatchStreams streams;
-    const Status status = RunPatch(fs, c.args, streams);
+    MemoryQuibpatchStreams streams;
+    const Status status = RunQuibpatch(fs, c.args, streams);
     EXPECT_EQ(ExitStatus(status), 1);
     EXPECT_TRUE(status.is(StatusKind::kRefusal));
     EXPECT_EQ(streams.out, c.line + "\r\n");
@@ -237,8 +237,8 @@ TEST_F(PatchTest, TheGameIsFoundWithoutRegardToCaseWhenQbstExeIsAbsent) {
     MemoryFileSystem fs;
     fs.AddFile("camp.chl", chl_);
     for (const std::string& name : c.names) fs.AddFile(name, exe_);
-    MemoryPatchStreams streams;
-    const Status status = RunPatch(fs, {"camp.chl"}, streams);
+    MemoryQuibpatchStreams streams;
+    const Status status = RunQuibpatch(fs, {"camp.chl"}, streams);
     EXPECT_EQ(streams.notes, c.notes);
     for (const std::string& name : c.names) {
       EXPECT_EQ(fs.Contents(name), name == c.used ? InstalledBytes(exe_, chl_) : exe_) << name;
@@ -308,11 +308,11 @@ TEST_F(PatchTest, FilesThatCannotBeOpenedStopWith103BeforeAnyOutput) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem fs;
     fs.enforce_permissions = !c.root;
-    fs.AddDirectory("sub");
+    fs.AddFolder("sub");
     fs.AddFile("camp.chl", chl_, c.chl_mode);
     fs.AddFile("qbst.exe", exe_, c.exe_mode);
-    MemoryPatchStreams streams;
-    const Status status = RunPatch(fs, {c.name}, streams);
+    MemoryQuibpatchStreams streams;
+    const Status status = RunQuibpatch(fs, {c.name}, streams);
     EXPECT_EQ(ExitStatus(status), 103);
     EXPECT_EQ(status.message, c.message);
     EXPECT_EQ(streams.out, "");
@@ -356,10 +356,10 @@ TEST_F(PatchTest, AFailedStandardOutputIsAStop) {
     SCOPED_TRACE(c.what);
     fs_.AddFile("qbst.exe", exe_);
     fs_.log.clear();
-    MemoryPatchStreams streams;
+    MemoryQuibpatchStreams streams;
     streams.fail_from = c.fail_from;
     streams.out_error = OnThisSystem(c.error);
-    const Status status = RunPatch(fs_, {"camp.chl"}, streams);
+    const Status status = RunQuibpatch(fs_, {"camp.chl"}, streams);
     EXPECT_TRUE(status.is(StatusKind::kFileError));
     EXPECT_EQ(ExitStatus(status), OnThisSystem(c.error));
     EXPECT_EQ(status.message, OnThisSystem(c.message));
@@ -391,10 +391,10 @@ TEST_F(PatchTest, ARefusalsLineThatCannotBeWritten) {
     SCOPED_TRACE(c.what);
     fs_.AddFile("camp.chl", {1, 2, 3});
     fs_.AddFile("qbst.exe", exe_);
-    MemoryPatchStreams streams;
+    MemoryQuibpatchStreams streams;
     streams.fail_from = 1;
     streams.out_error = OnThisSystem(c.error);
-    const Status status = RunPatch(fs_, {"camp.chl"}, streams);
+    const Status status = RunQuibpatch(fs_, {"camp.chl"}, streams);
     EXPECT_EQ(ExitStatus(status), c.status);
     ASSERT_EQ(streams.notes.size(), c.notes.size());
     for (std::size_t i = 0; i < c.notes.size(); ++i) {

@@ -1,4 +1,4 @@
-#include "editor/screen_frame.h"
+#include "editor/console_conventions.h"
 
 #include <string>
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "builder/patch.h"
+#include "builder/quibpatch_run.h"
 #include "testing/byte_patterns.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
-#include "testing/memory_patch_streams.h"
+#include "testing/memory_quibpatch_streams.h"
 #include "testing/system_errors.h"
 #include "testing/temporary_folder.h"
 
@@ -148,14 +148,14 @@ class PatchFaultTest : public ::testing::Test {
     fs_.AddFile("qbst.exe", exe_);
   }
   Status Run() {
-    streams_ = MemoryPatchStreams();
-    return RunPatch(fs_, {"camp.chl"}, streams_);
+    streams_ = MemoryQuibpatchStreams();
+    return RunQuibpatch(fs_, {"camp.chl"}, streams_);
   }
 
   MemoryFileSystem fs_;
   ByteVector chl_;
   ByteVector exe_;
-  MemoryPatchStreams streams_;
+  MemoryQuibpatchStreams streams_;
 };
 
 // Every operation in turn fails once with each error; EPERM, numbered 1 like a refusal, is
@@ -175,8 +175,8 @@ TEST(PatchFaultTableTest, EachOperationFailsOnce) {
       fs.fault = [n, error = e.error, seen = std::size_t{0}](FileOp, const std::string&) mutable {
         return ++seen == n ? error : 0;
       };
-      MemoryPatchStreams streams;
-      const Status status = RunPatch(fs, {"camp.chl"}, streams);
+      MemoryQuibpatchStreams streams;
+      const Status status = RunQuibpatch(fs, {"camp.chl"}, streams);
       ASSERT_GE(fs.log.size(), n);
       EXPECT_EQ(fs.log[n - 1], row.op);
       EXPECT_EQ(ExitStatus(status), row.status);
@@ -276,8 +276,8 @@ TEST_F(PatchFaultTest, AnUndoThatFailsTooSaysSoAndTheNextRunPutsTheOldBytesBack)
   // The next run, given a campaign it refuses, first puts the game back as it was.
   fs_.fault = nullptr;
   fs_.AddFile("short.chl", ByteVector(100, 1));
-  streams_ = MemoryPatchStreams();
-  status = RunPatch(fs_, {"short.chl"}, streams_);
+  streams_ = MemoryQuibpatchStreams();
+  status = RunQuibpatch(fs_, {"short.chl"}, streams_);
   EXPECT_EQ(streams_.out, "Invalid .chl file\r\n");
   EXPECT_EQ(streams_.notes,
             (std::vector<std::string>{
@@ -357,8 +357,8 @@ class SwappingFileSystem final : public FileSystem {
   Status CreateNew(const std::string& path, unsigned mode, std::unique_ptr<File>* file) override {
     return RealFileSystem().CreateNew(path, mode, file);
   }
-  Status ListDirectory(const std::string& path, std::vector<std::string>* names) override {
-    return RealFileSystem().ListDirectory(path, names);
+  Status ListFolder(const std::string& path, std::vector<std::string>* names) override {
+    return RealFileSystem().ListFolder(path, names);
   }
   Status Stat(const std::string& path, FileInfo* info) override {
     return RealFileSystem().Stat(path, info);
@@ -370,8 +370,8 @@ class SwappingFileSystem final : public FileSystem {
     return RealFileSystem().Rename(from, to);
   }
   Status Remove(const std::string& path) override { return RealFileSystem().Remove(path); }
-  Status SyncDirectory(const std::string& path) override {
-    return RealFileSystem().SyncDirectory(path);
+  Status SyncFolder(const std::string& path) override {
+    return RealFileSystem().SyncFolder(path);
   }
 
   bool swapped_ = false;
@@ -397,8 +397,8 @@ TEST(PatchSwapTest, TheCopyGoesIntoTheFileThatWasCheckedNotOneSwappedIn) {
   WriteFile("qbst.exe", exe);
 
   SwappingFileSystem fs;
-  MemoryPatchStreams streams;
-  const Status status = RunPatch(fs, {"camp.chl"}, streams);
+  MemoryQuibpatchStreams streams;
+  const Status status = RunQuibpatch(fs, {"camp.chl"}, streams);
   EXPECT_TRUE(status.ok()) << status.message;
   EXPECT_TRUE(fs.swapped_);
   EXPECT_EQ(streams.out, kDone);

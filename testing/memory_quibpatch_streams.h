@@ -1,17 +1,17 @@
 // quibpatch's two streams in memory, for tests and fuzzing: what standard output received,
 // the notes, and a standard output that fails on demand.
-#ifndef QUIB_TESTING_MEMORY_PATCH_STREAMS_H_
-#define QUIB_TESTING_MEMORY_PATCH_STREAMS_H_
+#ifndef QUIB_TESTING_MEMORY_QUIBPATCH_STREAMS_H_
+#define QUIB_TESTING_MEMORY_QUIBPATCH_STREAMS_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "builder/patch.h"
+#include "builder/quibpatch_run.h"
 
 namespace quib {
 
-class MemoryPatchStreams final : public PatchStreams {
+class MemoryQuibpatchStreams final : public QuibpatchStreams {
  public:
   Status Out(std::string_view text) override {
     ++writes;
@@ -30,4 +30,4 @@ class MemoryPatchStreams final : public PatchStreams {
 
 }  // namespace quib
 
-#endif  // QUIB_TESTING_MEMORY_PATCH_STREAMS_H_
+#endif  // QUIB_TESTING_MEMORY_QUIBPATCH_STREAMS_H_

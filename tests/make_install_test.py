@@ -9,7 +9,7 @@ environment: the plain one, not the sanitizers'), are bound at start-up with rea
 relocations; and no program carries a test double (the in-memory file system and standard input, the snapshot and watching consoles, the
 install oracle).
 
-Usage: install_test.py CMAKE BUILD_DIR
+Usage: make_install_test.py CMAKE BUILD_DIR
 """
 
 import os
