@@ -34,7 +34,7 @@ class QuibpatchStreams {
 // Returns Ok after "All Done!"; a refusal (its line already on standard output, and a note
 // saying what was found and what was expected); otherwise a file error whose line names the
 // file, the operation and the reason. Before anything else an install that was interrupted is
-// finished (builder/install.h). A refusal or any failure before the first write leaves the
+// finished (install/install.h). A refusal or any failure before the first write leaves the
 // game untouched; a banner that cannot be written is such a failure. A write that fails puts
 // the old bytes back (the line ends saying how it went). A final line that cannot be written
 // after the install is a file error too ("...; the campaign was installed"). A write into a
