@@ -142,6 +142,9 @@ class ShareButtonTest(ShareCase):
                                  "The %s is copied: paste it where you share it."
                                  % ("link" if over == "http" else "code"))
                 self.assertEqual(self.unshare(link.split("#")[-1]), data[:CHL_SIZE])
+                self.page.click("share-copy")   # copied again, from its own button
+                self.page.wait_stable()
+                self.assertEqual(self.page.eval("window.copied"), [link, link])
 
     def test_while_editing_the_code_holds_the_campaign_as_edited(self):
         self.open_site()
