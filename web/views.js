@@ -468,6 +468,16 @@
       $("json-file").value = "";
     }));
 
+    // --- Share codes and links: the Share button and the offer of a shared campaign. --------
+    quib.share.wire({
+      window, quibchl, toolbox, needCurrent, showOutput, editing: () => session !== null,
+      open(name, bytes) {
+        if (session !== null || busy) return false;
+        runEditor(name, bytes);
+        return true;
+      },
+    });
+
     // --- Opening a campaign. ------------------------------------------------------------------
     async function openFile(file) {
       if (session !== null || busy || !file) return;
