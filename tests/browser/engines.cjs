@@ -15,9 +15,10 @@ const CAPABILITIES = {
   requests: "report each request and each failed one (only what the page's resource timing lists)",
   init: "run a script in each document before the page's own",
   leave_dialog: "report the leave dialog a reload or a navigation raises (WebDriver accepts it unseen)",
+  file_requests: "report the requests of a page opened from file://",
   pdf: "print a page to PDF",
+  pdf_named_links: "print links to a page's anchors by name (it writes a page and a position)",
   full_page_screenshot: "take a screenshot of the whole page (only of the window)",
-  isolated_pages: "open a page in a context of its own, beside the others",
 };
 
 const ALL = Object.keys(CAPABILITIES);
@@ -27,12 +28,14 @@ const ENGINES = {
   chromium: { protocol: "cdp", can: ALL, leaveText: "" },
   // Headless Firefox ESR over WebDriver BiDi (puppeteer-core): downloads land in a folder of
   // each page's own and are found there; a repeated name becomes NAME(1).EXT on disk.
-  firefox: { protocol: "bidi", can: ALL,
-             leaveText: "This page is asking you to confirm that you want to leave — information you\u2019ve entered may not be saved." },
+  firefox: { protocol: "bidi",
+             can: ALL.filter((c) => !["file_requests", "pdf_named_links"].includes(c)),
+             leaveText: "This page is asking you to confirm that you want to leave \u2014 " +
+                        "information you\u2019ve entered may not be saved." },
   // WebKitGTK's MiniBrowser under a virtual X server, over classic W3C WebDriver
   // (WebKitWebDriver; webdriver.mjs is its client): one session a page, downloads into the
-  // session's own HOME.
-  webkit: { protocol: "webdriver", can: [] },
+  // driver's own HOME; requests are what the documents' resource timing lists.
+  webkit: { protocol: "webdriver", can: ["file_requests"] },
 };
 
 function executable(file) {

@@ -332,10 +332,13 @@ export class WebDriverDriver {
                  failed: [], dialogs: [] };
       }
       case 'eval': {
+        // The expression is the script's own text, not eval's: a page whose policy forbids
+        // eval (the report's) still answers.
         const got = await this.scriptAsync(`
-          Promise.resolve((0, eval)(arguments[0])).then(
-            (value) => done({ value: value === undefined ? null : value }),
-            (e) => done({ error: String(e && e.stack || e) }));`, command.expression);
+          Promise.resolve().then(() => (
+${command.expression}
+          )).then((value) => done({ value: value === undefined ? null : value }),
+                  (e) => done({ error: String(e && e.stack || e) }));`);
         if (got.error) throw new Error(got.error);
         return { value: got.value };
       }

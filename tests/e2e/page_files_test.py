@@ -109,7 +109,8 @@ class KeptEditsTest(WebCase):
         self.open_file(CAMP, bytes(default_campaign()))
         self.page.press(EDIT_POINTS)
         self.page.reload()
-        self.assertEqual([d["type"] for d in self.page.log()["dialogs"]], ["beforeunload"])
+        if self.able("leave_dialog"):
+            self.assertEqual([d["type"] for d in self.page.log()["dialogs"]], ["beforeunload"])
         self.page.wait_view("start")
         kept = self.page.wait_element(selector='.open-kept[data-name="camp.chl"]')
         self.assertEqual(kept["text"].strip(), "Unsaved edits of camp.chl kept: open them")

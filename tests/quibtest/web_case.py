@@ -10,8 +10,15 @@ server, file:// or the page's own blob: and data: URLs).
             term = self.start_terminal("camp.chl")   quibtask in tmux on the same file
             self.type_both(term, keys)   each key into both, screens and cursors compared
 
+    The browser is of the engine QUIB_BROWSER names (quibtest.page): a step the engine's
+    driver cannot do is guarded by self.able(capability) (False, after a skipped subtest
+    that names the engine and what its driver cannot do), and the rest of the test runs;
+    the end's checks look at what the driver can see (no console or request events in
+    WebKit: the errors after each load and the resource timing instead).
+
     main()   a page suite's entry point: its command line is QUIBTASK QUIBCHL QUIBPATCH SITE
              then suite.main's options (--shard I/N); exits 77 (skipped) where no browser is
+             (of the engine QUIB_BROWSER names)
 """
 
 import os
@@ -77,6 +84,11 @@ class WebCase(FolderCase):
     def tearDown(self):
         self.assert_clean()
         super().tearDown()
+
+    def able(self, capability):
+        """Whether the engine's driver can do capability; where not, a skipped subtest says
+        why and the test goes on (quibtest.page.able)."""
+        return pages.able(self, capability)
 
     def assert_clean(self):
         """The page logged no console error and asked nothing of any other place."""
