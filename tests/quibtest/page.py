@@ -60,9 +60,11 @@ The page's own verbs:
                                                    failed one
         page.eval(expression), page.screenshot(path), page.pdf(path, format="A4")
 
-    StaticServer(folder)     a context manager: the folder over HTTP on 127.0.0.1 on a free
-                             port (the standard library's server in a thread; .wasm as
-                             application/wasm); .origin, .url(name="")
+    StaticServer(folder, head_script=None)  a context manager: the folder over HTTP on
+                             127.0.0.1 on a free port (the standard library's server in a
+                             thread; .wasm as application/wasm); .origin, .url(name="");
+                             head_script: a script put first in each .html's <head> (what
+                             init does, for an engine whose driver has no init)
     file_url(folder, name="")  the file:// URL of a name in the folder
 
 All waits raise TimeoutError with the last screen in the message; a driver error is a
@@ -74,6 +76,7 @@ is the command line of Chromium itself, for a caller that starts it without the 
 
 import functools
 import http.server
+import io
 import json
 import os
 import pathlib
@@ -461,9 +464,26 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript",
                              ".mjs": "text/javascript"})
+    head_script = None
 
     def log_message(self, *args):
         pass
+
+    def send_head(self):
+        """An .html file with head_script put first in its <head>, where one is given."""
+        path = self.translate_path(self.path)
+        if self.head_script is None or not path.endswith(".html") or not os.path.isfile(path):
+            return super().send_head()
+        with open(path, "rb") as f:
+            body = f.read()
+        tag = b"<script>" + self.head_script.encode("utf-8") + b"</script>"
+        at = body.find(b"<head>")
+        body = body[:at + 6] + tag + body[at + 6:] if at >= 0 else tag + body
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return io.BytesIO(body)
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
@@ -473,8 +493,9 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
 class StaticServer:
     """A folder over HTTP on 127.0.0.1 on a free port, served from a thread."""
 
-    def __init__(self, folder):
-        handler = functools.partial(_Handler, directory=os.path.abspath(folder))
+    def __init__(self, folder, head_script=None):
+        handler = functools.partial(type("Handler", (_Handler,), {"head_script": head_script}),
+                                    directory=os.path.abspath(folder))
         self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self._server.daemon_threads = True
         self.origin = "http://127.0.0.1:%d" % self._server.server_address[1]
