@@ -50,13 +50,12 @@ def inflated(pdf):
 class StubCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = pages.Browser()
+        cls.browser = pages.shared_browser()
         cls.server = pages.StaticServer(STUB)
 
     @classmethod
     def tearDownClass(cls):
         cls.server.close()
-        cls.browser.close()
 
     def setUp(self):
         self.page = self.browser.page()

@@ -1,6 +1,7 @@
 """The browser edition's page for end-to-end tests: a browser run by the browser driver
 (tests/browser/driver.mjs, under node), a page in it, and a local server for the site.
 
+    shared_browser()                     the process's one Browser, closed at its exit
     with Browser() as browser:          one driver and one browser of the engine QUIB_BROWSER
                                          names (chromium, the default, firefox or webkit;
                                          ENGINES); Chromium starts in ~0.5 s, Firefox ~1.5 s
@@ -74,6 +75,7 @@ missing(engine=None) says which is absent, for a suite that skips. chromium_comm
 is the command line of Chromium itself, for a caller that starts it without the driver.
 """
 
+import atexit
 import functools
 import http.server
 import io
@@ -245,6 +247,21 @@ def able(test, capability):
         with test.subTest(step=capability):
             test.skipTest(reason)
     return reason is None
+
+
+_shared = {}
+
+
+def shared_browser(engine=None):
+    """One Browser of the engine for the whole process, started on first use and closed at its
+    exit: the test classes of a suite's run share it (each test takes a fresh page, its own
+    context), so that a shard starts its browser once however many classes it runs."""
+    engine = engine_named(engine)
+    browser = _shared.get(engine)
+    if browser is None or browser._process is None:
+        browser = _shared[engine] = Browser(engine)
+        atexit.register(browser.close)
+    return browser
 
 
 def _rows(screen):

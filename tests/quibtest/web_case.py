@@ -1,5 +1,5 @@
-"""A test case for the browser edition beside the terminal editor: one browser and one local
-server of the built site per test class, a fresh page and a fresh folder per test, and the
+"""A test case for the browser edition beside the terminal editor: one browser for the whole
+run (quibtest.page.shared_browser) and one local server of the built site per test class, a fresh page and a fresh folder per test, and the
 checks every such test ends with (no console error, nothing asked of any place but the local
 server, file:// or the page's own blob: and data: URLs).
 
@@ -28,7 +28,7 @@ import time
 
 from . import page as pages, suite
 from .folder import FolderCase
-from .page import Browser, StaticServer, file_url
+from .page import StaticServer, file_url
 from .system import RUNNER
 
 
@@ -68,13 +68,12 @@ class WebCase(FolderCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.browser = Browser()
+        cls.browser = pages.shared_browser()
         cls.server = StaticServer(cls.site)
 
     @classmethod
     def tearDownClass(cls):
         cls.server.close()
-        cls.browser.close()
         super().tearDownClass()
 
     def setUp(self):
