@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
-"""What the browser edition costs, side by side in one run of one headless Chromium against one
-local server (127.0.0.1):
+"""What the browser edition costs in each browser engine (Chromium, Firefox, WebKit: the tests'
+own, quibtest.page), side by side in one run of one browser against one local server
+(127.0.0.1), engine after engine:
 
   - load: a blank page's load event (when it fires) next to the site's, and the site's first
     drawn editor screen (#new clicked at the load event, the first frame of the editor view;
     the editor's start runs inside that event's dispatch, so the event's end would count it
     as load), all measured
-    inside the page from the start of its navigation (median and worst of RUNS fresh pages);
+    inside the page from the start of its navigation (median and worst of RUNS fresh pages),
+    and the first screen's median against 3 times the blank page's; the probe is put first in
+    each page's <head> by the server (WebKit's driver runs no script before the page's);
   - keys: from a keydown to the frame's DOM update (#screen's data-frames changed), measured
     inside the page (performance.now() in a capturing keydown listener and a MutationObserver,
     both installed before the page's own script) over KEYS real keyboard events, Up on the
-    mission change, each waited for: median, 99th percentile and worst;
+    mission change, each waited for: median, 99th percentile and worst, against 2 ms and one
+    frame at 60 Hz (16.7 ms);
   - bytes: what the page loads over HTTP, raw and gzip -9, against the 300 KB budget: up to
     its first editor screen, and all of it once the toolbox has run too (check); the same for
     the page opened from file://.
 
 Prints figures; it is no test.
 
-Usage: web_page.py SITE [KEYS] [RUNS]     SITE: the built site (build-web/site)
+Usage: web_page.py SITE [KEYS] [RUNS] [--engine ENGINE]...
+       SITE: the built site (build-web/site); each --engine (chromium, firefox, webkit) in
+       turn, by default every one installed
 """
 
 import gzip
@@ -28,9 +34,12 @@ import tempfile
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from quibtest.page import Browser, StaticServer, file_url, missing  # noqa: E402
+from quibtest.page import ENGINES, Browser, StaticServer, file_url, missing  # noqa: E402
 
 BUDGET = 300 * 1000  # bytes, gzip -9, everything the page loads
+LOAD_RATIO = 3.0     # the first editor screen within this many times the blank page's load
+KEY_MEDIAN_MS = 2.0  # a key to its redrawn screen
+KEY_WORST_MS = 16.7  # one frame at 60 Hz
 
 # Installed in each document before the page's scripts: the first editor frame's time, and per
 # key the time from its keydown to the next data-frames change.
@@ -98,34 +107,59 @@ def local_files(urls, prefix, root):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    engines = []
+    while "--engine" in args:
+        at = args.index("--engine")
+        engines.append(args[at + 1] if at + 1 < len(args) else "")
+        del args[at:at + 2]
+    if not args:
         sys.exit(__doc__)
-    site = os.path.abspath(sys.argv[1])
-    keys = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 15
-    why = missing()
-    if why:
-        sys.exit(why)
-    with tempfile.TemporaryDirectory(prefix="quibweb-bench-") as root, Browser() as browser:
+    site = os.path.abspath(args[0])
+    keys = int(args[1]) if len(args) > 1 else 1000
+    runs = int(args[2]) if len(args) > 2 else 15
+    for engine in engines or ENGINES:
+        why = missing(engine)
+        if why:
+            if engines:
+                sys.exit(why)
+            print("%s: not measured: %s\n" % (engine, why))
+            continue
+        bench(engine, site, keys, runs)
+        print()
+
+
+def verdict(ok):
+    return "within" if ok else "OVER"
+
+
+def bench(engine, site, keys, runs):
+    with tempfile.TemporaryDirectory(prefix="quibweb-bench-") as root, \
+            Browser(engine) as browser:
         # One server for both pages: the blank one beside a link to the site.
         with open(os.path.join(root, "blank.html"), "w") as f:
             f.write(BLANK)
         os.symlink(site, os.path.join(root, "site"))
-        with StaticServer(root) as server:
-            print("Chromium %s, %s, %d runs, %d keys" % (browser.version, server.origin, runs,
-                                                         keys))
+        with StaticServer(root, head_script=PROBE) as server, \
+                StaticServer(root, head_script=START_AT_LOAD + PROBE) as starting:
+            print("%s %s, %s, %d runs, %d keys" % (engine, browser.version, server.origin,
+                                                   runs, keys))
             blank, loads, screens = [], [], []
             for _ in range(runs):
-                page = browser.page(init=PROBE)
+                page = browser.page()
                 page.open(server.url("blank.html"))
                 blank.append(load_event(page))
-                page = browser.page(init=START_AT_LOAD + PROBE)
-                page.open(server.url("site/index.html"))
+                page = browser.page()
+                page.open(starting.url("site/index.html"))
                 loads.append(load_event(page))
                 screens.append(first_screen(page))
             print("load, blank page:           " + spread(blank))
             print("load, the site:             " + spread(loads))
             print("first editor screen:        " + spread(screens) + "   (from navigation)")
+            ratio = statistics.median(screens) / max(statistics.median(blank), 0.001)
+            print("first screen / blank load:  %.1fx (medians %.1f / %.1f ms): %s %.0fx"
+                  % (ratio, statistics.median(screens), statistics.median(blank),
+                     verdict(ratio <= LOAD_RATIO), LOAD_RATIO))
 
             until_screen = len(page.requests())
             page.press(["'6'"])
@@ -136,16 +170,24 @@ def main():
             times.sort()
             print("key to frame (%d keys):     %s   p99 %.2f ms"
                   % (len(times), spread(times), times[int(len(times) * 0.99) - 1]))
+            print("key budget:                 median %s %.1f ms, worst %s %.1f ms"
+                  % (verdict(statistics.median(times) < KEY_MEDIAN_MS), KEY_MEDIAN_MS,
+                     verdict(times[-1] < KEY_WORST_MS), KEY_WORST_MS))
             page.press(["Enter"])
             use_toolbox(page)
-            report_bytes("over HTTP", page.requests(), until_screen, server.url("site/"), site)
+            report_bytes("over HTTP", page.requests(), until_screen, starting.url("site/"),
+                         site)
 
+        if browser.cannot("init"):
+            print("from file://: not measured (%s)" % browser.cannot("init"))
+            return
         page = browser.page(init=START_AT_LOAD + PROBE)
         page.open(file_url(site, "index.html"))
         first = first_screen(page)
         until_screen = len(page.requests())
         use_toolbox(page)
-        report_bytes("from file://", page.requests(), until_screen, file_url(site), site)
+        if not browser.cannot("file_requests"):
+            report_bytes("from file://", page.requests(), until_screen, file_url(site), site)
         print("from file://, first editor screen: %.1f ms (one run)" % first)
 
 

@@ -1,6 +1,7 @@
-// The browser tests' driver: one headless Chromium (the system's, never a downloaded one) and
-// one page at a time in it, driven by JSON commands, one a line on stdin, one JSON answer a line
-// on stdout.
+// The browser tests' driver: one browser of one engine (the system's, never a downloaded one)
+// and one page at a time in it, driven by JSON commands, one a line on stdin, one JSON answer a
+// line on stdout. The engines and what each one's driver can do: engines.cjs; Chromium and
+// Firefox are driven here through puppeteer-core, WebKit by webdriver.mjs.
 //
 // Every answer is an object: {"ok": true, ...} or {"error": "..."}; every wait has a timeout
 // (the command's "timeout" in ms, 10000 by default), so a command never hangs. Commands
@@ -27,7 +28,9 @@
 //   click id|selector         a click on the element
 //   element id|selector       -> exists, text, attributes (an object)
 //   downloads count           waits until count downloads of this page have completed
-//                             -> downloads: [{name, path}] in the order they began
+//                             -> downloads: [{name, path}] in the order they began (where
+//                             the engine gives no download events, in the order found in
+//                             the page's download folder, each under the name it was given)
 //   log                       -> console_errors (text and source URL), requests (every URL
 //                             asked for), failed (URL and reason: a network error or an HTTP
 //                             status of 400 or more), dialogs (beforeunload and the like)
@@ -36,76 +39,33 @@
 //   pdf path [format]         the page printed to PDF, format A4 (default) or Letter
 //   close                     closes the browser and ends the driver
 //
-// The browser: QUIB_CHROMIUM, else `chromium` on PATH; a new empty profile folder, removed at
-// the end; --no-sandbox only when running as root. `node driver.mjs [--scratch FOLDER]`: the
-// profile and the downloads go under FOLDER.
+// A command the engine's driver cannot do (engines.cjs) answers an error. The ready line, the
+// first answer, carries the browser's version, the pids of the processes to kill should the
+// driver hang, and the engine's entry of engines.cjs (engine, can, cannot, leave_text).
+//
+// `node driver.mjs [--engine chromium|firefox|webkit] [--scratch FOLDER]`: the engine (else
+// QUIB_BROWSER, else chromium); the profile and the downloads go under FOLDER, each removed at
+// the end. Chromium: QUIB_CHROMIUM, else `chromium` on PATH, --no-sandbox only as root;
+// Firefox: QUIB_FIREFOX, else firefox-esr or firefox on PATH.
 
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
-import puppeteer from 'puppeteer-core';
+import engines from './engines.cjs';
 import chromium from './chromium.cjs';
+import {
+  DEFAULT_TIMEOUT_MS, DownloadFolder, READ_SCREEN, SETTLE, altCode, keyStrokes, selectorOf,
+  withTimeout,
+} from './protocol.mjs';
 
-const DEFAULT_TIMEOUT_MS = 10000;
-
-const NAMED_KEYS = {
-  Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
-  PageUp: 'PageUp', PageDown: 'PageDown', PPage: 'PageUp', NPage: 'PageDown',
-  Home: 'Home', End: 'End', IC: 'Insert', DC: 'Delete', BSpace: 'Backspace',
-  Enter: 'Enter', Escape: 'Escape', Tab: 'Tab', Space: ' ',
-};
-for (let n = 1; n <= 12; n++) NAMED_KEYS['F' + n] = 'F' + n;
-
-// The `code` of the key that types c on a US keyboard, for Alt+c.
-const PUNCTUATION_CODES = {
-  ',': 'Comma', '.': 'Period', '/': 'Slash', ';': 'Semicolon', "'": 'Quote', '[': 'BracketLeft',
-  ']': 'BracketRight', '\\': 'Backslash', '-': 'Minus', '=': 'Equal', '`': 'Backquote',
-};
-
-function altCode(c) {
-  if (/^[a-z]$/i.test(c)) return 'Key' + c.toUpperCase();
-  if (/^[0-9]$/.test(c)) return 'Digit' + c;
-  if (c in PUNCTUATION_CODES) return PUNCTUATION_CODES[c];
-  throw new Error('no key for Alt+' + c);
-}
-
-function withTimeout(promise, ms, what) {
-  let timer;
-  const timeout = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(what + ': no answer within ' + ms + ' ms')), ms);
-  });
-  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
-}
-
-// A frame of the browser and a task after it: what a key's handler queued has run.
-const SETTLE = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-
-const READ_SCREEN = () => {
-  const screen = document.getElementById('screen');
-  if (!screen) return { rows: null, row: null, col: null, frames: null,
-                        view: document.body ? document.body.dataset.view ?? null : null };
-  const number = (name) => {
-    const v = screen.getAttribute(name);
-    return v === null ? null : Number(v);
-  };
-  return {
-    rows: Array.from(screen.children, (child) => child.textContent),
-    row: number('data-row'), col: number('data-col'), frames: number('data-frames'),
-    view: document.body.dataset.view ?? null,
-  };
-};
-
-class Driver {
-  constructor() {
-    // Under the folder named by --scratch (its caller removes it, even after a kill), else
-    // under a new temporary folder of the driver's own.
-    const at = process.argv.indexOf('--scratch');
-    this.ownScratch = !(at > 0);
-    this.scratch = this.ownScratch ? fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-driver-'))
-                                   : process.argv[at + 1];
-    this.profile = fs.mkdtempSync(path.join(this.scratch, 'profile-'));
-    this.downloadRoot = fs.mkdtempSync(path.join(this.scratch, 'downloads-'));
+// Chromium over the DevTools protocol and Firefox over WebDriver BiDi, both through
+// puppeteer-core; engine is "chromium" or "firefox".
+class PuppeteerDriver {
+  constructor(engine, scratch) {
+    this.engine = engine;
+    this.profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
+    this.downloadRoot = fs.mkdtempSync(path.join(scratch, 'downloads-'));
     this.browser = null;
     this.context = null;
     this.page = null;
@@ -113,14 +73,28 @@ class Driver {
   }
 
   async start() {
-    const args = chromium.chromiumArgs(this.profile);
-    this.browser = await puppeteer.launch({
-      executablePath: chromium.chromiumPath(), headless: false, args, pipe: true,
-      defaultViewport: { width: 1280, height: 900 },
-    });
-    this.session = await this.browser.target().createCDPSession();
-    this.session.on('Browser.downloadWillBegin', (e) => this.downloadBegan(e));
-    this.session.on('Browser.downloadProgress', (e) => this.downloadProgressed(e));
+    const { default: puppeteer } = await import('puppeteer-core');
+    const viewport = { width: 1280, height: 900 };
+    if (this.engine === 'chromium') {
+      this.browser = await puppeteer.launch({
+        executablePath: chromium.chromiumPath(), headless: false,
+        args: chromium.chromiumArgs(this.profile), pipe: true, defaultViewport: viewport,
+      });
+      this.session = await this.browser.target().createCDPSession();
+      this.session.on('Browser.downloadWillBegin', (e) => this.downloadBegan(e));
+      this.session.on('Browser.downloadProgress', (e) => this.downloadProgressed(e));
+    } else {
+      this.browser = await puppeteer.launch({
+        browser: 'firefox', executablePath: engines.programs('firefox').browser, headless: true,
+        userDataDir: this.profile, defaultViewport: viewport,
+        // Whole-microsecond clocks, as the other engines have (the bench's key times), and
+        // no first-run pages or update checks.
+        extraPrefsFirefox: { 'privacy.reduceTimerPrecision': false, 'app.update.auto': false,
+                             'browser.shell.checkDefaultBrowser': false },
+      });
+    }
+    this.version = await this.browser.version();
+    this.pids = [this.browser.process()?.pid].filter(Boolean);
   }
 
   async stop() {
@@ -131,15 +105,12 @@ class Driver {
     }
     fs.rmSync(this.profile, { recursive: true, force: true });
     fs.rmSync(this.downloadRoot, { recursive: true, force: true });
-    if (this.ownScratch) fs.rmSync(this.scratch, { recursive: true, force: true });
   }
 
   // -- the page --------------------------------------------------------------------------------
 
   async newPage(init) {
     if (this.context) await this.context.close().catch(() => {});
-    this.context = await this.browser.createBrowserContext();
-    this.page = await this.context.newPage();
     this.pageCount += 1;
     this.downloadDir = path.join(this.downloadRoot, String(this.pageCount));
     fs.mkdirSync(this.downloadDir);
@@ -149,10 +120,20 @@ class Driver {
     this.failed = [];
     this.dialogs = [];
     this.waiters = [];
-    await this.session.send('Browser.setDownloadBehavior', {
-      behavior: 'allowAndName', downloadPath: this.downloadDir, eventsEnabled: true,
-      browserContextId: this.context.id,
-    });
+    if (this.engine === 'chromium') {
+      this.context = await this.browser.createBrowserContext();
+      await this.session.send('Browser.setDownloadBehavior', {
+        behavior: 'allowAndName', downloadPath: this.downloadDir, eventsEnabled: true,
+        browserContextId: this.context.id,
+      });
+      this.folder = null;
+    } else {
+      // BiDi names no download: they land in the context's folder, watched there.
+      this.context = await this.browser.createBrowserContext({
+        downloadBehavior: { policy: 'allow', downloadPath: this.downloadDir } });
+      this.folder = new DownloadFolder(this.downloadDir, this.downloadDir + '-kept');
+    }
+    this.page = await this.context.newPage();
     const page = this.page;
     if (init) await page.evaluateOnNewDocument(init);
     page.on('console', (m) => {
@@ -163,9 +144,10 @@ class Driver {
     page.on('pageerror', (e) => this.consoleErrors.push('uncaught: ' + (e.message || e)));
     page.on('request', (r) => this.requests.push(r.url()));
     page.on('requestfailed', (r) => {
-      // A download ends its navigation request with net::ERR_ABORTED: not a failure.
+      // A download ends its navigation request aborted (net::ERR_ABORTED in Chromium,
+      // NS_BINDING_ABORTED in Firefox): not a failure.
       const reason = r.failure()?.errorText ?? 'failed';
-      if (!(reason === 'net::ERR_ABORTED' && /^blob:|^data:/.test(r.url())))
+      if (!(/ABORTED/.test(reason) && /^blob:|^data:/.test(r.url())))
         this.failed.push({ url: r.url(), reason });
     });
     page.on('response', (r) => {
@@ -221,31 +203,22 @@ class Driver {
 
   async sendKey(key) {
     const keyboard = this.needPage().keyboard;
-    if (typeof key === 'object' && key !== null && typeof key.text === 'string') {
-      for (const c of key.text) await keyboard.press(c === ' ' ? ' ' : c);
-      return;
-    }
-    if (typeof key !== 'string') throw new Error('a key is a name or {"text": ...}');
-    const alt = /^M-(.)$/.exec(key);
-    if (alt) {
+    for (const stroke of keyStrokes(key)) {
+      if (stroke.alt === undefined) {
+        await keyboard.press(stroke.key);
+        continue;
+      }
       await keyboard.down('Alt');
       try {
-        await keyboard.press(altCode(alt[1]));
+        await keyboard.press(altCode(stroke.alt));
       } finally {
         await keyboard.up('Alt');
       }
-      return;
     }
-    if (key in NAMED_KEYS) return keyboard.press(NAMED_KEYS[key]);
-    if ([...key].length === 1) return keyboard.press(key);   // one character: itself, as tmux
-    throw new Error('unknown key name ' + JSON.stringify(key));
   }
 
   element(command) {
-    const page = this.needPage();
-    if (command.id !== undefined) return page.$('#' + CSS_escape(command.id));
-    if (command.selector !== undefined) return page.$(command.selector);
-    throw new Error('name the element by id or selector');
+    return this.needPage().$(selectorOf(command));
   }
 
   // -- commands --------------------------------------------------------------------------------
@@ -281,7 +254,7 @@ class Driver {
         return { screen: await this.waitFrames(command.above ?? -1, timeout) };
       case 'wait_for': {
         const page = this.needPage();
-        const where = command.id !== undefined ? '#' + CSS_escape(command.id) : command.selector;
+        const where = selectorOf(command);
         try {
           await page.waitForFunction((sel, attr, above) => {
             const e = document.querySelector(sel);
@@ -297,6 +270,8 @@ class Driver {
         const handle = await this.element(command);
         if (!handle) throw new Error('no such element');
         const paths = command.paths ?? [command.path];
+        // Emptied first: Firefox takes no new file whose name is the one already picked.
+        await handle.evaluate((e) => { e.value = ''; });
         await handle.uploadFile(...paths);
         return {};
       }
@@ -318,6 +293,7 @@ class Driver {
       }
       case 'downloads': {
         const count = command.count ?? 0;
+        if (this.folder) return { downloads: await this.folder.wait(count, timeout) };
         const done = () => this.downloads.filter((d) => d.state !== 'inProgress').length >= count;
         if (!done()) {
           await withTimeout(new Promise((resolve) => {
@@ -351,25 +327,39 @@ class Driver {
   }
 }
 
-function CSS_escape(id) {
-  return String(id).replace(/[^a-zA-Z0-9_-]/g, (c) => '\\' + c.codePointAt(0).toString(16) + ' ');
-}
-
 function answer(object) {
   process.stdout.write(JSON.stringify(object) + '\n');
 }
 
+function option(name, otherwise) {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : otherwise;
+}
+
 async function main() {
-  const driver = new Driver();
+  // Under the folder named by --scratch (its caller removes it, even after a kill), else
+  // under a new temporary folder of the driver's own.
+  const named = option('--scratch', null);
+  const scratch = named ?? fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-driver-'));
+  let engine = option('--engine', process.env.QUIB_BROWSER || 'chromium');
+  let driver = null;
   try {
-    await withTimeout(driver.start(), 30000, 'starting chromium');
+    const entry = engines.describe(engine);
+    engines.programs(engine);
+    if (entry.protocol === 'webdriver') {
+      const { WebDriverDriver } = await import('./webdriver.mjs');
+      driver = new WebDriverDriver(engine, scratch);
+    } else {
+      driver = new PuppeteerDriver(engine, scratch);
+    }
+    await withTimeout(driver.start(), 30000, 'starting ' + engine);
+    answer({ ok: true, ready: true, version: driver.version, pids: driver.pids, ...entry });
   } catch (e) {
     answer({ error: 'cannot start the browser: ' + (e.message || e) });
-    await driver.stop();
+    await driver?.stop().catch(() => {});
+    if (!named) fs.rmSync(scratch, { recursive: true, force: true });
     process.exit(1);
   }
-  answer({ ok: true, ready: true, version: await driver.browser.version(),
-           pid: driver.browser.process()?.pid ?? null });
   const lines = readline.createInterface({ input: process.stdin });
   for await (const line of lines) {
     if (!line.trim()) continue;
@@ -391,6 +381,7 @@ async function main() {
     if (command.cmd === 'close') break;
   }
   await driver.stop();
+  if (!named) fs.rmSync(scratch, { recursive: true, force: true });
   process.exit(0);
 }
 

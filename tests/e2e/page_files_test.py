@@ -109,7 +109,8 @@ class KeptEditsTest(WebCase):
         self.open_file(CAMP, bytes(default_campaign()))
         self.page.press(EDIT_POINTS)
         self.page.reload()
-        self.assertEqual([d["type"] for d in self.page.log()["dialogs"]], ["beforeunload"])
+        if self.able("leave_dialog"):
+            self.assertEqual([d["type"] for d in self.page.log()["dialogs"]], ["beforeunload"])
         self.page.wait_view("start")
         kept = self.page.wait_element(selector='.open-kept[data-name="camp.chl"]')
         self.assertEqual(kept["text"].strip(), "Unsaved edits of camp.chl kept: open them")
@@ -242,7 +243,12 @@ class KeptPerRunTest(WebCase):
 class NamesTest(WebCase):
     """Every picked name reaches the programs as that file."""
 
-    DOWNLOADED_AS = {"-": "download", " lead.chl": "_lead.chl", "tail.chl ": "tail.chl_"}
+    # The name each browser gives a download the page names so (it renames some itself).
+    DOWNLOADED_AS = {
+        "chromium": {"-": "download", " lead.chl": "_lead.chl", "tail.chl ": "tail.chl_"},
+        "firefox": {" lead.chl": "lead.chl", "tail.chl ": "tail.chl"},
+        "webkit": {" lead.chl": "lead.chl", "tail.chl ": "tail.chl"},
+    }
     NAMES = ["-final.chl", "--force.chl", "--help", "-h", "--version", "-", "report", "other"]
 
     def test_each_name_opens_as_that_file_and_saves_under_it(self):
@@ -257,8 +263,9 @@ class NamesTest(WebCase):
                 self.page.wait_view("start")
                 [(downloaded, data)] = self.page.downloads(1)
                 self.assertEqual(data, edited)
-                # Chromium renames a download with blanks at its ends, or named "-", itself.
-                self.assertEqual(downloaded, self.DOWNLOADED_AS.get(name, name))
+                # A browser may rename a download with blanks at its ends, or named "-", itself.
+                renamed = self.DOWNLOADED_AS[os.environ.get("QUIB_BROWSER", "chromium")]
+                self.assertEqual(downloaded, renamed.get(name, name))
                 self.assertEqual(self.page.text_of("current"), name)
                 saved = self.page.wait_element(selector=".download-kept")
                 self.assertEqual(saved["attributes"]["data-name"], name)
@@ -327,7 +334,8 @@ class WorkbenchTest(WebCase):
         self.page.wait_view("start")
         saved = bytearray(default_campaign())
         set_slot(saved, 1, 49, 1250)
-        self.assertEqual(self.page.downloads(3)[2], (CAMP, bytes(saved)))
+        # The save is the third download (an engine's folder may list them in another order).
+        self.assertIn((CAMP, bytes(saved)), self.page.downloads(3))
 
     def test_compare_with_can_be_cleared(self):
         self.open_site()

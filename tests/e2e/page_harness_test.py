@@ -15,6 +15,7 @@ import tempfile
 import time
 import unittest
 import urllib.request
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from quibtest import page as pages  # noqa: E402
@@ -34,16 +35,27 @@ KEY_CODES = [
 ]
 
 
+def inflated(pdf):
+    """The PDF's bytes followed by each of its Flate streams inflated: where a writer packs its
+    objects into object streams (Firefox's), their text is found there."""
+    out = [pdf]
+    for m in re.finditer(rb"/FlateDecode.*?stream\r?\n", pdf, re.S):
+        try:
+            out.append(zlib.decompressobj().decompress(pdf[m.end():]))
+        except zlib.error:
+            pass
+    return b"\n".join(out)
+
+
 class StubCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = pages.Browser()
+        cls.browser = pages.shared_browser()
         cls.server = pages.StaticServer(STUB)
 
     @classmethod
     def tearDownClass(cls):
         cls.server.close()
-        cls.browser.close()
 
     def setUp(self):
         self.page = self.browser.page()
@@ -161,7 +173,9 @@ class ReloadTest(StubCase):
         self.new()
         self.page.press(["'k'"])
         self.page.reload()
-        self.assertEqual(self.page.log()["dialogs"], [{"type": "beforeunload", "message": ""}])
+        if pages.able(self, "leave_dialog"):   # its text is the browser's own, never the page's
+            self.assertEqual(self.page.log()["dialogs"],
+                             [{"type": "beforeunload", "message": self.browser.leave_text}])
         kept = self.page.element(selector=".open-kept")
         self.assertEqual(kept["attributes"]["data-name"], "camp.chl")
         self.assertEqual(kept["text"], "Unsaved edits of camp.chl kept: open them")
@@ -188,10 +202,11 @@ class PageVerbsTest(StubCase):
     def test_eval_screenshot_and_pdf(self):
         self.open()
         self.assertEqual(self.page.eval("Promise.resolve(6 * 7)"), 42)
-        shot = os.path.join(self.dir.name, "page.png")
-        self.page.screenshot(shot)
-        with open(shot, "rb") as f:
-            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        with self.subTest(step="screenshot"):
+            shot = os.path.join(self.dir.name, "page.png")
+            self.page.screenshot(shot)
+            with open(shot, "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
         # A4 is 595 x 842 points, Letter 612 x 792.
         for paper, box in (("A4", (595, 842)), ("Letter", (612, 792))):
             with self.subTest(paper=paper):
@@ -200,6 +215,7 @@ class PageVerbsTest(StubCase):
                 with open(out, "rb") as f:
                     pdf = f.read()
                 self.assertTrue(pdf.startswith(b"%PDF-"))
+                pdf = inflated(pdf)
                 sizes = {tuple(round(float(v)) for v in m.groups()) for m in re.finditer(
                     rb"/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]", pdf)}
                 self.assertEqual(len(sizes), 1, sizes)

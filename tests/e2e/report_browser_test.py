@@ -1,13 +1,14 @@
-"""quibchl report's page in a real browser (headless Chromium through the browser driver,
-quibtest.page): it loads from file:// with no console error and no request but its own, shows
-the 25 missions' rows, every chart with its points and the weapon grid, and the marks of
---against; a screenshot of the whole page is kept and looked at (not blank, the charts' and
+"""quibchl report's page in a real browser (the engine QUIB_BROWSER names, headless Chromium
+by default, through the browser driver, quibtest.page): it loads from file:// with no console
+error and no request but its own, shows the 25 missions' rows, every chart with its points and
+the weapon grid, and the marks of --against; a screenshot of the whole page is kept and looked at (not blank, the charts' and
 the grid's boxes drawn in); printed to PDF on A4 and on Letter, the pages hold every row of
 both tables whole, from the first column to the last.
 
 Usage: report_browser_test.py QUIBCHL ARTIFACTS
-       (ARTIFACTS: the folder the screenshot report.png is kept in; skips, status 77, when
-       node, chromium or the driver is missing)
+       (ARTIFACTS: the folder the screenshot report.png, report-ENGINE.png of another engine,
+       is kept in; skips, status 77, when node, the engine or the driver is missing; a step
+       the engine's driver cannot do is a skipped subtest saying so)
 """
 
 import os
@@ -113,7 +114,8 @@ class ReportInBrowserTest(unittest.TestCase):
         log = self.page.log()
         self.assertEqual(log["console_errors"], [])
         self.assertEqual(log["failed"], [])
-        self.assertEqual(log["requests"], [self.url])
+        if pages.able(self, "file_requests"):
+            self.assertEqual(log["requests"], [self.url])
         self.assertEqual(self.page.eval("document.scripts.length"), 0)
 
     def test_shows_every_row_chart_and_cell(self):
@@ -161,7 +163,9 @@ class ReportInBrowserTest(unittest.TestCase):
 
     def test_a_screenshot_kept_and_looked_at(self):
         os.makedirs(ARTIFACTS, exist_ok=True)
-        shot = os.path.join(ARTIFACTS, "report.png")
+        engine = self.browser.engine
+        shot = os.path.join(ARTIFACTS, "report.png" if engine == "chromium"
+                            else "report-%s.png" % engine)
         self.page.screenshot(shot)
         image = Png(shot)
         boxes = self.page.eval(
@@ -185,6 +189,7 @@ class ReportInBrowserTest(unittest.TestCase):
             self.assertGreater(drawn, area * 0.03, (box, drawn))
 
     def test_prints_every_row_whole_on_a4_and_letter(self):
+        self.browser.need("pdf_named_links")   # the rows are found by their links' names
         for paper, (width, height) in PAPER.items():
             with self.subTest(paper=paper):
                 path = os.path.join(self.folder, "camp-%s.pdf" % paper)

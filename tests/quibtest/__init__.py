@@ -8,7 +8,8 @@
     quibtest.pseudo_terminal  a program on a bare pseudo-terminal, for tests that close it
     quibtest.suite       a suite's entry point that runs it in shards (quib_add_suite)
     quibtest.key_scripts the keys the editor suites type, and whole walks over every screen
-    quibtest.page        Browser, Page: the web page in headless Chromium with Terminal's key-script API
+    quibtest.page        Browser, Page: the web page in Chromium, Firefox or WebKit (QUIB_BROWSER),
+                         with Terminal's key-script API; what each engine's driver can do
     quibtest.web_case    a test case for the web page beside the terminal editor
     quibtest.png         PNG images read with the standard library, for screenshots
 

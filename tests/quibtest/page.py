@@ -1,11 +1,22 @@
-"""The browser edition's page for end-to-end tests: a headless Chromium run by the browser
-driver (tests/browser/driver.mjs, under node), a page in it, and a local server for the site.
+"""The browser edition's page for end-to-end tests: a browser run by the browser driver
+(tests/browser/driver.mjs, under node), a page in it, and a local server for the site.
 
-    with Browser() as browser:          one driver and one Chromium (~0.5 s to start)
+    shared_browser()                     the process's one Browser, closed at its exit
+    with Browser() as browser:          one driver and one browser of the engine QUIB_BROWSER
+                                         names (chromium, the default, firefox or webkit;
+                                         ENGINES); Chromium starts in ~0.5 s, Firefox ~1.5 s
         page = browser.page(init=None)   a fresh page in a fresh context: its own storage,
                                          downloads and logs (the previous page is closed);
                                          init: a script run in each document before the page's
         page.open(url)
+
+What each engine's driver can do is tests/browser/engines.cjs's table: browser.engine,
+browser.cannot(capability) (None, or the reason, naming the engine and what its driver cannot
+do), browser.need(capability) (raises unittest.SkipTest with that reason); able(test, capability)
+(False, after a skipped subtest saying why, where the step it guards cannot run). A verb that needs
+what the engine's driver cannot do skips the test that way by itself: page(init=...) (init),
+page.pdf() (pdf), page.screenshot() (full_page_screenshot). Where the driver sees no console
+(console) or request events (requests), log() gives what it can see instead (engines.cjs).
 
 The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script runs on both:
 
@@ -50,19 +61,24 @@ The page's own verbs:
                                                    failed one
         page.eval(expression), page.screenshot(path), page.pdf(path, format="A4")
 
-    StaticServer(folder)     a context manager: the folder over HTTP on 127.0.0.1 on a free
-                             port (the standard library's server in a thread; .wasm as
-                             application/wasm); .origin, .url(name="")
+    StaticServer(folder, head_script=None)  a context manager: the folder over HTTP on
+                             127.0.0.1 on a free port (the standard library's server in a
+                             thread; .wasm as application/wasm); .origin, .url(name="");
+                             head_script: a script put first in each .html's <head> (what
+                             init does, for an engine whose driver has no init)
     file_url(folder, name="")  the file:// URL of a name in the folder
 
 All waits raise TimeoutError with the last screen in the message; a driver error is a
-PageError. The driver needs node, chromium (or QUIB_CHROMIUM) and tests/browser/node_modules;
-missing() says which is absent, for a suite that skips. chromium_command(profile) is the command
-line of Chromium itself, for a caller that starts it without the driver.
+PageError. The driver needs node, the engine's programs (engines.cjs: chromium or
+QUIB_CHROMIUM; firefox-esr; WebKitWebDriver and Xvfb) and tests/browser/node_modules;
+missing(engine=None) says which is absent, for a suite that skips. chromium_command(profile)
+is the command line of Chromium itself, for a caller that starts it without the driver.
 """
 
+import atexit
 import functools
 import http.server
+import io
 import json
 import os
 import pathlib
@@ -73,11 +89,13 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BROWSER_FOLDER = os.path.join(HERE, "..", "browser")
 DRIVER = os.path.join(BROWSER_FOLDER, "driver.mjs")
 WAIT_MS = 10000      # the driver's bound on one wait
+ENGINES = ("chromium", "firefox", "webkit")   # as tests/browser/engines.cjs lists them
 ANSWER_SLACK = 10.0  # seconds past a command's own bound before the driver counts as hung
 
 
@@ -99,24 +117,33 @@ def chromium_command(profile):
     return json.loads(asked.stdout)
 
 
-def missing():
-    """What the driver lacks on this machine (a reason text), or None."""
-    try:
-        chromium_command(os.path.join(tempfile.gettempdir(), "quibweb-profile"))
-    except PageError as e:
-        return str(e)
+def engine_named(engine=None):
+    """The engine a browser is started in: engine, else QUIB_BROWSER, else chromium."""
+    return engine or os.environ.get("QUIB_BROWSER") or "chromium"
+
+
+def missing(engine=None):
+    """What the driver lacks on this machine for the engine (a reason text), or None."""
+    engine = engine_named(engine)
+    if shutil.which("node") is None:
+        return "node is not installed"
+    asked = subprocess.run(["node", os.path.join(BROWSER_FOLDER, "engines.cjs"), engine],
+                           capture_output=True, text=True, encoding="utf-8")
+    if asked.returncode != 0:
+        return "%s: %s" % (engine, asked.stderr.strip() or "engines.cjs failed")
     if not os.path.isdir(os.path.join(BROWSER_FOLDER, "node_modules", "puppeteer-core")):
         return "the browser driver is not installed (tools/setup --tests)"
     return None
 
 
 class Browser:
-    def __init__(self):
+    def __init__(self, engine=None):
+        self.engine = engine_named(engine)
         self._stderr = tempfile.TemporaryFile()
         # The browser's profile and the downloads: removed by close(), the driver killed or not.
         self._scratch = tempfile.mkdtemp(prefix="quibweb-")
         self._process = subprocess.Popen(
-            ["node", DRIVER, "--scratch", self._scratch], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            ["node", DRIVER, "--engine", self.engine, "--scratch", self._scratch], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=self._stderr, cwd=BROWSER_FOLDER, text=True, encoding="utf-8")
         self._buffer = ""
         ready = self._answer(40.0)
@@ -124,8 +151,20 @@ class Browser:
             self.close()
             raise PageError(ready["error"])
         self.version = ready.get("version")
-        self._browser_pid = ready.get("pid")
+        self._browser_pids = ready.get("pids") or []
+        self._cannot = ready.get("cannot") or {}
+        self.leave_text = ready.get("leave_text")
         self._page = None
+
+    def cannot(self, capability):
+        """None where the engine's driver can do capability (engines.cjs), else the reason."""
+        return self._cannot.get(capability)
+
+    def need(self, capability):
+        """Skips the running test (unittest.SkipTest) where the driver cannot do capability."""
+        reason = self.cannot(capability)
+        if reason:
+            raise unittest.SkipTest(reason)
 
     def __enter__(self):
         return self
@@ -164,6 +203,8 @@ class Browser:
 
     def page(self, init=None):
         """A fresh page; init, a script, runs in each of its documents before the page's."""
+        if init:
+            self.need("init")
         self.command("page", **({"init": init} if init else {}))
         self._page = Page(self)
         return self._page
@@ -174,12 +215,12 @@ class Browser:
         if self._process is not None and self._process.poll() is None:
             self._process.kill()
             self._process.wait()
-        if getattr(self, "_browser_pid", None):
+        for pid in getattr(self, "_browser_pids", []):
             try:
-                os.kill(self._browser_pid, signal.SIGKILL)
+                os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
-            self._browser_pid = None
+        self._browser_pids = []
 
     def close(self):
         if self._process is None:
@@ -188,13 +229,39 @@ class Browser:
             if self._process.poll() is None:
                 self.command("close")
                 self._process.wait(timeout=10)
-                self._browser_pid = None
+                self._browser_pids = []
         except (PageError, TimeoutError, OSError, subprocess.TimeoutExpired):
             self._kill()
         for stream in (self._process.stdin, self._process.stdout, self._stderr):
             stream.close()
         self._process = None
         shutil.rmtree(self._scratch, ignore_errors=True)
+
+
+def able(test, capability):
+    """Whether test.browser's driver can do capability; where it cannot, a skipped subtest of
+    test says why (the engine and what its driver cannot do), and the test goes on: a step it
+    guards is left out, the rest runs."""
+    reason = test.browser.cannot(capability)
+    if reason:
+        with test.subTest(step=capability):
+            test.skipTest(reason)
+    return reason is None
+
+
+_shared = {}
+
+
+def shared_browser(engine=None):
+    """One Browser of the engine for the whole process, started on first use and closed at its
+    exit: the test classes of a suite's run share it (each test takes a fresh page, its own
+    context), so that a shard starts its browser once however many classes it runs."""
+    engine = engine_named(engine)
+    browser = _shared.get(engine)
+    if browser is None or browser._process is None:
+        browser = _shared[engine] = Browser(engine)
+        atexit.register(browser.close)
+    return browser
 
 
 def _rows(screen):
@@ -401,9 +468,13 @@ class Page:
         return self._cmd("eval", timeout_ms=int(timeout * 1000), expression=expression)["value"]
 
     def screenshot(self, path):
+        """A PNG of the whole page (skips the test where the driver takes only the window)."""
+        self._browser.need("full_page_screenshot")
         self._cmd("screenshot", path=os.path.abspath(path))
 
     def pdf(self, path, format="A4"):
+        """The page printed to PDF (skips the test where the driver cannot print)."""
+        self._browser.need("pdf")
         self._cmd("pdf", path=os.path.abspath(path), format=format)
 
 
@@ -417,9 +488,26 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript",
                              ".mjs": "text/javascript"})
+    head_script = None
 
     def log_message(self, *args):
         pass
+
+    def send_head(self):
+        """An .html file with head_script put first in its <head>, where one is given."""
+        path = self.translate_path(self.path)
+        if self.head_script is None or not path.endswith(".html") or not os.path.isfile(path):
+            return super().send_head()
+        with open(path, "rb") as f:
+            body = f.read()
+        tag = b"<script>" + self.head_script.encode("utf-8") + b"</script>"
+        at = body.find(b"<head>")
+        body = body[:at + 6] + tag + body[at + 6:] if at >= 0 else tag + body
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return io.BytesIO(body)
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
@@ -429,8 +517,9 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
 class StaticServer:
     """A folder over HTTP on 127.0.0.1 on a free port, served from a thread."""
 
-    def __init__(self, folder):
-        handler = functools.partial(_Handler, directory=os.path.abspath(folder))
+    def __init__(self, folder, head_script=None):
+        handler = functools.partial(type("Handler", (_Handler,), {"head_script": head_script}),
+                                    directory=os.path.abspath(folder))
         self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self._server.daemon_threads = True
         self.origin = "http://127.0.0.1:%d" % self._server.server_address[1]

@@ -1,5 +1,5 @@
-"""A test case for the browser edition beside the terminal editor: one browser and one local
-server of the built site per test class, a fresh page and a fresh folder per test, and the
+"""A test case for the browser edition beside the terminal editor: one browser for the whole
+run (quibtest.page.shared_browser) and one local server of the built site per test class, a fresh page and a fresh folder per test, and the
 checks every such test ends with (no console error, nothing asked of any place but the local
 server, file:// or the page's own blob: and data: URLs).
 
@@ -10,8 +10,15 @@ server, file:// or the page's own blob: and data: URLs).
             term = self.start_terminal("camp.chl")   quibtask in tmux on the same file
             self.type_both(term, keys)   each key into both, screens and cursors compared
 
+    The browser is of the engine QUIB_BROWSER names (quibtest.page): a step the engine's
+    driver cannot do is guarded by self.able(capability) (False, after a skipped subtest
+    that names the engine and what its driver cannot do), and the rest of the test runs;
+    the end's checks look at what the driver can see (no console or request events in
+    WebKit: the errors after each load and the resource timing instead).
+
     main()   a page suite's entry point: its command line is QUIBTASK QUIBCHL QUIBPATCH SITE
              then suite.main's options (--shard I/N); exits 77 (skipped) where no browser is
+             (of the engine QUIB_BROWSER names)
 """
 
 import os
@@ -21,7 +28,7 @@ import time
 
 from . import page as pages, suite
 from .folder import FolderCase
-from .page import Browser, StaticServer, file_url
+from .page import StaticServer, file_url
 from .system import RUNNER
 
 
@@ -61,13 +68,12 @@ class WebCase(FolderCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.browser = Browser()
+        cls.browser = pages.shared_browser()
         cls.server = StaticServer(cls.site)
 
     @classmethod
     def tearDownClass(cls):
         cls.server.close()
-        cls.browser.close()
         super().tearDownClass()
 
     def setUp(self):
@@ -77,6 +83,11 @@ class WebCase(FolderCase):
     def tearDown(self):
         self.assert_clean()
         super().tearDown()
+
+    def able(self, capability):
+        """Whether the engine's driver can do capability; where not, a skipped subtest says
+        why and the test goes on (quibtest.page.able)."""
+        return pages.able(self, capability)
 
     def assert_clean(self):
         """The page logged no console error and asked nothing of any other place."""
