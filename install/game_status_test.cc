@@ -15,6 +15,7 @@
 #include "install/install.h"
 #include "testing/installed_bytes.h"
 #include "testing/memory_file_system.h"
+#include "testing/system_errors.h"
 
 namespace quib {
 namespace {
@@ -285,13 +286,13 @@ TEST_F(GameStatusTest, FindsTheGameAsAnInstallDoesAndSaysWhyItCannot) {
 
   finding = Find(nullptr, "game.exe");
   EXPECT_TRUE(status_.is(StatusKind::kNotFound));
-  EXPECT_EQ(status_.message, "'game.exe' not found");
+  EXPECT_EQ(status_.message, Quoted("game.exe") + " not found");
   EXPECT_EQ(finding.game, "game.exe");
 
   fs_.AddFile("short.exe", ByteVector(1000, 0));
   finding = Find(nullptr, "short.exe");
-  EXPECT_EQ(status_.message, "'short.exe' is not the game executable: it holds 1000 bytes, not "
-                             "491805");
+  EXPECT_EQ(status_.message,
+            Quoted("short.exe") + " is not the game executable: it holds 1000 bytes, not 491805");
 
   // A backup that cannot be read is the failure, with its line.
   fs_.AddFile("qbst.exe", game_);
@@ -301,7 +302,8 @@ TEST_F(GameStatusTest, FindsTheGameAsAnInstallDoesAndSaysWhyItCannot) {
   };
   finding = Find(nullptr, "qbst.exe");
   EXPECT_TRUE(status_.is(StatusKind::kFileError));
-  EXPECT_NE(status_.message.find("'qbst.exe.original'"), std::string::npos) << status_.message;
+  EXPECT_NE(status_.message.find(Quoted("qbst.exe.original")), std::string::npos)
+      << status_.message;
 }
 
 // A game read from no file (standard input): no backup and no record looked for.

@@ -15,21 +15,22 @@ import unittest
 from quibtest.campaign import default_campaign
 from quibtest.folder import FolderCase, random_bytes
 from quibtest.layout import EXE_SIZE, mission_line, patched, set_slot
-from quibtest.system import posix_only
+from quibtest.system import posix_only, quoted
 
 QUIBCHL = None
 QUIBPATCH = None
 
-GAME = b"'qbst.exe': "
-NO_RECORD = GAME + b"no install into it was interrupted: no undo record 'qbst.exe.undo'\n"
-KEPT = (GAME + b"its backup 'qbst.exe.original' is this game as it was: every byte outside "
-        b"the campaign is the same\n")
-NO_BACKUP = (GAME + b"no backup: 'qbst.exe.original' is missing (quibchl install keeps one "
-             b"before its first change)\n")
+GAME = quoted(b"qbst.exe") + b": "
+BACKUP = quoted(b"qbst.exe.original")
+NO_RECORD = (GAME + b"no install into it was interrupted: no undo record " +
+             quoted(b"qbst.exe.undo") + b"\n")
+KEPT = (GAME + b"its backup " + BACKUP + b" is this game as it was: every byte outside the "
+        b"campaign is the same\n")
+NO_BACKUP = (GAME + b"no backup: " + BACKUP + b" is missing (quibchl install keeps one before "
+             b"its first change)\n")
 CANNOT_TELL = (GAME + b"the game holds a campaign; with no backup of this game, whether it is "
                b"the game's own cannot be told\n")
-AS_BACKUP = (b"the one its backup 'qbst.exe.original' holds (nothing installed, or put back "
-             b"since)")
+AS_BACKUP = b"the one its backup " + BACKUP + b" holds (nothing installed, or put back since)"
 
 
 class QuibchlStatusTest(FolderCase):
@@ -85,32 +86,32 @@ class QuibchlStatusTest(FolderCase):
         steps = [
             (nothing, [((), 202, CANNOT_TELL + NO_BACKUP + NO_RECORD),
                        (("--campaign", "camp.chl"), 202,
-                        GAME + b"the game holds another campaign than 'camp.chl': 2 regions "
-                        b"differ\n" + NO_BACKUP + NO_RECORD)]),
-            (install, [((), 201, GAME + b"the game holds another campaign than its backup "
-                                        b"'qbst.exe.original', installed since\n" + KEPT +
-                        NO_RECORD),
+                        GAME + b"the game holds another campaign than " + quoted(b"camp.chl") +
+                        b": 2 regions differ\n" + NO_BACKUP + NO_RECORD)]),
+            (install, [((), 201, GAME + b"the game holds another campaign than its backup " +
+                        BACKUP + b", installed since\n" + KEPT + NO_RECORD),
                        (("--campaign", "camp.chl"), 0,
-                        GAME + b"the game holds 'camp.chl'\n" + KEPT + NO_RECORD),
+                        GAME + b"the game holds " + quoted(b"camp.chl") + b"\n" + KEPT +
+                        NO_RECORD),
                        (("--campaign", "camp.chl", "qbst.exe"), 0,
-                        GAME + b"the game holds 'camp.chl'\n" + KEPT + NO_RECORD)]),
+                        GAME + b"the game holds " + quoted(b"camp.chl") + b"\n" + KEPT +
+                        NO_RECORD)]),
             (quibpatch_other, [(("--campaign", "camp.chl"), 201,
-                                GAME + b"the game holds another campaign than 'camp.chl': 1 "
-                                b"region differs\n" + KEPT + NO_RECORD),
+                                GAME + b"the game holds another campaign than " +
+                                quoted(b"camp.chl") + b": 1 region differs\n" + KEPT + NO_RECORD),
                                (("--campaign", "other.chl"), 0,
-                                GAME + b"the game holds 'other.chl'\n" + KEPT + NO_RECORD)]),
-            (store_verification, [((), 200, GAME + b"the game holds the campaign its backup "
-                                                   b"'qbst.exe.original' holds (nothing "
-                                                   b"installed, or put back since)\n" + KEPT +
-                                   NO_RECORD),
+                                GAME + b"the game holds " + quoted(b"other.chl") + b"\n" + KEPT +
+                                NO_RECORD)]),
+            (store_verification, [((), 200, GAME + b"the game holds the campaign its backup " +
+                                   BACKUP + b" holds (nothing installed, or put back since)\n" +
+                                   KEPT + NO_RECORD),
                                   (("--campaign", "camp.chl"), 200,
-                                   GAME + b"the game holds another campaign than 'camp.chl': 2 "
-                                   b"regions differ; it is " + AS_BACKUP + b"\n" + KEPT +
-                                   NO_RECORD)]),
-            (install_and_restore, [((), 200, GAME + b"the game holds the campaign its backup "
-                                                    b"'qbst.exe.original' holds (nothing "
-                                                    b"installed, or put back since)\n" + KEPT +
-                                    NO_RECORD)]),
+                                   GAME + b"the game holds another campaign than " +
+                                   quoted(b"camp.chl") + b": 2 regions differ; it is " +
+                                   AS_BACKUP + b"\n" + KEPT + NO_RECORD)]),
+            (install_and_restore, [((), 200, GAME + b"the game holds the campaign its backup " +
+                                    BACKUP + b" holds (nothing installed, or put back since)\n" +
+                                    KEPT + NO_RECORD)]),
         ]
         for step, runs in steps:
             step()
@@ -124,18 +125,18 @@ class QuibchlStatusTest(FolderCase):
         cases = [
             ("a backup of another build", lambda: self.put("qbst.exe.original",
                                                            bytes(another_build)),
-             202, CANNOT_TELL + GAME + b"'qbst.exe.original' is no backup of 'qbst.exe': they "
-             b"differ in 1 byte outside the campaign\n" + NO_RECORD),
+             202, CANNOT_TELL + GAME + BACKUP + b" is no backup of " + quoted(b"qbst.exe") +
+             b": they differ in 1 byte outside the campaign\n" + NO_RECORD),
             ("a backup of another size", lambda: self.put("qbst.exe.original", b"x" * 100),
-             202, CANNOT_TELL + GAME + b"'qbst.exe.original' is there but holds no copy of a "
-             b"game (491805 bytes in a file)\n" + NO_RECORD),
+             202, CANNOT_TELL + GAME + BACKUP + b" is there but holds no copy of a game (491805 "
+             b"bytes in a file)\n" + NO_RECORD),
             ("a folder at the backup's name", lambda: os.mkdir(self.path("qbst.exe.original")),
-             202, CANNOT_TELL + GAME + b"'qbst.exe.original' is there but holds no copy of a "
-             b"game (491805 bytes in a file)\n" + NO_RECORD),
+             202, CANNOT_TELL + GAME + BACKUP + b" is there but holds no copy of a game (491805 "
+             b"bytes in a file)\n" + NO_RECORD),
             ("something at the undo record's name", lambda: self.put("qbst.exe.undo", b"notes"),
-             203, CANNOT_TELL + NO_BACKUP + GAME + b"'qbst.exe.undo' is in the way: it is no "
-             b"undo record of an install into 'qbst.exe'; move it away; the next install or "
-             b"restore refuses it\n"),
+             203, CANNOT_TELL + NO_BACKUP + GAME + quoted(b"qbst.exe.undo") + b" is in the way: it "
+             b"is no undo record of an install into " + quoted(b"qbst.exe") + b"; move it away; "
+             b"the next install or restore refuses it\n"),
         ]
         for what, make, status, out in cases:
             with self.subTest(what):
@@ -151,10 +152,11 @@ class QuibchlStatusTest(FolderCase):
 
     def test_what_status_cannot_read_is_said_with_the_usual_statuses(self):
         cases = [
-            (("nothere.exe",), 1, b"quibchl: 'nothere.exe' not found\n"),
-            (("--campaign", "nothere.chl"), 1, b"quibchl: 'nothere.chl' not found\n"),
-            (("camp.chl",), 1, b"quibchl: 'camp.chl' is not the game executable: it holds "
-                               b"15105 bytes, not 491805\n"),
+            (("nothere.exe",), 1, b"quibchl: " + quoted(b"nothere.exe") + b" not found\n"),
+            (("--campaign", "nothere.chl"), 1,
+             b"quibchl: " + quoted(b"nothere.chl") + b" not found\n"),
+            (("camp.chl",), 1, b"quibchl: " + quoted(b"camp.chl") + b" is not the game "
+                               b"executable: it holds 15105 bytes, not 491805\n"),
         ]
         for args, status, err in cases:
             with self.subTest(args=args):
@@ -182,8 +184,8 @@ class QuibchlStatusTest(FolderCase):
         # problem counted.
         status, out, err = self.quibchl("check", "camp.chl", "qbst.exe")
         self.assertEqual((status, err), (2, b""))
-        self.assertEqual(out, GAME + b"the game holds another campaign than 'camp.chl': 2 "
-                                     b"regions differ\n" +
+        self.assertEqual(out, GAME + b"the game holds another campaign than " +
+                         quoted(b"camp.chl") + b": 2 regions differ\n" +
                          GAME + b"Texts at 415688..423112: 7 bytes differ, in mission 1\n" +
                          GAME + b"mission blocks at 483164..490513: 2 bytes differ, in "
                                 b"mission 3\n"
@@ -192,13 +194,13 @@ class QuibchlStatusTest(FolderCase):
         # campaign back, check says that it is its backup's.
         self.assertEqual(self.quibchl("install", "camp.chl")[0], 0)
         self.assertEqual(self.quibchl("check", "camp.chl", "qbst.exe"),
-                         (0, GAME + b"the game holds 'camp.chl'\nno problems\n", b""))
+                         (0, GAME + b"the game holds " + quoted(b"camp.chl") + b"\nno problems\n",
+                          b""))
         self.put("qbst.exe", self.exe)
         status, out, err = self.quibchl("check", "camp.chl", "qbst.exe")
         self.assertEqual((status, err), (2, b""))
-        self.assertEqual(out.split(b"\n")[0], GAME + b"the game holds another campaign than "
-                                                     b"'camp.chl': 2 regions differ; it is " +
-                         AS_BACKUP)
+        self.assertEqual(out.split(b"\n")[0], GAME + b"the game holds another campaign than " +
+                         quoted(b"camp.chl") + b": 2 regions differ; it is " + AS_BACKUP)
         self.assertEqual(out.split(b"\n")[-2], b"no problems")
 
 

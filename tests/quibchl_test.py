@@ -418,8 +418,9 @@ class QuibchlTest(FolderCase):
                 self.put("camp.chl", chl + b"z" * 7)  # as the editor reads it: the first 15105
                 status, code, err = run("share", "camp.chl")
                 self.assertEqual((status, err),
-                                 (0, b"quibchl: 'camp.chl' holds 15112 bytes: the 7 past its "
-                                     b"first 15105 are ignored, as quibtask ignores them\n"))
+                                 (0, b"quibchl: " + quoted(b"camp.chl") + b" holds 15112 bytes: "
+                                     b"the 7 past its first 15105 are ignored, as quibtask "
+                                     b"ignores them\n"))
                 self.assertRegex(code, rb"^QS1[0-9A-Za-z]+\n$")
                 self.assertGreater(len(code), 8191)  # past cmd.exe's line: - reads it
                 wrapped = b"\r\n".join(code[i:i + 72] for i in range(0, len(code), 72))
@@ -428,7 +429,8 @@ class QuibchlTest(FolderCase):
                 self.assertEqual(self.get("back.chl"), chl)
         self.assertEqual(run("unshare", "QS16m1gHAds", "-"), (0, campaign, b""))
         self.assertEqual(run("unshare", "QS16m1gHAds", "back.chl"),
-                         (1, b"", b"quibchl: 'back.chl' exists; give --force to replace it\n"))
+                         (1, b"", b"quibchl: " + quoted(b"back.chl") +
+                          b" exists; give --force to replace it\n"))
 
     def test_a_damaged_share_code_is_refused_saying_how(self):
         for code, line in (

@@ -61,9 +61,9 @@ const std::string kAllSet =
     "set diff.quibchl.textconv to \"quibchl show\"\n"
     "set merge.quibchl.name to \"quibchl merge: campaigns merged field by field\"\n"
     "set merge.quibchl.driver to \"quibchl merge %O %A %B -o %A\"\n";
-const std::string kAdded =
-    "added *.chl -text diff=quibchl merge=quibchl to '/repo/.gitattributes' (commit it, so "
-    "that every clone has it)\n";
+const std::string kAttributesName = Quoted("/repo/.gitattributes");
+const std::string kAdded = "added *.chl -text diff=quibchl merge=quibchl to " + kAttributesName +
+                           " (commit it, so that every clone has it)\n";
 
 TEST(GitSetupTest, AddsWhatIsMissingAndLeavesWhatIsThere) {
   const struct {
@@ -81,15 +81,15 @@ TEST(GitSetupTest, AddsWhatIsMissingAndLeavesWhatIsThere) {
        false,
        "diff.quibchl.textconv is \"quibchl show\" already\n"
        "merge.quibchl.name is \"quibchl merge: campaigns merged field by field\" already\n"
-       "merge.quibchl.driver is \"quibchl merge %O %A %B -o %A\" already\n"
-       "'/repo/.gitattributes' has *.chl -text diff=quibchl merge=quibchl already\n",
+       "merge.quibchl.driver is \"quibchl merge %O %A %B -o %A\" already\n" +
+           kAttributesName + " has *.chl -text diff=quibchl merge=quibchl already\n",
        "*.png binary\r\n*.chl -text diff=quibchl merge=quibchl\r\n"},
       {"a dry run", nullptr, false, true,
        "would set diff.quibchl.textconv to \"quibchl show\"\n"
        "would set merge.quibchl.name to \"quibchl merge: campaigns merged field by field\"\n"
        "would set merge.quibchl.driver to \"quibchl merge %O %A %B -o %A\"\n"
-       "would add *.chl -text diff=quibchl merge=quibchl to '/repo/.gitattributes' (commit "
-       "it, so that every clone has it)\n",
+       "would add *.chl -text diff=quibchl merge=quibchl to " +
+           kAttributesName + " (commit it, so that every clone has it)\n",
        ""},
   };
   for (const auto& c : cases) {

@@ -405,15 +405,16 @@ TEST_F(InstallCommandTest, ExtractAndCheckTellOfAPendingRecord) {
 // quibchl status: what the game holds, its backup, an interrupted install, one line each, and
 // an exit status per finding that no file error gives; nothing written.
 TEST_F(InstallCommandTest, StatusTellsWhatTheGameHoldsOneLineEach) {
-  const std::string game = "'qbst.exe': ";
-  const std::string no_record = game + "no install into it was interrupted: no undo record "
-                                       "'qbst.exe.undo'\n";
-  const std::string kept = game + "its backup 'qbst.exe.original' is this game as it was: "
-                                  "every byte outside the campaign is the same\n";
+  const std::string game = Quoted("qbst.exe") + ": ";
+  const std::string backup = Quoted("qbst.exe.original");
+  const std::string no_record =
+      game + "no install into it was interrupted: no undo record " + Quoted("qbst.exe.undo") + "\n";
+  const std::string kept = game + "its backup " + backup +
+                           " is this game as it was: every byte outside the campaign is the same\n";
   const std::string cannot_tell = game + "the game holds a campaign; with no backup of this "
                                          "game, whether it is the game's own cannot be told\n";
-  const std::string as_backup = "the one its backup 'qbst.exe.original' holds (nothing "
-                                "installed, or put back since)";
+  const std::string as_backup =
+      "the one its backup " + backup + " holds (nothing installed, or put back since)";
   ByteVector other_build = game_;
   other_build[100] ^= 1;  // outside the campaign
   const struct {
@@ -424,37 +425,37 @@ TEST_F(InstallCommandTest, StatusTellsWhatTheGameHoldsOneLineEach) {
     std::string out;
   } cases[] = {
       {"untouched, no backup", [](MemoryFileSystem&) {}, {"status"}, 202,
-       cannot_tell + game + "no backup: 'qbst.exe.original' is missing (quibchl install keeps "
-                            "one before its first change)\n" + no_record},
+       cannot_tell + game + "no backup: " + backup +
+           " is missing (quibchl install keeps one before its first change)\n" + no_record},
       {"untouched, asked about its own campaign",
        [&](MemoryFileSystem& fs) { fs.AddFile("own.chl", original_); },
        {"status", "--campaign", "own.chl"}, 0,
-       game + "the game holds 'own.chl'\n" + game + "no backup: 'qbst.exe.original' is missing "
-       "(quibchl install keeps one before its first change)\n" + no_record},
+       game + "the game holds " + Quoted("own.chl") + "\n" + game + "no backup: " + backup +
+           " is missing (quibchl install keeps one before its first change)\n" + no_record},
       {"its backup's campaign: nothing installed, or put back",
        [&](MemoryFileSystem& fs) { fs.AddFile("qbst.exe.original", game_); }, {"status"}, 200,
-       game + "the game holds the campaign its backup 'qbst.exe.original' holds (nothing "
-              "installed, or put back since)\n" + kept + no_record},
+       game + "the game holds the campaign its backup " + backup +
+           " holds (nothing installed, or put back since)\n" + kept + no_record},
       {"its backup's campaign, asked about another",
        [&](MemoryFileSystem& fs) { fs.AddFile("qbst.exe.original", game_); },
        {"status", "--campaign=camp.chl"}, 200,
-       game + "the game holds another campaign than 'camp.chl': 3 regions differ; it is " +
-           as_backup + "\n" + kept + no_record},
+       game + "the game holds another campaign than " + Quoted("camp.chl") +
+           ": 3 regions differ; it is " + as_backup + "\n" + kept + no_record},
       {"the campaign asked about, installed",
        [&](MemoryFileSystem& fs) {
          fs.AddFile("qbst.exe", InstalledBytes(game_, campaign_));
          fs.AddFile("qbst.exe.original", game_);
        },
        {"status", "--campaign", "camp.chl", "qbst.exe"}, 0,
-       game + "the game holds 'camp.chl'\n" + kept + no_record},
+       game + "the game holds " + Quoted("camp.chl") + "\n" + kept + no_record},
       {"a campaign installed since the backup, none asked about",
        [&](MemoryFileSystem& fs) {
          fs.AddFile("qbst.exe", InstalledBytes(game_, campaign_));
          fs.AddFile("qbst.exe.original", game_);
        },
        {"status"}, 201,
-       game + "the game holds another campaign than its backup 'qbst.exe.original', installed "
-              "since\n" + kept + no_record},
+       game + "the game holds another campaign than its backup " + backup + ", installed since\n" +
+           kept + no_record},
       {"another campaign than the one asked about, installed since the backup",
        [&](MemoryFileSystem& fs) {
          ByteVector one_change = original_;
@@ -463,22 +464,22 @@ TEST_F(InstallCommandTest, StatusTellsWhatTheGameHoldsOneLineEach) {
          fs.AddFile("qbst.exe.original", game_);
        },
        {"status", "--campaign", "camp.chl"}, 201,
-       game + "the game holds another campaign than 'camp.chl': 2 regions differ\n" + kept +
-           no_record},
+       game + "the game holds another campaign than " + Quoted("camp.chl") +
+           ": 2 regions differ\n" + kept + no_record},
       {"a backup of another build",
        [&](MemoryFileSystem& fs) { fs.AddFile("qbst.exe.original", other_build); }, {"status"},
        202,
-       cannot_tell + game + "'qbst.exe.original' is no backup of 'qbst.exe': they differ in 1 "
-                            "byte outside the campaign\n" + no_record},
+       cannot_tell + game + backup + " is no backup of " + Quoted("qbst.exe") +
+           ": they differ in 1 byte outside the campaign\n" + no_record},
       {"a folder at the backup's name",
        [](MemoryFileSystem& fs) { fs.AddFolder("qbst.exe.original"); }, {"status"}, 202,
-       cannot_tell + game + "'qbst.exe.original' is there but holds no copy of a game (491805 "
-                            "bytes in a file)\n" + no_record},
+       cannot_tell + game + backup +
+           " is there but holds no copy of a game (491805 bytes in a file)\n" + no_record},
       {"a backup that is the game itself",
        [](MemoryFileSystem& fs) { fs.AddLink("qbst.exe.original", "qbst.exe"); }, {"status"},
        202,
-       cannot_tell + game + "'qbst.exe.original' is the same file as 'qbst.exe' (a hard link or "
-                            "a symbolic link to it), not a backup of it\n" + no_record},
+       cannot_tell + game + backup + " is the same file as " + Quoted("qbst.exe") +
+           " (a hard link or a symbolic link to it), not a backup of it\n" + no_record},
       {"something in the way of the undo record, the game holding the campaign asked about",
        [&](MemoryFileSystem& fs) {
          fs.AddFile("qbst.exe.original", game_);
@@ -486,9 +487,9 @@ TEST_F(InstallCommandTest, StatusTellsWhatTheGameHoldsOneLineEach) {
          fs.AddFile("own.chl", original_);
        },
        {"status", "--campaign", "own.chl"}, 203,
-       game + "the game holds 'own.chl'\n" + kept + game + "'qbst.exe.undo' is in the way: it "
-       "is no undo record of an install into 'qbst.exe'; move it away; the next install or "
-       "restore refuses it\n"},
+       game + "the game holds " + Quoted("own.chl") + "\n" + kept + game +
+           Quoted("qbst.exe.undo") + " is in the way: it is no undo record of an install into " +
+           Quoted("qbst.exe") + "; move it away; the next install or restore refuses it\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -523,14 +524,17 @@ TEST_F(InstallCommandTest, StatusOfAGameOrCampaignItCannotReadSaysWhy) {
        {"status"}, 1,
        "quibchl: no qbst.exe in the current folder, and 2 names match it without regard to "
        "case: QBST.EXE, Qbst.Exe; name the game executable\n"},
-      {[](MemoryFileSystem&) {}, {"status", "game.exe"}, 1, "quibchl: 'game.exe' not found\n"},
+      {[](MemoryFileSystem&) {}, {"status", "game.exe"}, 1,
+       "quibchl: " + Quoted("game.exe") + " not found\n"},
       {[](MemoryFileSystem& fs) { fs.AddFile("qbst.exe", ByteVector(10, 0)); }, {"status"}, 1,
-       "quibchl: 'qbst.exe' is not the game executable: it holds 10 bytes, not 491805\n"},
+       "quibchl: " + Quoted("qbst.exe") +
+           " is not the game executable: it holds 10 bytes, not 491805\n"},
       {[](MemoryFileSystem&) {}, {"status", "--campaign", "gone.chl"}, 1,
-       "quibchl: 'gone.chl' not found\n"},
+       "quibchl: " + Quoted("gone.chl") + " not found\n"},
       {[](MemoryFileSystem& fs) { fs.AddFile("short.chl", ByteVector(100, 0)); },
        {"status", "--campaign", "short.chl"}, 1,
-       "quibchl: 'short.chl' is not a challenge file: it holds 100 bytes, not 15105\n"},
+       "quibchl: " + Quoted("short.chl") +
+           " is not a challenge file: it holds 100 bytes, not 15105\n"},
       {[](MemoryFileSystem&) {}, {"status", "--campaign"}, 1,
        "quibchl: --campaign needs a file\nquibchl: usage: quibchl status [--campaign CAMPAIGN] "
        "[GAME.EXE]\nquibchl: Try 'quibchl status --help'.\n"},
@@ -544,7 +548,7 @@ TEST_F(InstallCommandTest, StatusOfAGameOrCampaignItCannotReadSaysWhy) {
          fs.AddFile("qbst.exe.original", ByteVector(491805, 0));
        },
        {"status"}, EIO,
-       "quibchl: cannot read 'qbst.exe.original': " + ErrnoText(EIO) + " (error " +
+       "quibchl: cannot read " + Quoted("qbst.exe.original") + ": " + ErrnoText(EIO) + " (error " +
            std::to_string(EIO) + ")\n"},
   };
   for (const auto& c : cases) {
@@ -565,9 +569,11 @@ TEST_F(InstallCommandTest, StatusOfAGameOrCampaignItCannotReadSaysWhy) {
   fs_.AddFile("long.chl", longer);
   fs_.AddFile("qbst.exe", InstalledBytes(game_, campaign_));
   EXPECT_EQ(Run({"status", "--campaign", "long.chl"}), 0);
-  EXPECT_EQ(out_.substr(0, out_.find('\n')), "'qbst.exe': the game holds 'long.chl'");
-  EXPECT_EQ(err_, "quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are "
-                  "ignored, as quibtask ignores them\n");
+  EXPECT_EQ(out_.substr(0, out_.find('\n')),
+            Quoted("qbst.exe") + ": the game holds " + Quoted("long.chl"));
+  EXPECT_EQ(err_, "quibchl: " + Quoted("long.chl") +
+                      " holds 15200 bytes: the 95 past its first 15105 are ignored, as quibtask "
+                      "ignores them\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "challenge/default_set.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_standard_input.h"
+#include "testing/system_errors.h"
 #include "toolbox/campaign_view.h"
 #include "toolbox/toolbox.h"
 
@@ -172,15 +173,16 @@ TEST(MergeCommandTest, WritesTheWholeCampaignWhereItIsToldAndListsConflicts) {
        clean_theirs, 0, "new.chl", merged_ours, ""},
       {"an existing file", {"merge", "-o", "other.chl", "base.chl", "ours.chl", "theirs.chl"},
        clean_theirs, 1, "", merged_ours,
-       "quibchl: 'other.chl' exists; give --force to replace it\n"},
+       "quibchl: " + Quoted("other.chl") + " exists; give --force to replace it\n"},
       {"an existing file, --force",
        {"merge", "--force", "-o=other.chl", "base.chl", "ours.chl", "theirs.chl"}, clean_theirs,
        0, "other.chl", merged_ours, ""},
       {"over BASE", {"merge", "--force", "-o", "base.chl", "base.chl", "ours.chl", "theirs.chl"},
        clean_theirs, 1, "", merged_ours,
-       "quibchl: 'base.chl' is the same file as the input 'base.chl'; nothing was written\n"},
+       "quibchl: " + Quoted("base.chl") + " is the same file as the input " + Quoted("base.chl") +
+           "; nothing was written\n"},
       {"a missing file", {"merge", "base.chl", "absent.chl", "theirs.chl"}, clean_theirs, 1, "",
-       merged_ours, "quibchl: 'absent.chl' not found\n"},
+       merged_ours, "quibchl: " + Quoted("absent.chl") + " not found\n"},
       {"too few files", {"merge", "base.chl", "ours.chl"}, clean_theirs, 1, "", merged_ours,
        "quibchl: usage: quibchl merge [-o OUT] [--theirs] [--force] BASE OURS THEIRS\n"
        "quibchl: Try 'quibchl merge --help'.\n"},

@@ -305,8 +305,8 @@ Status CampaignFromShareCode(std::string_view text, ChallengeSet* set, ShareCode
       std::size_t end = i + 1;  // the whole of a UTF-8 character
       while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
       return Fault(ShareCodeFault::kForeignCharacter,
-                   "the share code holds " + QuotedName(std::string(text.substr(i, end - i))) +
-                       " at character " + std::to_string(character) +
+                   "the share code holds '" + EscapedName(text.substr(i, end - i)) +
+                       "' at character " + std::to_string(character) +
                        ", which is no letter or digit: a share code is letters and digits only",
                    fault);
     }

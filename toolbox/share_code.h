@@ -52,7 +52,9 @@ enum class ShareCodeFault { kNone, kForeignCharacter, kNotACode, kCut, kMistyped
 // Reads code, whitespace (space, tab, CR, LF, FF, VT) anywhere ignored as a chat client or a
 // forum adds it. Ok with *set the campaign the code holds, or a refusal whose line says which
 // fault *fault names ("the share code is cut: ..."); *set is then left as it was. A code
-// is never read as another campaign: its checksum holds every byte.
+// is never read as another campaign: its checksum holds every byte. A character that is no
+// letter or digit is shown between single quotes on every system ('-'): it is a character of
+// the code, not a file's name for a shell.
 Status CampaignFromShareCode(std::string_view code, ChallengeSet* set, ShareCodeFault* fault);
 
 }  // namespace quib

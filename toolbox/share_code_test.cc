@@ -10,6 +10,7 @@
 #include "testing/byte_patterns.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_standard_input.h"
+#include "testing/system_errors.h"
 #include "toolbox/toolbox.h"
 
 namespace quib {
@@ -251,8 +252,8 @@ TEST(ShareCommandTest, ShareAndUnshareGiveTheCampaignBack) {
   std::vector<std::uint8_t> longer = BytesOf(set);
   longer.resize(kChallengeSetSize + 95, 'z');
   const std::string note =
-      "quibchl: 'long.chl' holds 15200 bytes: the 95 past its first 15105 are ignored, as "
-      "quibtask ignores them\n";
+      "quibchl: " + Quoted("long.chl") +
+      " holds 15200 bytes: the 95 past its first 15105 are ignored, as quibtask ignores them\n";
   const struct {
     const char* what;
     std::vector<std::string> args;
@@ -272,7 +273,7 @@ TEST(ShareCommandTest, ShareAndUnshareGiveTheCampaignBack) {
       {"to standard output", {"unshare", code, "-"}, "", 0,
        std::string(set.bytes.begin(), set.bytes.end()), "", nullptr},
       {"an existing file", {"unshare", code, "camp.chl"}, "", 1, "",
-       "quibchl: 'camp.chl' exists; give --force to replace it\n", nullptr},
+       "quibchl: " + Quoted("camp.chl") + " exists; give --force to replace it\n", nullptr},
       {"an existing file, --force", {"unshare", "--force", code, "other.chl"}, "", 0, "", "",
        "other.chl"},
       {"a cut code", {"unshare", code.substr(0, 100), "new.chl"}, "", 1, "",
@@ -280,7 +281,9 @@ TEST(ShareCommandTest, ShareAndUnshareGiveTheCampaignBack) {
            " characters\n",
        nullptr},
       {"not a campaign", {"share", "short.chl"}, "", 1, "",
-       "quibchl: 'short.chl' is not a challenge file: it holds 4 bytes, not 15105\n", nullptr},
+       "quibchl: " + Quoted("short.chl") +
+           " is not a challenge file: it holds 4 bytes, not 15105\n",
+       nullptr},
   };
   for (const auto& c : cases) {
     MemoryFileSystem fs;
