@@ -8,7 +8,8 @@
 "use strict";
 (function (quib) {
   const LOCK_PREFIX = "quibtask.open:";   // views.js's lock of a run open in a tab
-  const ASKED = "quibtask.persist";       // in localStorage: the browser's answer, once asked
+  // The browser's answer, once asked, in localStorage (beside the kept records, not among them).
+  const ASKED = "quibpage.persist";
 
   const PERSIST_REFUSED = "This browser keeps no promise to hold the page's storage: when it " +
       "runs short of space it may clear the kept edits. Save with S to keep a campaign.";
