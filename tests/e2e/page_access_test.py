@@ -71,6 +71,11 @@ class AccessCase(WebCase):
         return self.page.eval("document.activeElement.id || document.activeElement.className || "
                               "document.activeElement.tagName")
 
+    def saved_and_ended(self, term):
+        """The terminal editor saved and ended, so that nothing it writes outlives the test."""
+        term.send_text("S")
+        self.assertEqual(term.wait_exit(), 0)
+
     def edit_points(self):
         self.open_site()
         self.open_file(CAMP, bytes(default_campaign()))
@@ -204,6 +209,7 @@ class LeaveKeyTest(AccessCase):
             self.assert_same(term, "%s after %s" % (name, " ".join(done[-8:])))
         term.wait_stable()
         self.assert_same(term, name + " at the end", timeout=0.5)
+        self.saved_and_ended(term)
 
     def test_tab_reaches_every_control_and_enter_uses_it(self):
         self.open_site()
@@ -321,6 +327,7 @@ class BrowserKeysTest(AccessCase):
         self.open_file(CAMP, bytes(loaded_file()))
         term = self.start_terminal(CAMP)
         self.type_layout(term, layout, self.LAYOUT_KEYS, mac)
+        self.saved_and_ended(term)
 
     def test_azerty_with_chromiums_layout_map(self):
         self.layout_walk(self.AZERTY, True, False)
