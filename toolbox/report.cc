@@ -159,7 +159,8 @@ std::string Head(const ReportRequest& request) {
   std::string html = "<header><h1>Campaign " + HtmlEscaped(request.name) + "</h1>\n<p>" +
                      "Written by quibchl " + HtmlEscaped(Version()) + ".";
   if (request.old) html += " Compared with " + HtmlEscaped(request.old_name) + ".";
-  html += "</p></header>\n<section id=\"check\"><h2>Check</h2>\n";
+  // The sections in a main landmark, so that a screen reader can go straight to them.
+  html += "</p></header>\n<main>\n<section id=\"check\"><h2>Check</h2>\n";
   const std::size_t count = request.check.empty() ? 0 : request.check.size() - 1;
   html += "<p class=\"check-result\">quibchl check: " +
           HtmlEscaped(request.check.empty() ? "" : request.check.back()) + "</p>\n";
@@ -631,7 +632,7 @@ std::string CampaignReport(const ReportRequest& request) {
   html += Head(request);
   if (request.old) html += Changes(request);
   html += Overview(request) + Charts(request) + Weapons(request) + Texts(request);
-  return html + "</body>\n</html>\n";
+  return html + "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace quib

@@ -175,10 +175,19 @@
         run.keys.push(packed);
       }
     }
+    // The keys go to the editor but for the leave key, zoom and a control the keyboard is on
+    // (quib.keyboard).
+    const keyboard = quib.keyboard.Keyboard(window, $("screen"), $("bench"));
     document.addEventListener("keydown", (event) => {
       if (session === null) return;
+      const where = keyboard.route(event);
+      if (where === "leave") {
+        event.preventDefault();
+        keyboard.leave();
+      }
+      if (where !== "editor") return;
       event.preventDefault();
-      sendKey(quib.console.keyOfEvent(event));
+      sendKey(keyboard.keyOfEvent(event));
     });
     for (const key of document.querySelectorAll("button.key")) {
       key.addEventListener("mousedown", (event) => event.preventDefault());  // keeps focus
@@ -224,6 +233,7 @@
       };
       session = run;
       setView("editor");
+      keyboard.focusScreen();
       say("");
       let first = true;
       const page = {
@@ -322,8 +332,8 @@
         }
       } finally {
         busy = false;
-        // The keys go back to the editor, if it runs: no button keeps the focus.
-        if (session !== null && document.activeElement) document.activeElement.blur();
+        // The keys go back to the editor, if it runs: the focus to its screen.
+        if (session !== null) keyboard.focusScreen();
       }
     }
     const quibchl = (args, given, back) => modules.toolbox(args, given, back);

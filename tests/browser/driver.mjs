@@ -37,6 +37,9 @@
 //   eval expression           the expression's value in the page (awaited)   -> value
 //   screenshot path           a PNG of the page
 //   pdf path [format]         the page printed to PDF, format A4 (default) or Letter
+//   cdp method [params]       a DevTools protocol command on the page's own session (e.g.
+//                             Page.getAppManifest, Network.emulateNetworkConditions)
+//                                                                          -> result
 //   close                     closes the browser and ends the driver
 //
 // A command the engine's driver cannot do (engines.cjs) answers an error. The ready line, the
@@ -319,6 +322,12 @@ class PuppeteerDriver {
         await this.needPage().pdf({ path: command.path, format: command.format ?? 'A4',
                                     printBackground: true, timeout });
         return {};
+      case 'cdp': {
+        const page = this.needPage();
+        if (!this.pageSessions) this.pageSessions = new WeakMap();
+        if (!this.pageSessions.has(page)) this.pageSessions.set(page, await page.createCDPSession());
+        return { result: await this.pageSessions.get(page).send(command.method, command.params ?? {}) };
+      }
       case 'close':
         return { closing: true };
       default:

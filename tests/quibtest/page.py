@@ -60,6 +60,7 @@ The page's own verbs:
                                                    file://, blob: and data:, and every
                                                    failed one
         page.eval(expression), page.screenshot(path), page.pdf(path, format="A4")
+        page.cdp(method, **params)                 a DevTools protocol command on the page
 
     StaticServer(folder, head_script=None)  a context manager: the folder over HTTP on
                              127.0.0.1 on a free port (the standard library's server in a
@@ -466,6 +467,9 @@ class Page:
 
     def eval(self, expression, timeout=10.0):
         return self._cmd("eval", timeout_ms=int(timeout * 1000), expression=expression)["value"]
+
+    def cdp(self, method, **params):
+        return self._cmd("cdp", method=method, params=params)["result"]
 
     def screenshot(self, path):
         """A PNG of the whole page (skips the test where the driver takes only the window)."""
