@@ -254,8 +254,9 @@
         // A fault in the module: what it said, one line, and the kept edits left as they are.
         const kept = run.stored !== null && run.kept
             ? " Its unsaved edits are kept as they were at the last screen." : "";
-        say((error.text || "") + "The editor stopped: " +
-            (error && error.message ? error.message : error) + "." + kept);
+        const why = error instanceof quib.modules.ModuleAbort
+            ? error.words() : String(error && error.message ? error.message : error);
+        say((error.text || "") + "The editor stopped (" + why + ")." + kept);
       } finally {
         run.module = null;
         session = null;
@@ -315,8 +316,9 @@
         await work();
       } catch (error) {
         if (error instanceof quib.modules.ModuleAbort) {
-          showOutput((error.text || "") + "The toolbox stopped by a fault of its own (" +
-                     error.message + "); nothing was changed or downloaded.\n", 1);
+          showOutput((error.text || "") + "The toolbox stopped (" + error.words() + "): " +
+                     "nothing was changed or downloaded, and the kept edits are as they " +
+                     "were.\n", 1);
         } else {
           showOutput(String(error && error.message ? error.message : error) + "\n", 1);
         }

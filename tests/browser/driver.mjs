@@ -34,6 +34,12 @@
 //   eval expression           the expression's value in the page (awaited)   -> value
 //   screenshot path           a PNG of the page
 //   pdf path [format]         the page printed to PDF, format A4 (default) or Letter
+//   viewport width height     the page's viewport resized to width x height CSS pixels
+//   tab                       a second page (a tab) in the page's browser context: same
+//                             storage, locks and downloads, its logs into the same lists ->
+//                             tab, its index (the first page is 0)
+//   tab_close tab             closes that tab (its beforeunload dialog, if any, accepted)
+//   Any command with "tab": N acts on that tab (which stays the one acted on).
 //   close                     closes the browser and ends the driver
 //
 // The browser: QUIB_CHROMIUM, else `chromium` on PATH; a new empty profile folder, removed at
@@ -149,6 +155,7 @@ class Driver {
     this.failed = [];
     this.dialogs = [];
     this.waiters = [];
+    this.tabs = [];
     await this.session.send('Browser.setDownloadBehavior', {
       behavior: 'allowAndName', downloadPath: this.downloadDir, eventsEnabled: true,
       browserContextId: this.context.id,
@@ -175,7 +182,29 @@ class Driver {
       this.dialogs.push({ type: d.type(), message: d.message() });
       d.accept().catch(() => {});
     });
+    this.tabs.push(page);
     return {};
+  }
+
+  // A second page in the context: its errors and dialogs logged with the first's.
+  async newTab() {
+    const page = await this.context.newPage();
+    page.on('console', (m) => {
+      if (m.type() !== 'error') return;
+      this.consoleErrors.push(m.text() + ' (tab ' + this.tabs.indexOf(page) + ')');
+    });
+    page.on('pageerror', (e) => this.consoleErrors.push('uncaught: ' + (e.message || e)));
+    page.on('request', (r) => this.requests.push(r.url()));
+    page.on('response', (r) => {
+      if (r.status() >= 400) this.failed.push({ url: r.url(), reason: 'HTTP ' + r.status() });
+    });
+    page.on('dialog', (d) => {
+      this.dialogs.push({ type: d.type(), message: d.message() });
+      d.accept().catch(() => {});
+    });
+    this.tabs.push(page);
+    this.page = page;
+    return { tab: this.tabs.length - 1 };
   }
 
   downloadBegan(e) {
@@ -189,6 +218,12 @@ class Driver {
     if (!d) return;
     if (e.state === 'completed' || e.state === 'canceled') d.state = e.state;
     this.waiters = this.waiters.filter((w) => !w());
+  }
+
+  tabTo(index) {
+    const page = this.tabs?.[index];
+    if (!page || page.isClosed()) throw new Error('no open tab ' + index);
+    return page;
   }
 
   needPage() {
@@ -252,6 +287,7 @@ class Driver {
 
   async run(command) {
     const timeout = command.timeout ?? DEFAULT_TIMEOUT_MS;
+    if (command.tab !== undefined && command.cmd !== 'tab_close') this.page = this.tabTo(command.tab);
     switch (command.cmd) {
       case 'page':
         return this.newPage(command.init);
@@ -343,6 +379,20 @@ class Driver {
         await this.needPage().pdf({ path: command.path, format: command.format ?? 'A4',
                                     printBackground: true, timeout });
         return {};
+      case 'viewport':
+        await this.needPage().setViewport({ width: command.width, height: command.height });
+        return {};
+      case 'tab':
+        return this.newTab();
+      case 'tab_close': {
+        const page = this.tabTo(command.tab);
+        await page.close({ runBeforeUnload: true });
+        await withTimeout(new Promise((resolve) => {
+          if (page.isClosed()) resolve(); else page.once('close', resolve);
+        }), timeout, 'tab_close');
+        if (this.page === page) this.page = this.tabs.find((t) => !t.isClosed()) ?? null;
+        return {};
+      }
       case 'close':
         return { closing: true };
       default:

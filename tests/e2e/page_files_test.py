@@ -304,6 +304,52 @@ class LargeInputTest(WebCase):
         self.assertIn("Made big.chl from big.json", self.page.text_of("message"))
 
 
+class AbortTest(WebCase):
+    """A module that aborts (here the browser refuses it more memory, as a small device may,
+    on the 3 MB JSON of LargeInputTest): one clear line, the page still usable, and nothing
+    kept touched."""
+
+    REFUSE_MEMORY = ("WebAssembly.Memory.prototype.grow = function () {"
+                     " throw new RangeError('the test refuses the module more memory'); };")
+
+    def kept_in_storage(self):
+        return self.page.eval("Object.fromEntries(Object.keys(localStorage).filter(k => "
+                              "k.startsWith('quibtask.')).map(k => [k, localStorage[k]]))")
+
+    def test_a_toolbox_abort_beside_the_editor_leaves_it_and_the_kept_edits_as_they_were(self):
+        self.assert_clean()
+        self.page = self.browser.page(init=self.REFUSE_MEMORY)
+        self.open_site()
+        # Kept edits of an earlier run, and the edits of the run open now.
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.page.press(MISSION_3 + NEW_PASSWORD_3)
+        self.page.reload()
+        self.page.wait_view("start")
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.page.press(EDIT_POINTS)
+        self.page.wait_stable()
+        kept = self.kept_in_storage()
+        self.assertEqual(len(kept), 2)
+        self.put("big.json", b"{" + b" " * (3 << 20) + b"}")
+        runs = self.page.output_runs()
+        self.page.upload("json-file", self.path("big.json"))
+        status, text = self.page.wait_run(runs, timeout=30)
+        self.assertEqual(status, 1)
+        # The runtime's own line, then the page's.
+        self.assertEqual(text, "Aborted(OOM)\nThe toolbox stopped (it ran out of memory: the "
+                         "browser gave it no more): nothing was changed or downloaded, and the "
+                         "kept edits are as they were.\n")
+        self.assertEqual(self.kept_in_storage(), kept, "the kept edits touched")
+        self.assertEqual(self.page.text_of("current"), CAMP)
+        # Usable: a next command, on the campaign as edited, and the editor's keys.
+        self.put(CAMP, points_edited())
+        self.assertEqual(self.page.run("check"), self.run_merged("quibchl", "check", CAMP))
+        self.assertEqual(self.page.view(), "editor")
+        self.page.press(["'S'"], settle=False)
+        self.page.wait_view("start")
+        self.assertEqual(self.page.downloads(1), [(CAMP, points_edited())])
+
+
 class WorkbenchTest(WebCase):
     """The toolbox beside the running editor, on the campaign as edited."""
 

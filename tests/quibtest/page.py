@@ -5,6 +5,8 @@ driver (tests/browser/driver.mjs, under node), a page in it, and a local server 
         page = browser.page(init=None)   a fresh page in a fresh context: its own storage,
                                          downloads and logs (the previous page is closed);
                                          init: a script run in each document before the page's
+        tab = browser.tab()              a second page (a tab) in that context: the same
+                                         storage, locks, downloads and logs; tab.close()
         page.open(url)
 
 The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script runs on both:
@@ -49,6 +51,7 @@ The page's own verbs:
                                                    file://, blob: and data:, and every
                                                    failed one
         page.eval(expression), page.screenshot(path), page.pdf(path, format="A4")
+        page.viewport(width, height)               the viewport resized, in CSS pixels
 
     StaticServer(folder)     a context manager: the folder over HTTP on 127.0.0.1 on a free
                              port (the standard library's server in a thread; .wasm as
@@ -168,6 +171,15 @@ class Browser:
         self._page = Page(self)
         return self._page
 
+    def tab(self):
+        """A second page in the last page's context; from now each names its tab."""
+        if self._page is None:
+            raise PageError("no page to open a tab beside")
+        answer = self.command("tab")
+        if self._page._tab is None:
+            self._page._tab = 0
+        return Page(self, tab=answer["tab"])
+
     def _kill(self):
         """The driver killed, and the browser it started (which also ends by itself once its
         pipe to the driver closes)."""
@@ -208,9 +220,14 @@ def _quoted(key):
 class Page:
     key_timeout = 5.0   # seconds press() waits for a key's frame, as Terminal waits for a change
 
-    def __init__(self, browser):
+    def __init__(self, browser, tab=None):
         self._browser = browser
-        self._cmd = browser.command
+        self._tab = tab   # None while the page is its context's only one
+
+    def _cmd(self, cmd, **fields):
+        if self._tab is not None:
+            fields["tab"] = self._tab
+        return self._browser.command(cmd, **fields)
 
     # -- looking ------------------------------------------------------------------------------
 
@@ -405,6 +422,13 @@ class Page:
 
     def pdf(self, path, format="A4"):
         self._cmd("pdf", path=os.path.abspath(path), format=format)
+
+    def viewport(self, width, height):
+        self._cmd("viewport", width=width, height=height)
+
+    def close(self):
+        """Closes this tab (a page of browser.tab(), or the first once a tab is open)."""
+        self._browser.command("tab_close", tab=self._tab if self._tab is not None else 0)
 
 
 def _where(element_id, selector):
