@@ -19,6 +19,17 @@
     return ["Unsaved edits of " + record.name + " kept: open them", about];
   }
 
+  // A report as its frame shows it: its links within it (#mission-N) resolved against the
+  // frame's own document, about:srcdoc, not the tools page's address, which would load the
+  // page into the frame. The downloaded report is quibchl's bytes, unchanged.
+  const FRAME_BASE = '<base href="about:srcdoc">';
+  function reportInFrame(html) {
+    const head = /<head(\s[^>]*)?>/i.exec(html);
+    if (head === null) return FRAME_BASE + html;
+    const at = head.index + head[0].length;
+    return html.slice(0, at) + FRAME_BASE + html.slice(at);
+  }
+
   function start(window) {
     const document = window.document;
     const $ = (id) => document.getElementById(id);
@@ -416,7 +427,7 @@
     });
 
     // The report of the current campaign (against the campaign picked to compare with, when
-    // there is one), downloaded as NAME.html and shown below, sandboxed: it has no script.
+    // there is one), downloaded as NAME.html and shown below, sandboxed: it runs no script.
     // quibchl writes it into a folder of its own (the command makes no folder; the page does).
     command("report", async () => {
       const camp = needCurrent();
@@ -444,10 +455,11 @@
           view = document.createElement("iframe");
           view.id = "report-view";
           view.title = "The campaign's report";
-          view.setAttribute("sandbox", "");
+          // No script runs in it; of the page's origin, so that the page can read where it is.
+          view.setAttribute("sandbox", "allow-same-origin");
           $("output").after(view);
         }
-        view.srcdoc = new TextDecoder().decode(result.files[path]);
+        view.srcdoc = reportInFrame(new TextDecoder().decode(result.files[path]));
         view.hidden = false;
         reported = camp.bytes;
       } else if (view) {
@@ -501,7 +513,7 @@
     showKept();
   }
 
-  quib.views = { start, keptWords };
+  quib.views = { start, keptWords, reportInFrame };
 })(globalThis.quib = globalThis.quib || {});
 if (typeof document !== "undefined" && document.getElementById("screen")) {
   globalThis.quib.views.start(window);

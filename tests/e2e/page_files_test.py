@@ -467,6 +467,37 @@ class ToolboxTest(WebCase):
         [_, (name, data)] = self.page.downloads(2)
         self.assertEqual((name, data), ("camp.html", self.get("against.html")))
 
+    FOLLOW_LINK = """(async () => {
+        const view = document.getElementById('report-view');
+        const frame = view.contentDocument;
+        const moved = new Promise((r) => {
+          view.contentWindow.addEventListener('hashchange', () => r('moved'));
+          view.addEventListener('load', () => r('loaded'));
+          setTimeout(() => r('nothing'), 3000);
+        });
+        frame.querySelector('a[href="#mission-3"]').click();
+        const what = await moved;
+        const now = view.contentDocument;
+        return [what, now.location.href, now.querySelector(':target')?.id ?? null, now.title];
+    })()"""
+
+    def test_the_reports_own_links_move_within_it(self):
+        for over in ("http", "file"):
+            with self.subTest(over=over):
+                if over == "file":
+                    self.new_page()
+                    self.open_site(over="file")
+                    self.open_file(CAMP, self.campaign)
+                    self.page.press(["'Q'"], settle=False)
+                    self.page.wait_view("start")
+                status, text = self.page.run("report")
+                self.assertEqual(status, 0, text)
+                asked = len(self.page.requests())
+                self.assertEqual(self.page.eval(self.FOLLOW_LINK),
+                                 ["moved", "about:srcdoc#mission-3", "mission-3",
+                                  "Campaign 'camp.chl'"])
+                self.assertEqual(self.page.requests()[asked:], [], "the link loaded something")
+
     def game(self):
         """A stand-in game: random bytes holding the default campaign where quibpatch puts
         one, so that it looks like the game."""
