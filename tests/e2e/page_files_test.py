@@ -55,17 +55,21 @@ class SaveTest(WebCase):
         self.assertEqual(self.save(CAMP), bytes(expected))
 
     def test_wrong_size_file_refused_as_quibtask_refuses_it(self):
+        # quibtask's words, but for the way to a new campaign: the page's own, not a command.
+        command = "(quibchl new FILE.chl makes a new campaign)"
+        button = "(the page's New button makes a new campaign)"
         for size in (0, 100, 15104, 30210, 40000):   # 30209 is the most the editor takes
             with self.subTest(size=size):
                 name = "short%d.chl" % size
                 self.put(name, random_bytes(size, size))
                 status, said = self.run_merged("quibtask", name)
                 self.assertNotEqual(status, 0)
+                self.assertTrue(said.strip().endswith(command), said)
                 self.new_page()
                 self.open_site()
                 self.page.upload("campaign-file", self.path(name))
                 found = self.page.wait_element(selector="#message:not(:empty)")
-                self.assertEqual(found["text"].strip(), said.strip())
+                self.assertEqual(found["text"].strip(), said.strip()[:-len(command)] + button)
                 self.assertEqual(self.page.view(), "start")
 
     def test_a_longer_file_opens_and_saves_as_quibtask_does(self):
