@@ -8,6 +8,7 @@ the local server.
 Usage: page_files_test.py QUIBTASK QUIBCHL QUIBPATCH SITE
 """
 
+import base64
 import json
 import os
 import sys
@@ -29,6 +30,30 @@ def points_edited():
     image = default_campaign()
     set_slot(image, 1, 49, 1000)
     return bytes(image)
+
+
+def a_file(name, data):
+    """A script's expression for a File of that name and bytes, made in the page: a name no
+    file on disk can have (.., .) picked as a browser gives it."""
+    return ("new File([Uint8Array.from(atob(%s), (c) => c.charCodeAt(0))], %s)"
+            % (json.dumps(base64.b64encode(data).decode()), json.dumps(name)))
+
+
+def pick(page, element_id, name, data):
+    """The file picked in <input type=file id=element_id>, as the user's pick is given."""
+    page.eval("(() => { const t = new DataTransfer(); t.items.add(%s);"
+              " const input = document.getElementById(%s); input.files = t.files;"
+              " input.dispatchEvent(new Event('change', {bubbles: true})); return true; })()"
+              % (a_file(name, data), json.dumps(element_id)))
+
+
+def drop(page, name=None, data=b""):
+    """A drop on the page: of a file, or (name None) of nothing, as WebKit gives a file
+    dropped from the desktop."""
+    page.eval("(() => { const t = new DataTransfer();%s"
+              " document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: t,"
+              " bubbles: true, cancelable: true})); return true; })()"
+              % ("" if name is None else " t.items.add(%s);" % a_file(name, data)))
 
 
 class SaveTest(WebCase):
@@ -99,6 +124,36 @@ class SaveTest(WebCase):
         saved = self.save("fresh.chl")
         self.assertEqual(saved, self.get("fresh.chl"))
         self.assertEqual(saved, bytes(default_campaign()))
+
+    def test_a_new_campaign_is_named_as_a_campaign(self):
+        cases = [("fresh", "fresh.chl"), ("FRESH.CHL", "FRESH.CHL"), ("  spaced  ", "spaced.chl"),
+                 ("", "camp.chl"), ("old.chl.bak", "old.chl.bak.chl")]
+        for typed, name in cases:
+            with self.subTest(typed=typed):
+                self.new_page()
+                self.open_site()
+                self.page.eval("document.getElementById('new-name').value = %s" % json.dumps(typed))
+                self.page.click("new")
+                self.page.wait_view("editor")
+                self.page.wait_for(menu_shown)
+                self.assertEqual(self.page.text_of("current"), name)
+                self.assertEqual(self.save(name), bytes(default_campaign()))
+
+    def test_dropped_files(self):
+        self.open_site()
+        drop(self.page)
+        self.assertEqual(self.page.wait_element(selector="#message:not(:empty)")["text"],
+                         "The browser gave the page no file from that drop: pick the campaign "
+                         "with \"Open a campaign\" instead.")
+        self.assertEqual(self.page.view(), "start")
+        drop(self.page, CAMP, points_edited())
+        self.page.wait_view("editor")
+        self.page.wait_for(menu_shown)
+        self.assertEqual(self.page.text_of("current"), CAMP)
+        self.page.press(MISSION_3 + NEW_PASSWORD_3)
+        expected = bytearray(points_edited())
+        expected[password(3):password(3) + 8] = b"NEWPW   "
+        self.assertEqual(self.save(CAMP), bytes(expected))
 
     def test_version(self):
         self.open_site()
@@ -267,6 +322,30 @@ class NamesTest(WebCase):
                 saved = self.page.wait_element(selector=".download-kept")
                 self.assertEqual(saved["attributes"]["data-name"], name)
 
+    def test_names_no_file_on_disk_has_open_as_picked(self):
+        # The picked bytes (points edited), not a new campaign: the page runs them under a
+        # name of its own, and shows and keeps the picked one.
+        for name in ("..", "."):
+            with self.subTest(name=name):
+                self.new_page()
+                self.open_site()
+                pick(self.page, "campaign-file", name, points_edited())
+                self.page.wait_view("editor")
+                self.page.wait_for(menu_shown)
+                self.assertEqual(self.page.text_of("current"), name)
+                self.page.press(MISSION_3 + NEW_PASSWORD_3)
+                self.page.press(["'S'"], settle=False)
+                self.page.wait_view("start")
+                expected = bytearray(points_edited())
+                expected[password(3):password(3) + 8] = b"NEWPW   "
+                [(_, data)] = self.page.downloads(1)   # Chromium names such a download itself
+                self.assertEqual(data, bytes(expected))
+                self.assertEqual(self.page.wait_element(selector=".download-kept")
+                                 ["attributes"]["data-name"], name)
+                self.assertNotIn("stopped", self.page.text_of("message"))
+                status, text = self.page.run("check")
+                self.assertEqual(status, 0, text)
+
     def test_each_name_reaches_the_toolbox_as_that_file(self):
         campaign = bytes(default_campaign())
         for name in self.NAMES:
@@ -433,6 +512,8 @@ class ToolboxTest(WebCase):
         [(name, data)] = self.page.downloads(1)
         self.assertEqual((name, data), ("edited.chl", self.get("edited.chl")))
         self.assertEqual(self.page.text_of("current"), "edited.chl")
+        self.assertEqual(self.page.text_of("message"), "Made edited.chl from edited.json: "
+                         "downloaded, and the current campaign.")
         # A JSON file that is not a campaign: quibchl's error, nothing downloaded.
         self.put("broken.json", b"{\"Format\": 1")
         expected = self.run_merged("quibchl", "import", "broken.json", "broken.chl")
@@ -441,6 +522,8 @@ class ToolboxTest(WebCase):
         self.page.upload("json-file", self.path("broken.json"))
         self.assertEqual(self.page.wait_run(runs), expected)
         self.assertEqual(len(self.page.downloads(1)), 1)
+        self.assertEqual(self.page.text_of("message"), "")
+        self.assertEqual(self.page.text_of("current"), "edited.chl")
 
     def test_diff_against_another_file(self):
         other = bytearray(self.campaign)
@@ -536,6 +619,8 @@ class ToolboxTest(WebCase):
         [(name, data)] = self.page.downloads(1)
         self.assertEqual((name, data), ("GAME.chl", self.get("GAME.chl")))
         self.assertEqual(self.page.text_of("current"), "GAME.chl")
+        self.assertEqual(self.page.text_of("message"), "Extracted GAME.chl from GAME.EXE: "
+                         "downloaded, and the current campaign.")
 
 
 if __name__ == "__main__":
