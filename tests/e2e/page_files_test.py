@@ -458,6 +458,27 @@ class WorkbenchTest(WebCase):
         set_slot(saved, 1, 49, 1250)
         self.assertEqual(self.page.downloads(3)[2], (CAMP, bytes(saved)))
 
+    def test_the_tools_beside_the_screen_on_a_wide_window_and_below_on_a_narrow_one(self):
+        self.open_site()
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.put(CAMP, bytes(default_campaign()))
+        expected = self.run_merged("quibchl", "check", CAMP)
+        # The screen is 80 columns of 18 px glyphs (about 875 px wide); the tools take 20em.
+        for width, where in ((1000, "below"), (1280, "beside"), (1920, "beside"), (800, "below")):
+            with self.subTest(width=width):
+                self.page.viewport(width, 800)
+                screen, tools = self.page.eval(
+                    "['terminal', 'tools'].map((id) => { const r = document.getElementById(id)"
+                    ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })")
+                if where == "beside":
+                    self.assertGreaterEqual(tools[0], screen[2], "the tools left of the screen")
+                    self.assertEqual(tools[1], screen[1], "the tools not level with the screen")
+                else:
+                    self.assertGreaterEqual(tools[1], screen[3], "the tools not below the screen")
+                    self.assertEqual(tools[0], screen[0])
+                self.assertEqual(self.page.run("check"), expected)
+                self.assertEqual(self.page.view(), "editor")
+
     def test_compare_with_can_be_cleared(self):
         self.open_site()
         self.open_file(CAMP, bytes(default_campaign()))
