@@ -44,21 +44,40 @@
     function told() {
       if (channel) channel.postMessage("changed");
     }
-    // Stores a record; a failure is said, never silent. True when stored.
+    // Stores a record by the store's rule (kept_edits.js); every record dropped and a record
+    // not stored is said, never silent. True when stored.
+    let full = null;  // the id of the run whose edits the full storage refused, while it does
     function keep(id, record) {
+      let dropped;
       try {
-        const dropped = store.put(id, record);
-        for (const old of dropped) {
-          say("The oldest saved copy kept, " + old.name + " of " + when(old.time) +
-              ", is no longer kept: the page keeps the " + keptEdits.MOST_SAVED + " newest.");
-        }
-        told();
-        return true;
+        dropped = store.put(id, record);
       } catch (error) {
-        say("The unsaved edits of " + record.name + " could not be kept in this browser: " +
-            (error && error.message ? error.message : error));
+        sayDropped(error.dropped || []);
+        full = id;
+        note("The " + (record.state === "saved" ? "saved copy" : "unsaved edits") + " of " +
+             record.name + " cannot be kept in this browser: its storage is full (" +
+             (error && error.message ? error.message : error) + "). Save with S to download " +
+             "them, and discard kept edits you no longer need.");
         return false;
       }
+      sayDropped(dropped);
+      if (full === id) {
+        full = null;
+        note("");
+      }
+      told();
+      return true;
+    }
+    function sayDropped(dropped) {
+      if (dropped.length === 0) return;
+      say(dropped.map((old) => "The saved copy of " + old.name + " kept " + when(old.time) +
+          " is no longer kept: " + (old.why === "full" ? "the browser's storage is full"
+          : "the page keeps the " + keptEdits.MOST_SAVED + " newest") + ".").join("\n"));
+    }
+    // The note where the user looks, in both views: a refused or full storage ("" clears).
+    function note(text) {
+      $("storage-note").textContent = text;
+      $("storage-note").hidden = text === "";
     }
     function forget(id) {
       store.remove(id);
@@ -66,9 +85,8 @@
     }
 
     if (store.refused) {
-      $("storage-note").textContent = "Edits cannot be kept in this browser: it refuses the page " +
-          "its storage (" + store.refused + "). The editor runs; save with S to download them.";
-      $("storage-note").hidden = false;
+      note("Edits cannot be kept in this browser: it refuses the page its storage (" +
+           store.refused + "). The editor runs; save with S to download them.");
     } else {
       store.takeOverOld();
     }
@@ -104,6 +122,17 @@
         request.catch(() => resolve(async () => {}));
       });
     }
+    // Once another tab lets run id go (its editor ended, or the tab closed), the list is
+    // shown again: the lock is taken as soon as it is free, and let go at once.
+    const awaited = new Set();
+    function awaitRelease(id) {
+      if (!locks || awaited.has(id)) return;
+      awaited.add(id);
+      locks.request(LOCK_PREFIX + id, () => {}).catch(() => {}).finally(() => {
+        awaited.delete(id);
+        if (session === null) showKept();
+      });
+    }
     async function heldIds() {
       if (!locks) return new Set();
       try {
@@ -123,6 +152,7 @@
       for (const record of store.list()) {
         if (session !== null && session.id === record.id) continue;
         const elsewhere = held.has(record.id);
+        if (elsewhere) awaitRelease(record.id);
         const [what, about] = keptWords(record, elsewhere);
         const item = document.createElement("li");
         item.dataset.run = record.id;
