@@ -39,7 +39,8 @@
 //                             storage, locks and downloads, its logs into the same lists ->
 //                             tab, its index (the first page is 0)
 //   tab_close tab             closes that tab (its beforeunload dialog, if any, accepted)
-//   Any command with "tab": N acts on that tab (which stays the one acted on).
+//   Any command with "tab": N acts on that tab, brought to the front (a tab behind runs no
+//                             frames), which stays the one acted on.
 //   close                     closes the browser and ends the driver
 //
 // The browser: QUIB_CHROMIUM, else `chromium` on PATH; a new empty profile folder, removed at
@@ -220,6 +221,13 @@ class Driver {
     this.waiters = this.waiters.filter((w) => !w());
   }
 
+  // The tab acted on brought to the front, as a user's would be: a tab behind runs no frames.
+  async useTab(index) {
+    const page = this.tabTo(index);
+    if (page !== this.page) await page.bringToFront();
+    this.page = page;
+  }
+
   tabTo(index) {
     const page = this.tabs?.[index];
     if (!page || page.isClosed()) throw new Error('no open tab ' + index);
@@ -287,7 +295,7 @@ class Driver {
 
   async run(command) {
     const timeout = command.timeout ?? DEFAULT_TIMEOUT_MS;
-    if (command.tab !== undefined && command.cmd !== 'tab_close') this.page = this.tabTo(command.tab);
+    if (command.tab !== undefined && command.cmd !== 'tab_close') await this.useTab(command.tab);
     switch (command.cmd) {
       case 'page':
         return this.newPage(command.init);

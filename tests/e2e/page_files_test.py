@@ -298,6 +298,70 @@ class KeptPerRunTest(WebCase):
                 self.assertEqual(self.page.downloads(1), [(CAMP, points_edited())])
 
 
+def stored_runs(page):
+    """[(name, state, bytes)] of the page's kept records in the browser's storage, sorted."""
+    found = page.eval("Object.keys(localStorage).filter(k => k.startsWith('quibtask.run:'))"
+                      ".map(k => JSON.parse(localStorage[k])).map(r => [r.name, r.state, r.bytes])")
+    return sorted((name, state, base64.b64decode(data)) for name, state, data in found)
+
+
+def password_3_edited(image=None):
+    """The default campaign (or image) with mission 3's password NEWPW (NEW_PASSWORD_3)."""
+    edited = bytearray(image if image is not None else default_campaign())
+    edited[password(3):password(3) + 8] = b"NEWPW   "
+    return bytes(edited)
+
+
+class TwoTabsTest(WebCase):
+    """Two tabs of one browser on one name: each run keeps its own set; a set open in the
+    other tab is shown as such and cannot be discarded; once that tab is closed, its set stays
+    and can be opened."""
+
+    def test_two_tabs_on_one_name_keep_a_set_each(self):
+        self.open_site()
+        a = self.page
+        self.open_file(CAMP, bytes(default_campaign()))
+        a.press(EDIT_POINTS)
+        a.wait_stable()
+        b = self.browser.tab()
+        b.open(self.server.url("index.html"))
+        b.wait_view("start")
+        b.wait_element(selector='#kept > li[data-state="open"]')
+        self.assertEqual(b.text_of_selector(".open-kept"), "Unsaved edits of camp.chl kept: open them")
+        self.assertIn("open in another tab", b.text_of_selector(".kept-about"))
+        self.assertFalse(b.element(selector=".drop-kept")["exists"], "Discard offered")
+        self.assertTrue(b.eval("document.querySelector('.open-kept').disabled"))
+        # B opens a camp.chl of its own and edits it otherwise.
+        b.upload("campaign-file", self.path(CAMP))
+        b.wait_view("editor")
+        b.wait_for(menu_shown)
+        b.press(MISSION_3 + NEW_PASSWORD_3)
+        b.wait_stable()
+        self.assertEqual(stored_runs(b), sorted([(CAMP, "unsaved", points_edited()),
+                                                 (CAMP, "unsaved", password_3_edited())]))
+        # B saves: its set is kept as saved, A's is left as it was and still shown open.
+        b.press(["'S'"], settle=False)
+        b.wait_view("start")
+        self.assertEqual(b.downloads(1), [(CAMP, password_3_edited())])
+        self.assertEqual(stored_runs(b), sorted([(CAMP, "unsaved", points_edited()),
+                                                 (CAMP, "saved", password_3_edited())]))
+        b.wait_element(selector='#kept > li[data-state="open"]')
+        # A closed with its edits unsaved (its leave prompt answered): its set stays, and B,
+        # told by the lock A let go, offers it to open and to discard.
+        a.close()
+        self.page = b
+        self.assertIn("beforeunload", [d["type"] for d in b.log()["dialogs"]])
+        b.wait_element(selector='#kept > li[data-state="unsaved"] .drop-kept')
+        self.assertEqual(stored_runs(b), sorted([(CAMP, "unsaved", points_edited()),
+                                                 (CAMP, "saved", password_3_edited())]))
+        b.click(selector="#kept > li[data-state=\"unsaved\"] .open-kept")
+        b.wait_view("editor")
+        b.wait_for(menu_shown)
+        b.press(["'S'"], settle=False)
+        b.wait_view("start")
+        self.assertEqual(b.downloads(2)[1], (CAMP, points_edited()))
+
+
 class NamesTest(WebCase):
     """Every picked name reaches the programs as that file."""
 
