@@ -362,6 +362,70 @@ class TwoTabsTest(WebCase):
         self.assertEqual(b.downloads(2)[1], (CAMP, points_edited()))
 
 
+class StorageFullTest(WebCase):
+    """The browser's storage filled by the test: saved copies go, oldest first, to make room
+    for unsaved edits, each said; unsaved edits never go; edits that cannot be kept are said
+    where the user looks, and kept once there is room."""
+
+    FILL = ("(() => { let n = 0; for (let size = 1 << 20; size >= 1; size >>= 1) { for (;;) {"
+            " try { localStorage.setItem('filler:' + n, 'x'.repeat(size)); ++n; }"
+            " catch (e) { break; } } } return n; })()")
+    FILLERS = "Object.keys(localStorage).filter(k => k.startsWith('filler:')).length"
+
+    def edit(self, name, keys, then):
+        self.open_file(name, bytes(default_campaign()))
+        self.page.press(keys)
+        if then == "save":
+            self.page.press(["'S'"], settle=False)
+            self.page.wait_view("start")
+        else:
+            self.page.reload()
+            self.page.wait_view("start")
+
+    def test_saved_copies_make_room_oldest_first(self):
+        self.open_site()
+        self.edit("old1.chl", EDIT_POINTS, "save")
+        self.edit("old2.chl", EDIT_POINTS, "save")
+        self.edit("keep.chl", MISSION_3 + NEW_PASSWORD_3, "leave")
+        before = stored_runs(self.page)
+        fillers = self.page.eval(self.FILL)
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.page.press(EDIT_POINTS)
+        self.page.wait_stable()
+        now = stored_runs(self.page)
+        self.assertIn((CAMP, "unsaved", points_edited()), now)
+        self.assertIn(("keep.chl", "unsaved", password_3_edited()), now)
+        gone = [run for run in before if run not in now]
+        self.assertEqual(gone[:1], [("old1.chl", "saved", points_edited())], "the oldest first")
+        said = self.page.text_of("message").splitlines()
+        self.assertEqual(len(said), len(gone))
+        for (name, _, _), line in zip(gone, said):
+            self.assertRegex(line, r"^The saved copy of %s kept .+ is no longer kept: the "
+                             r"browser's storage is full\.$" % name)
+        self.assertTrue(self.page.eval("document.getElementById('storage-note').hidden"))
+        self.assertEqual(self.page.eval(self.FILLERS), fillers, "the page dropped another's key")
+
+    def test_edits_that_cannot_be_kept_are_said_and_kept_once_there_is_room(self):
+        self.open_site()
+        self.edit("keep.chl", MISSION_3 + NEW_PASSWORD_3, "leave")
+        before = stored_runs(self.page)
+        self.page.eval(self.FILL)
+        self.open_file(CAMP, bytes(default_campaign()))
+        self.page.press(EDIT_POINTS)
+        note = self.page.wait_element(selector="#storage-note:not([hidden])")["text"]
+        self.assertRegex(note, r"^The unsaved edits of camp.chl cannot be kept in this browser: "
+                         r"its storage is full \(.+\)\. Save with S to download them, and "
+                         r"discard kept edits you no longer need\.$")
+        self.assertEqual(stored_runs(self.page), before)
+        # Room made (another site's data cleared, say): the next change is kept.
+        self.page.eval("Object.keys(localStorage).filter(k => k.startsWith('filler:'))"
+                       ".slice(0, 8).forEach(k => localStorage.removeItem(k))")
+        self.page.press(MISSION_3 + NEW_PASSWORD_3)
+        self.page.wait_element(selector="#storage-note[hidden]")
+        self.assertEqual(stored_runs(self.page),
+                         sorted(before + [(CAMP, "unsaved", password_3_edited(points_edited()))]))
+
+
 class NamesTest(WebCase):
     """Every picked name reaches the programs as that file."""
 
