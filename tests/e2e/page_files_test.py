@@ -689,9 +689,10 @@ class ToolboxTest(WebCase):
         self.assertEqual(self.page.run("report"), (status, text))
         [(name, data)] = self.page.downloads(1)
         self.assertEqual((name, data), ("camp.html", self.get("camp.html")))
-        shown = self.page.eval(
-            "document.getElementById('report-view').srcdoc.length")
-        self.assertEqual(shown, len(data.decode("utf-8")))
+        # Shown as it is, its own links resolved against its frame.
+        shown = self.page.eval("document.getElementById('report-view').srcdoc")
+        self.assertEqual(shown, data.decode("utf-8").replace(
+            "<head>", '<head><base href="about:srcdoc">', 1))
         # Against another campaign picked to compare with: quibchl's --against page.
         other = bytearray(self.campaign)
         set_slot(other, 2, 49, 2500)
