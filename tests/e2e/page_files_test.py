@@ -1,9 +1,11 @@
-"""The browser edition's files against the command line: a save downloaded as the bytes
-quibtask writes, a wrong-size file refused with quibtask's own words, a new campaign under a
-name, the install into a stand-in game against quibpatch's bytes, every toolbox button against
-quibchl's output for the same files, unsaved edits kept over a reload and opened again, the
-page from file://, and the version. Every test ends with no console error and no request off
-the local server.
+"""The web edition's files against the command line: a save downloaded as the bytes
+quibtask writes, a wrong-size file refused with quibtask's words (the way to a new campaign the
+page's own), a new campaign under a name, the install into a stand-in game against quibpatch's
+bytes, every toolbox button against quibchl's output for the same files, the report's links
+within its frame, unsaved edits kept per run over reloads and in two tabs, saves kept as saved,
+a refused or full storage, picked and dropped names, a module's abort, the tools beside or
+below the screen, the page from file://, and the version. Every test ends with no console error
+and no request off the local server.
 
 Usage: page_files_test.py QUIBTASK QUIBCHL QUIBPATCH SITE
 """
