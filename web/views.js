@@ -53,11 +53,16 @@
         dropped = store.put(id, record);
       } catch (error) {
         sayDropped(error.dropped || []);
-        full = id;
-        note("The " + (record.state === "saved" ? "saved copy" : "unsaved edits") + " of " +
-             record.name + " cannot be kept in this browser: its storage is full (" +
-             (error && error.message ? error.message : error) + "). Save with S to download " +
-             "them, and discard kept edits you no longer need.");
+        const why = "its storage is full (" + (error && error.message ? error.message : error) + ")";
+        if (record.state === "saved") {
+          say("The saved copy of " + record.name + " cannot be kept in this browser: " + why +
+              ". Only its download is offered.");
+        } else {
+          // Said until this run's edits are kept again.
+          full = id;
+          note("The unsaved edits of " + record.name + " cannot be kept in this browser: " +
+               why + ". Save with S to download them, and discard kept edits you no longer need.");
+        }
         return false;
       }
       sayDropped(dropped);
@@ -301,6 +306,10 @@
       } finally {
         run.module = null;
         session = null;
+        if (full === run.id) {   // the run is over: its edits are no longer waiting for room
+          full = null;
+          note("");
+        }
         setView("start");
         await run.release();
         showKept();
@@ -311,12 +320,15 @@
       let line = "";
       if (result.saved !== null) {
         // Kept, marked as saved, until dismissed: the page cannot know the download landed.
-        keep(run.id, { name: run.name, state: "saved", time: Date.now(), bytes: result.saved,
-                       from: run.from });
+        say("");
+        const kept = keep(run.id, { name: run.name, state: "saved", time: Date.now(),
+                                    bytes: result.saved, from: run.from });
+        const keptSaid = $("message").textContent;  // copies dropped, or this one not kept
         setCurrent(run.name, result.saved);
         files.download(run.name, result.saved);
-        line = run.name + " saved: the download is offered; the saved copy stays in this " +
-            "browser (Download again) until you dismiss it.";
+        line = (kept ? run.name + " saved: the download is offered; the saved copy stays in " +
+            "this browser (Download again) until you dismiss it." : "") +
+            (kept && keptSaid ? "\n" : "") + keptSaid;
       } else if (result.keptByModule !== null) {
         keep(run.id, { name: run.name, state: "unsaved", time: Date.now(),
                        bytes: result.keptByModule.bytes, from: run.from });
