@@ -329,7 +329,8 @@ class TwoTabsTest(WebCase):
         b.open(self.server.url("index.html"))
         b.wait_view("start")
         b.wait_element(selector='#kept > li[data-state="open"]')
-        self.assertEqual(b.text_of_selector(".open-kept"), "Unsaved edits of camp.chl kept: open them")
+        self.assertEqual(b.text_of_selector(".open-kept"),
+                         "Unsaved edits of camp.chl kept: open them")
         self.assertIn("open in another tab", b.text_of_selector(".kept-about"))
         self.assertFalse(b.element(selector=".drop-kept")["exists"], "Discard offered")
         self.assertTrue(b.eval("document.querySelector('.open-kept').disabled"))

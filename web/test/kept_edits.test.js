@@ -93,16 +93,18 @@ test("a full storage throws to the caller, and what was kept stays", () => {
 function boundedStorage(room) {
   const storage = keptEdits.memoryStorage();
   const set = storage.setItem;
-  const used = () => storage_keys(storage).reduce((n, k) => n + k.length + storage.getItem(k).length, 0);
+  const used = () => storageKeys(storage).reduce(
+    (n, k) => n + k.length + storage.getItem(k).length, 0);
   storage.setItem = (key, value) => {
     const before = storage.getItem(key);
-    const grows = key.length + String(value).length - (before === null ? 0 : key.length + before.length);
+    const grows = key.length + String(value).length -
+        (before === null ? 0 : key.length + before.length);
     if (used() + grows > room) throw new Error("QuotaExceededError: the storage is full");
     set(key, value);
   };
   return storage;
 }
-function storage_keys(storage) {
+function storageKeys(storage) {
   const keys = [];
   for (let i = 0; i < storage.length; ++i) keys.push(storage.key(i));
   return keys;
