@@ -103,7 +103,7 @@ Status LoadChallenge(Editor& editor, const std::vector<std::string>& args) {
                             (regular ? "holds " + std::to_string(size) + " bytes"
                                      : std::string("is not a regular file")) +
                             "; a challenge file holds " + std::to_string(kChallengeSetSize) +
-                            " bytes (quibchl new FILE.chl makes a new campaign)";
+                            " bytes (" + NewCampaignWay() + ")";
     return Status::Refusal("Invalid challenge mode\n");
   }
   // Read under a shared lock, so that a rewrite in place by another of our programs is never

@@ -16,8 +16,14 @@ namespace quib {
 // challenge set from the named file, or from the default campaign when the file does not
 // exist (and sets editor.file_is_new). Refusals carry the exact text to print ("Usage :
 // quibtask [filename]" and an empty line, or "Invalid challenge mode" and a newline; beside the
-// latter, editor.refusal_detail says what size was found and expected); a file error its line.
+// latter, editor.refusal_detail says what size was found and expected, and NewCampaignWay); a
+// file error its line.
 Status LoadChallenge(Editor& editor, const std::vector<std::string>& args);
+
+// How a user of this build makes a new campaign instead, for the line that refuses a file of
+// the wrong size: a command where the editor runs from a command line
+// (command_line_new_campaign.cc), the page's New button in the browser (web_new_campaign.cc).
+const char* NewCampaignWay();
 
 // One pass of the main menu: draws it, reads one option key, performs the option.
 void MainMenu(Editor& editor);

@@ -333,10 +333,11 @@ TEST_F(FrameTest, SizeRules) {
     } else {
       EXPECT_EQ(ExitStatus(status), 1) << c.size;
       EXPECT_EQ(status.message, "Invalid challenge mode\n") << c.size;
-      // The line for standard error: what was found, what was expected, and the way out.
+      // The line for standard error: what was found, what was expected, and the way out
+      // where this build runs (each system's words are held by its end-to-end tests).
       EXPECT_EQ(editor.refusal_detail, Quoted("camp.chl") + " holds " + std::to_string(c.size) +
-                                           " bytes; a challenge file holds 15105 bytes "
-                                           "(quibchl new FILE.chl makes a new campaign)");
+                                           " bytes; a challenge file holds 15105 bytes (" +
+                                           NewCampaignWay() + ")");
     }
     EXPECT_FALSE(editor.file_is_new);
     EXPECT_EQ(fs.Contents("camp.chl"), bytes) << c.size;

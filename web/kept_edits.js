@@ -16,8 +16,10 @@
 (function (quib) {
   const RUN_PREFIX = "quibtask.run:";
   const OLD_PREFIX = "quibtask.kept:";
-  // How many saved records stay: the oldest beyond these goes, and the page says so. Unsaved
-  // records never go but by the user's hand; when the storage is full, the page says so.
+  // How many records stay. Unsaved records never go but by the user's hand. Saved ones (their
+  // download offered already) stay up to the MOST_SAVED newest; and when the storage is full,
+  // they go, oldest first, to make room for another record. When no saved one is left to go,
+  // the record is not stored, and the caller is told. The page says each.
   const MOST_SAVED = 5;
 
   // A new run's id: unique across tabs and visits.
@@ -93,14 +95,32 @@
       };
     }
 
-    // Stores the record; throws what the storage threw (a full storage: QuotaExceededError).
-    // A saved record may push the oldest saved ones out: returns those dropped.
+    // Stores the record, making room by the rule above: returns the saved records dropped,
+    // oldest first, each with why ("full": to make room; "most": beyond MOST_SAVED). Throws
+    // what the storage threw (a full one: QuotaExceededError) when no saved record is left
+    // to drop; those dropped by then stay dropped, and the error holds them (error.dropped).
     put(id, { name, state, time, bytes, from }) {
-      this.backing.setItem(RUN_PREFIX + id, JSON.stringify({
+      const text = JSON.stringify({
         name, state, time, bytes: quib.files.toBase64(bytes),
         from: from ? quib.files.toBase64(from) : null,
-      }));
-      return state === "saved" ? this.dropOldSaved() : [];
+      });
+      const dropped = [];
+      for (;;) {
+        try {
+          this.backing.setItem(RUN_PREFIX + id, text);
+          break;
+        } catch (error) {
+          const oldest = this.list().filter((r) => r.state === "saved" && r.id !== id).pop();
+          if (!oldest) {
+            if (error && typeof error === "object") error.dropped = dropped;
+            throw error;
+          }
+          this.remove(oldest.id);
+          dropped.push(Object.assign(oldest, { why: "full" }));
+        }
+      }
+      if (state === "saved") dropped.push(...this.dropOldSaved());
+      return dropped;
     }
 
     remove(id) {
@@ -109,9 +129,9 @@
 
     dropOldSaved() {
       const saved = this.list().filter((r) => r.state === "saved");
-      const dropped = saved.slice(MOST_SAVED);
+      const dropped = saved.slice(MOST_SAVED).reverse();
       for (const record of dropped) this.remove(record.id);
-      return dropped;
+      return dropped.map((record) => Object.assign(record, { why: "most" }));
     }
 
     // The old page's records (one per name) taken over as runs of their own.

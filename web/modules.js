@@ -84,8 +84,11 @@
     async function toolbox(args, files, back) {
       const out = { all: [], stdout: [] };
       let exited = null;
+      let told = false;
       let aborted;
-      const abort = new Promise((resolve, reject) => { aborted = reject; });
+      const abort = new Promise((resolve, reject) => {
+        aborted = (error) => { told = true; reject(error); };
+      });
       abort.catch(() => {});  // answered where the run looks
       const module = await Promise.race([
         instantiate("toolbox", out, { onExit: (code) => { exited = code; } }, aborted), abort]);
@@ -104,7 +107,8 @@
         status = module.callMain(args);
       } catch (error) {
         if (error && error.name === "ExitStatus") status = error.status;
-        else throw new ModuleAbort("toolbox", error && error.message ? error.message : error, out);
+        // An abort told through onAbort is answered below, with its own reason.
+        else if (!told) throw new ModuleAbort("toolbox", reasonOf(error), out);
       }
       // An abort inside callMain is reported through onAbort and may also return.
       await Promise.race([abort, Promise.resolve()]).catch((error) => {
@@ -171,7 +175,7 @@
         ]);
       } catch (error) {
         const abortError = error instanceof ModuleAbort
-            ? error : new ModuleAbort("editor", error && error.message ? error.message : error);
+            ? error : new ModuleAbort("editor", reasonOf(error));
         abortError.text = lines(out.all);
         throw abortError;
       }
@@ -203,14 +207,28 @@
   }
 
   // A module that stopped by a fault of its own (an abort: its memory exhausted, a trap).
+  // message: the runtime's reason ("OOM" for memory the browser would not give), the trap's
+  // message, or, for a C++ exception nothing caught (the modules catch none), its number.
   class ModuleAbort extends Error {
     constructor(which, what, out) {
       super(String(what));
       this.name = "ModuleAbort";
       this.which = which;
+      this.uncaught = typeof what === "number";
       this.text = out ? lines(out.all) : "";
     }
+
+    // What happened, in words for the page's line ("it ran out of memory").
+    words() {
+      if (this.message === "OOM") return "it ran out of memory: the browser gave it no more";
+      if (this.uncaught) return "a C++ exception nothing caught";
+      return "a fault of its own: " + this.message;
+    }
   }
+
+  // The reason an error thrown out of a module gives: its message, or the thrown value itself
+  // (a number: a C++ exception).
+  const reasonOf = (error) => (error && error.message ? error.message : error);
 
   quib.modules = { Modules, browserLoader, ModuleAbort };
 })(globalThis.quib = globalThis.quib || {});

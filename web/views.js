@@ -19,6 +19,17 @@
     return ["Unsaved edits of " + record.name + " kept: open them", about];
   }
 
+  // A report as its frame shows it: its links within it (#mission-N) resolved against the
+  // frame's own document, about:srcdoc, not the tools page's address, which would load the
+  // page into the frame. The downloaded report is quibchl's bytes, unchanged.
+  const FRAME_BASE = '<base href="about:srcdoc">';
+  function reportInFrame(html) {
+    const head = /<head(\s[^>]*)?>/i.exec(html);
+    if (head === null) return FRAME_BASE + html;
+    const at = head.index + head[0].length;
+    return html.slice(0, at) + FRAME_BASE + html.slice(at);
+  }
+
   function start(window) {
     const document = window.document;
     const $ = (id) => document.getElementById(id);
@@ -33,21 +44,45 @@
     function told() {
       if (channel) channel.postMessage("changed");
     }
-    // Stores a record; a failure is said, never silent. True when stored.
+    // Stores a record by the store's rule (kept_edits.js); every record dropped and a record
+    // not stored is said, never silent. True when stored.
+    let full = null;  // the id of the run whose edits the full storage refused, while it does
     function keep(id, record) {
+      let dropped;
       try {
-        const dropped = store.put(id, record);
-        for (const old of dropped) {
-          say("The oldest saved copy kept, " + old.name + " of " + when(old.time) +
-              ", is no longer kept: the page keeps the " + keptEdits.MOST_SAVED + " newest.");
-        }
-        told();
-        return true;
+        dropped = store.put(id, record);
       } catch (error) {
-        say("The unsaved edits of " + record.name + " could not be kept in this browser: " +
-            (error && error.message ? error.message : error));
+        sayDropped(error.dropped || []);
+        const why = "its storage is full (" + (error && error.message ? error.message : error) + ")";
+        if (record.state === "saved") {
+          say("The saved copy of " + record.name + " cannot be kept in this browser: " + why +
+              ". Only its download is offered.");
+        } else {
+          // Said until this run's edits are kept again.
+          full = id;
+          note("The unsaved edits of " + record.name + " cannot be kept in this browser: " +
+               why + ". Save with S to download them, and discard kept edits you no longer need.");
+        }
         return false;
       }
+      sayDropped(dropped);
+      if (full === id) {
+        full = null;
+        note("");
+      }
+      told();
+      return true;
+    }
+    function sayDropped(dropped) {
+      if (dropped.length === 0) return;
+      say(dropped.map((old) => "The saved copy of " + old.name + " kept " + when(old.time) +
+          " is no longer kept: " + (old.why === "full" ? "the browser's storage is full"
+          : "the page keeps the " + keptEdits.MOST_SAVED + " newest") + ".").join("\n"));
+    }
+    // The note where the user looks, in both views: a refused or full storage ("" clears).
+    function note(text) {
+      $("storage-note").textContent = text;
+      $("storage-note").hidden = text === "";
     }
     function forget(id) {
       store.remove(id);
@@ -55,9 +90,8 @@
     }
 
     if (store.refused) {
-      $("storage-note").textContent = "Edits cannot be kept in this browser: it refuses the page " +
-          "its storage (" + store.refused + "). The editor runs; save with S to download them.";
-      $("storage-note").hidden = false;
+      note("Edits cannot be kept in this browser: it refuses the page its storage (" +
+           store.refused + "). The editor runs; save with S to download them.");
     } else {
       store.takeOverOld();
     }
@@ -93,6 +127,17 @@
         request.catch(() => resolve(async () => {}));
       });
     }
+    // Once another tab lets run id go (its editor ended, or the tab closed), the list is
+    // shown again: the lock is taken as soon as it is free, and let go at once.
+    const awaited = new Set();
+    function awaitRelease(id) {
+      if (!locks || awaited.has(id)) return;
+      awaited.add(id);
+      locks.request(LOCK_PREFIX + id, () => {}).catch(() => {}).finally(() => {
+        awaited.delete(id);
+        if (session === null) showKept();
+      });
+    }
     async function heldIds() {
       if (!locks) return new Set();
       try {
@@ -112,6 +157,7 @@
       for (const record of store.list()) {
         if (session !== null && session.id === record.id) continue;
         const elsewhere = held.has(record.id);
+        if (elsewhere) awaitRelease(record.id);
         const [what, about] = keptWords(record, elsewhere);
         const item = document.createElement("li");
         item.dataset.run = record.id;
@@ -264,11 +310,16 @@
         // A fault in the module: what it said, one line, and the kept edits left as they are.
         const kept = run.stored !== null && run.kept
             ? " Its unsaved edits are kept as they were at the last screen." : "";
-        say((error.text || "") + "The editor stopped: " +
-            (error && error.message ? error.message : error) + "." + kept);
+        const why = error instanceof quib.modules.ModuleAbort
+            ? error.words() : String(error && error.message ? error.message : error);
+        say((error.text || "") + "The editor stopped (" + why + ")." + kept);
       } finally {
         run.module = null;
         session = null;
+        if (full === run.id) {   // the run is over: its edits are no longer waiting for room
+          full = null;
+          note("");
+        }
         setView("start");
         await run.release();
         showKept();
@@ -279,12 +330,15 @@
       let line = "";
       if (result.saved !== null) {
         // Kept, marked as saved, until dismissed: the page cannot know the download landed.
-        keep(run.id, { name: run.name, state: "saved", time: Date.now(), bytes: result.saved,
-                       from: run.from });
+        say("");
+        const kept = keep(run.id, { name: run.name, state: "saved", time: Date.now(),
+                                    bytes: result.saved, from: run.from });
+        const keptSaid = $("message").textContent;  // copies dropped, or this one not kept
         setCurrent(run.name, result.saved);
         files.download(run.name, result.saved);
-        line = run.name + " saved: the download is offered; the saved copy stays in this " +
-            "browser (Download again) until you dismiss it.";
+        line = (kept ? run.name + " saved: the download is offered; the saved copy stays in " +
+            "this browser (Download again) until you dismiss it." : "") +
+            (kept && keptSaid ? "\n" : "") + keptSaid;
       } else if (result.keptByModule !== null) {
         keep(run.id, { name: run.name, state: "unsaved", time: Date.now(),
                        bytes: result.keptByModule.bytes, from: run.from });
@@ -325,8 +379,9 @@
         await work();
       } catch (error) {
         if (error instanceof quib.modules.ModuleAbort) {
-          showOutput((error.text || "") + "The toolbox stopped by a fault of its own (" +
-                     error.message + "); nothing was changed or downloaded.\n", 1);
+          showOutput((error.text || "") + "The toolbox stopped (" + error.words() + "): " +
+                     "nothing was changed or downloaded, and the kept edits are as they " +
+                     "were.\n", 1);
         } else {
           showOutput(String(error && error.message ? error.message : error) + "\n", 1);
         }
@@ -424,7 +479,7 @@
     });
 
     // The report of the current campaign (against the campaign picked to compare with, when
-    // there is one), downloaded as NAME.html and shown below, sandboxed: it has no script.
+    // there is one), downloaded as NAME.html and shown below, sandboxed: it runs no script.
     // quibchl writes it into a folder of its own (the command makes no folder; the page does).
     command("report", async () => {
       const camp = needCurrent();
@@ -452,10 +507,11 @@
           view = document.createElement("iframe");
           view.id = "report-view";
           view.title = "The campaign's report";
-          view.setAttribute("sandbox", "");
+          // No script runs in it; of the page's origin, so that the page can read where it is.
+          view.setAttribute("sandbox", "allow-same-origin");
           $("output").after(view);
         }
-        view.srcdoc = new TextDecoder().decode(result.files[path]);
+        view.srcdoc = reportInFrame(new TextDecoder().decode(result.files[path]));
         view.hidden = false;
         reported = camp.bytes;
       } else if (view) {
@@ -519,7 +575,7 @@
     showKept();
   }
 
-  quib.views = { start, keptWords };
+  quib.views = { start, keptWords, reportInFrame };
 })(globalThis.quib = globalThis.quib || {});
 if (typeof document !== "undefined" && document.getElementById("screen")) {
   globalThis.quib.views.start(window);

@@ -40,6 +40,13 @@
 //   cdp method [params]       a DevTools protocol command on the page's own session (e.g.
 //                             Page.getAppManifest, Network.emulateNetworkConditions)
 //                                                                          -> result
+//   viewport width height     the page's viewport resized to width x height CSS pixels
+//   tab                       a second page (a tab) in the page's browser context: same
+//                             storage, locks and downloads, its logs into the same lists ->
+//                             tab, its index (the first page is 0)
+//   tab_close tab             closes that tab (its beforeunload dialog, if any, accepted)
+//   Any command with "tab": N acts on that tab, brought to the front (a tab behind runs no
+//                             frames), which stays the one acted on.
 //   close                     closes the browser and ends the driver
 //
 // A command the engine's driver cannot do (engines.cjs) answers an error. The ready line, the
@@ -123,6 +130,7 @@ class PuppeteerDriver {
     this.failed = [];
     this.dialogs = [];
     this.waiters = [];
+    this.tabs = [];
     if (this.engine === 'chromium') {
       this.context = await this.browser.createBrowserContext();
       await this.session.send('Browser.setDownloadBehavior', {
@@ -160,7 +168,29 @@ class PuppeteerDriver {
       this.dialogs.push({ type: d.type(), message: d.message() });
       d.accept().catch(() => {});
     });
+    this.tabs.push(page);
     return {};
+  }
+
+  // A second page in the context: its errors and dialogs logged with the first's.
+  async newTab() {
+    const page = await this.context.newPage();
+    page.on('console', (m) => {
+      if (m.type() !== 'error') return;
+      this.consoleErrors.push(m.text() + ' (tab ' + this.tabs.indexOf(page) + ')');
+    });
+    page.on('pageerror', (e) => this.consoleErrors.push('uncaught: ' + (e.message || e)));
+    page.on('request', (r) => this.requests.push(r.url()));
+    page.on('response', (r) => {
+      if (r.status() >= 400) this.failed.push({ url: r.url(), reason: 'HTTP ' + r.status() });
+    });
+    page.on('dialog', (d) => {
+      this.dialogs.push({ type: d.type(), message: d.message() });
+      d.accept().catch(() => {});
+    });
+    this.tabs.push(page);
+    this.page = page;
+    return { tab: this.tabs.length - 1 };
   }
 
   downloadBegan(e) {
@@ -174,6 +204,19 @@ class PuppeteerDriver {
     if (!d) return;
     if (e.state === 'completed' || e.state === 'canceled') d.state = e.state;
     this.waiters = this.waiters.filter((w) => !w());
+  }
+
+  // The tab acted on brought to the front, as a user's would be: a tab behind runs no frames.
+  async useTab(index) {
+    const page = this.tabTo(index);
+    if (page !== this.page) await page.bringToFront();
+    this.page = page;
+  }
+
+  tabTo(index) {
+    const page = this.tabs?.[index];
+    if (!page || page.isClosed()) throw new Error('no open tab ' + index);
+    return page;
   }
 
   needPage() {
@@ -228,6 +271,7 @@ class PuppeteerDriver {
 
   async run(command) {
     const timeout = command.timeout ?? DEFAULT_TIMEOUT_MS;
+    if (command.tab !== undefined && command.cmd !== 'tab_close') await this.useTab(command.tab);
     switch (command.cmd) {
       case 'page':
         return this.newPage(command.init);
@@ -327,6 +371,20 @@ class PuppeteerDriver {
         if (!this.pageSessions) this.pageSessions = new WeakMap();
         if (!this.pageSessions.has(page)) this.pageSessions.set(page, await page.createCDPSession());
         return { result: await this.pageSessions.get(page).send(command.method, command.params ?? {}) };
+      }
+      case 'viewport':
+        await this.needPage().setViewport({ width: command.width, height: command.height });
+        return {};
+      case 'tab':
+        return this.newTab();
+      case 'tab_close': {
+        const page = this.tabTo(command.tab);
+        await page.close({ runBeforeUnload: true });
+        await withTimeout(new Promise((resolve) => {
+          if (page.isClosed()) resolve(); else page.once('close', resolve);
+        }), timeout, 'tab_close');
+        if (this.page === page) this.page = this.tabs.find((t) => !t.isClosed()) ?? null;
+        return {};
       }
       case 'close':
         return { closing: true };

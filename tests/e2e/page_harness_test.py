@@ -1,8 +1,9 @@
 """The browser harness on its own stand-in page (tests/browser/stub), over HTTP and from
 file://: every key name reaching the page as the key the page's contract decodes, waits by
 frame count that end and never hang, uploads, clicks, downloads with their bytes, a reload
-answered by beforeunload and the kept edits offered again, the logs, eval, screenshots and PDFs
-in both paper sizes, and the server's types. The stand-in shows the codes it decoded on its
+answered by beforeunload and the kept edits offered again, a second tab on the same storage and
+its closing, the viewport's size, the logs, eval, screenshots and PDFs in both paper sizes, and
+the server's types. The stand-in shows the codes it decoded on its
 third row, so the keys' expected codes are the console's PC codes, written out by hand.
 
 Usage: page_harness_test.py   (skips, status 77, when node, chromium or the driver is missing)
@@ -190,6 +191,31 @@ class ReloadTest(StubCase):
         self.page = self.browser.page()
         self.open()
         self.assertFalse(self.page.element(selector=".open-kept")["exists"])
+
+
+class TabsTest(StubCase):
+    def test_a_tab_shares_the_storage_and_each_page_names_its_own(self):
+        self.open()
+        self.new()
+        self.page.press(["'k'"])
+        first = self.page
+        tab = self.browser.tab()
+        tab.open(self.server.url("index.html"))
+        self.assertEqual(tab.view(), "start")
+        self.assertTrue(tab.element(selector=".open-kept")["exists"], "the storage not shared")
+        self.assertEqual(first.view(), "editor", "a command on the first page went to the tab")
+        first.close()   # its leave prompt answered
+        self.assertEqual([d["type"] for d in tab.log()["dialogs"]], ["beforeunload"])
+        with self.assertRaises(pages.PageError):
+            first.view()
+        self.page = tab
+        self.assertEqual(tab.view(), "start")
+
+    def test_viewport(self):
+        self.open()
+        for width, height in ((800, 600), (1600, 1000)):
+            self.page.viewport(width, height)
+            self.assertEqual(self.page.eval("[innerWidth, innerHeight]"), [width, height])
 
 
 class PageVerbsTest(StubCase):

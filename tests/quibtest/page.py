@@ -8,6 +8,8 @@
         page = browser.page(init=None)   a fresh page in a fresh context: its own storage,
                                          downloads and logs (the previous page is closed);
                                          init: a script run in each document before the page's
+        tab = browser.tab()              a second page (a tab) in that context: the same
+                                         storage, locks, downloads and logs; tab.close()
         page.open(url)
 
 What each engine's driver can do is tests/browser/engines.cjs's table: browser.engine,
@@ -61,6 +63,7 @@ The page's own verbs:
                                                    failed one
         page.eval(expression), page.screenshot(path), page.pdf(path, format="A4")
         page.cdp(method, **params)                 a DevTools protocol command on the page
+        page.viewport(width, height)               the viewport resized, in CSS pixels
 
     StaticServer(folder, head_script=None)  a context manager: the folder over HTTP on
                              127.0.0.1 on a free port (the standard library's server in a
@@ -210,6 +213,15 @@ class Browser:
         self._page = Page(self)
         return self._page
 
+    def tab(self):
+        """A second page in the last page's context; from now each names its tab."""
+        if self._page is None:
+            raise PageError("no page to open a tab beside")
+        answer = self.command("tab")
+        if self._page._tab is None:
+            self._page._tab = 0
+        return Page(self, tab=answer["tab"])
+
     def _kill(self):
         """The driver killed, and the browser it started (which also ends by itself once its
         pipe to the driver closes)."""
@@ -276,9 +288,14 @@ def _quoted(key):
 class Page:
     key_timeout = 5.0   # seconds press() waits for a key's frame, as Terminal waits for a change
 
-    def __init__(self, browser):
+    def __init__(self, browser, tab=None):
         self._browser = browser
-        self._cmd = browser.command
+        self._tab = tab   # None while the page is its context's only one
+
+    def _cmd(self, cmd, **fields):
+        if self._tab is not None:
+            fields["tab"] = self._tab
+        return self._browser.command(cmd, **fields)
 
     # -- looking ------------------------------------------------------------------------------
 
@@ -480,6 +497,13 @@ class Page:
         """The page printed to PDF (skips the test where the driver cannot print)."""
         self._browser.need("pdf")
         self._cmd("pdf", path=os.path.abspath(path), format=format)
+
+    def viewport(self, width, height):
+        self._cmd("viewport", width=width, height=height)
+
+    def close(self):
+        """Closes this tab (a page of browser.tab(), or the first once a tab is open)."""
+        self._browser.command("tab_close", tab=self._tab if self._tab is not None else 0)
 
 
 def _where(element_id, selector):

@@ -73,16 +73,30 @@ test("the toolbox's exit status, however it ends", async () => {
 });
 
 test("an abort in the toolbox rejects with a ModuleAbort holding what it printed", async () => {
+  // The runtime's abort: onAbort told the reason, "Aborted(...)" printed, a RuntimeError thrown.
+  const runtimeAbort = (options, why) => {
+    options.onAbort(why);
+    options.printErr("Aborted(" + why + ")");
+    throw new Error("Aborted(" + why + "). Build with -s ASSERTIONS=1 for more info.");
+  };
+  const oom = "it ran out of memory: the browser gave it no more";
   const cases = [
-    ["through onAbort", (m, options) => { options.print("reading"); options.onAbort("OOM"); return 0; }],
-    ["as a trap", (m, options) => { options.print("reading"); throw new Error("OOM"); }],
+    ["through onAbort", (m, options) => { options.print("reading"); options.onAbort("OOM"); return 0; },
+     "OOM", "reading\n", oom],
+    ["through onAbort, then thrown", (m, options) => { options.print("reading"); runtimeAbort(options, "OOM"); },
+     "OOM", "reading\nAborted(OOM)\n", oom],
+    ["as a trap", (m, options) => { options.print("reading"); throw new Error("unreachable"); },
+     "unreachable", "reading\n", "a fault of its own: unreachable"],
+    ["a C++ exception nothing caught", (m, options) => { options.print("reading"); throw 12643264; },
+     "12643264", "reading\n", "a C++ exception nothing caught"],
   ];
-  for (const [what, program] of cases) {
+  for (const [what, program, message, text, words] of cases) {
     const modules = quib.modules.Modules(loader(program));
     await assert.rejects(modules.toolbox(["import", "x.json", "x.chl"], {}, []), (error) => {
       assert.ok(error instanceof quib.modules.ModuleAbort, what);
-      assert.equal(error.message, "OOM", what);
-      assert.equal(error.text, "reading\n", what);
+      assert.equal(error.message, message, what);
+      assert.equal(error.text, text, what);
+      assert.equal(error.words(), words, what);
       return true;
     });
   }

@@ -1,5 +1,5 @@
 // The start view's words for a kept record: what it is, when it was kept, how it differs, and
-// whether it is open in another tab.
+// whether it is open in another tab; a report as its frame shows it.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -14,4 +14,15 @@ test("a kept record's words", () => {
   assert.match(views.keptWords(unsaved, true)[1], /; open in another tab$/);
   const saved = Object.assign({}, unsaved, { state: "saved" });
   assert.equal(views.keptWords(saved, false)[0], "camp.chl saved: download it again");
+});
+
+test("a report in its frame resolves its own links against itself", () => {
+  const base = '<base href="about:srcdoc">';
+  const cases = [
+    ["<!DOCTYPE html><html><head><title>t</title>", "<!DOCTYPE html><html><head>" + base + "<title>t</title>"],
+    ['<HEAD lang="en"><a href="#mission-3">', '<HEAD lang="en">' + base + '<a href="#mission-3">'],
+    ["<header>no head</header>", base + "<header>no head</header>"],
+    ["", base],
+  ];
+  for (const [html, framed] of cases) assert.equal(views.reportInFrame(html), framed, html);
 });
