@@ -18,9 +18,10 @@
   // The size that fits. room: { width, height } of the window; cellRatio: a cell's width in
   // the font's size; margin: the page's margin on either side; padding: the screen's on
   // either side; top: the screen's top in the page; below: the height of what must show
-  // under it. Returns { mode, cell, font, row }: mode "fit" (within the margins), "tight"
-  // (the screen across the whole width, no margin, no padding) or "pan" (MIN_CELL px cells in
-  // a box narrower than the screen).
+  // under it. Returns { mode, cell, font, row, rowsFit }: mode "fit" (within the margins),
+  // "tight" (the screen across the whole width, no margin, no padding) or "pan" (MIN_CELL px
+  // cells in a box narrower than the screen); rowsFit, whether the rows and what is below
+  // them fit the height (else the cells are MIN_CELL px, or the widest, if narrower).
   function cellFor({ width, height, cellRatio, margin, padding, top, below }) {
     let mode = "fit";
     let widest = Math.floor((width - 2 * margin - 2 * padding) / COLUMNS);
@@ -29,15 +30,13 @@
       padding = 0;
       widest = Math.floor(width / COLUMNS);
     }
-    if (widest < MIN_CELL) return sized("pan", MIN_CELL, cellRatio);
+    if (widest < MIN_CELL) mode = "pan";
     const tall = height - top - below - 2 * padding;
-    let cell = widest;
-    while (cell > MIN_CELL && ROWS * rowOf(cell / cellRatio) > tall) --cell;
-    return sized(mode, cell, cellRatio);
-  }
-  function sized(mode, cell, cellRatio) {
+    let cell = Math.max(widest, MIN_CELL);
+    const fits = (c) => ROWS * rowOf(c / cellRatio) <= tall;
+    while (cell > MIN_CELL && !fits(cell)) --cell;
     const font = cell / cellRatio;
-    return { mode, cell, font, row: rowOf(font) };
+    return { mode, cell, font, row: rowOf(font), rowsFit: fits(cell) };
   }
 
   // Where a box of width view scrolled to left shows the cell at x (px in the box, cell
@@ -65,15 +64,16 @@
         (sum, e) => sum + e.getBoundingClientRect().height + px(e, "marginTop") +
             px(e, "marginBottom"), 0) + px(body, "marginBottom");
 
-    // A cell's width in the font's size, measured in the screen's own font.
-    function cellRatio() {
+    // A cell's width in px at a font size, measured in the screen's own font.
+    function cellAt(font) {
       const probe = document.createElement("span");
       probe.textContent = "0".repeat(COLUMNS);
-      probe.style.cssText = "position:absolute;visibility:hidden;white-space:pre;font-size:100px";
+      probe.style.cssText = "position:absolute;visibility:hidden;white-space:pre;font-size:" +
+          font + "px";
       terminal.appendChild(probe);
-      const ratio = probe.getBoundingClientRect().width / COLUMNS / 100;
+      const width = probe.getBoundingClientRect().width / COLUMNS;
       probe.remove();
-      return ratio > 0 ? ratio : 0.6;
+      return width;
     }
 
     let size = null;
@@ -81,11 +81,19 @@
       if (!shown(terminal)) return;
       const root = document.documentElement;
       size = cellFor({
-        width: root.clientWidth, height: window.innerHeight, cellRatio: cellRatio(),
+        width: root.clientWidth, height: window.innerHeight, cellRatio: cellAt(100) / 100 || 0.6,
         margin: px(body, "marginLeft"), padding: 4,
         top: terminal.getBoundingClientRect().top + window.scrollY, below: below(),
       });
+      // A font's advance is rounded at each size: the size nudged so that a cell is whole.
+      for (let tries = 0; tries < 3; ++tries) {
+        const width = cellAt(size.font);
+        if (!(width > 0) || Math.abs(width - size.cell) < 0.001) break;
+        size.font *= size.cell / width;
+      }
       body.dataset.fit = size.mode;
+      if (size.rowsFit) body.dataset.rowsFit = "";
+      else delete body.dataset.rowsFit;
       const touchKeys = $("touch-keys");
       body.style.setProperty("--under-keys",
                              (shown(touchKeys) ? touchKeys.getBoundingClientRect().height : 0) + "px");

@@ -11,7 +11,9 @@
   // Whether the browser can give the page a file it may write.
   const canWrite = (window) => typeof window.showOpenFilePicker === "function";
 
-  const reason = (error) => (error && error.message ? error.message : String(error));
+  // An error in words that go inside a sentence of the page's.
+  const reason = (error) =>
+    String(error && error.message ? error.message : error).replace(/\.+$/, "");
 
   // Leave to write the file of handle, asked of the user where the browser has not given it
   // yet (which needs a user's gesture: a click, a key): { granted, why }.
@@ -21,7 +23,7 @@
       if (await handle.requestPermission(READ_WRITE) === "granted") {
         return { granted: true, why: "" };
       }
-      return { granted: false, why: "the browser was not allowed to write it" };
+      return { granted: false, why: "permission refused" };
     } catch (error) {
       return { granted: false, why: reason(error) };
     }
@@ -120,8 +122,9 @@
 
   // The page's part of it: opens through the browser's picker where it can write, keeps the
   // handles of runs, writes a save back. page: { window, say(text), forget(id) (lets a kept
-  // record go, its handle too: forget below), showKept() }.
-  function forPage({ window, say, forget, showKept }) {
+  // record go, its handle too: forget below), showKept(), running() (the id of the run the
+  // editor runs, else null: its handle stays while it runs, record or none) }.
+  function forPage({ window, say, forget, showKept, running }) {
     const handles = Handles(indexedBackend(window.indexedDB));
     const document = window.document;
 
@@ -185,10 +188,11 @@
     // Adds to each saved record of list (the start view's) that has a file a button that
     // writes it back there. records: the kept records by id.
     async function decorate(list, records) {
-      const ids = await handles.ids(new Set(records.keys()));
+      const ids = await handles.ids(new Set([...records.keys(), running()]));
       for (const item of list.querySelectorAll("li[data-run]")) {
         const record = records.get(item.dataset.run);
-        if (!record || record.state !== "saved" || !ids.has(record.id)) continue;
+        if (!record || record.state !== "saved" || !ids.has(record.id) ||
+            item.querySelector(".write-kept")) continue;
         const button = document.createElement("button");
         button.className = "write-kept";
         button.dataset.name = record.name;
@@ -204,7 +208,12 @@
       }
     }
 
-    return { pickInstead, remember, reopen, save, decorate, forget: (id) => handles.remove(id) };
+    // The handle of a kept record let go (not that of the run the editor runs).
+    function forgetHandle(id) {
+      if (id !== running()) handles.remove(id);
+    }
+
+    return { pickInstead, remember, reopen, save, decorate, forget: forgetHandle };
   }
 
   quib.saveBack = {

@@ -27,7 +27,8 @@
     const channel = "BroadcastChannel" in window ? new window.BroadcastChannel(CHANNEL) : null;
     const locks = window.navigator.locks || null;
     // Saving back to the file opened, where the browser lets the page write it.
-    const back = quib.saveBack.forPage({ window, say, forget, showKept });
+    const back = quib.saveBack.forPage({ window, say, forget, showKept,
+                                         running: () => (session ? session.id : null) });
 
     function say(text) {
       $("message").textContent = text;

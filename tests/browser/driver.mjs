@@ -16,7 +16,10 @@
 //                             Home End IC DC BSpace Enter Escape Tab F1..F12, M-x for Alt+x)
 //                             or one character, or {"text": "..."} for literal characters,
 //                             each sent as real keyboard
-//                             events; with wait, each key then waits until #screen's
+//                             events; {"tap": selector}, a touch on that element, and
+//                             {"insert": "..."}, text as an on-screen keyboard gives it
+//                             (CDP's Input.insertText: input events, no keydown);
+//                             with wait, each key then waits until #screen's
 //                             data-frames passes the count it had before the key, and then
 //                             for a frame of the browser and a task after it      -> screen
 //   screen                    -> rows (25 strings), row, col, frames, view
@@ -32,6 +35,9 @@
 //                             asked for), failed (URL and reason: a network error or an HTTP
 //                             status of 400 or more), dialogs (beforeunload and the like)
 //   eval expression           the expression's value in the page (awaited)   -> value
+//   cdp method [params]       a Chrome DevTools Protocol command on the page's session (a
+//                             device's size and touch: Emulation.setDeviceMetricsOverride,
+//                             Emulation.setTouchEmulationEnabled)             -> result
 //   screenshot path           a PNG of the page
 //   pdf path [format]         the page printed to PDF, format A4 (default) or Letter
 //   close                     closes the browser and ends the driver
@@ -225,7 +231,15 @@ class Driver {
       for (const c of key.text) await keyboard.press(c === ' ' ? ' ' : c);
       return;
     }
-    if (typeof key !== 'string') throw new Error('a key is a name or {"text": ...}');
+    if (typeof key === 'object' && key !== null && typeof key.tap === 'string') {
+      const target = await this.needPage().$(key.tap);
+      if (!target) throw new Error('nothing to tap at ' + key.tap);
+      return target.tap();
+    }
+    if (typeof key === 'object' && key !== null && typeof key.insert === 'string') {
+      return keyboard.sendCharacter(key.insert);
+    }
+    if (typeof key !== 'string') throw new Error('a key is a name, {"text"}, {"tap"} or {"insert"}');
     const alt = /^M-(.)$/.exec(key);
     if (alt) {
       await keyboard.down('Alt');
@@ -335,6 +349,12 @@ class Driver {
         const value = await this.needPage().evaluate(
           (expression) => Promise.resolve((0, eval)(expression)), command.expression);
         return { value: value === undefined ? null : value };
+      }
+      case 'cdp': {
+        if (!this.pageSession || this.pageSession.page !== this.page) {
+          this.pageSession = { page: this.page, session: await this.page.createCDPSession() };
+        }
+        return { result: await this.pageSession.session.send(command.method, command.params ?? {}) };
       }
       case 'screenshot':
         await this.needPage().screenshot({ path: command.path, fullPage: true });
