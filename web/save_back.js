@@ -62,7 +62,11 @@
   function Handles(backend) {
     const quiet = (promise, otherwise) => Promise.resolve().then(promise).catch(() => otherwise);
     return {
-      put: (id, handle) => quiet(() => backend && backend.put(id, handle).then(() => true), false),
+      put: (id, handle) => quiet(async () => {
+        if (!backend) return false;
+        await backend.put(id, handle);
+        return true;
+      }, false),
       get: (id) => quiet(() => (backend ? backend.get(id) : null), null).then((h) => h || null),
       remove: (id) => quiet(() => backend && backend.delete(id), undefined),
       // The ids of kept handles; those of no record in live (a Set) are let go.
