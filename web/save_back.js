@@ -116,8 +116,8 @@
           "you opened (" + target.why + "), which stays as it was.";
     }
     if (isNew) return "S downloads " + name + ": a new campaign has no file to write back to.";
-    return "S downloads " + name + " under its name: the page cannot write to the file you " +
-        "opened in this browser, which stays as it was.";
+    return "S downloads " + name + " under its name: the browser gave the page no way to " +
+        "write to the file you opened, which stays as it was.";
   }
   const written = (name) => name + " saved: written back to the file you opened.";
   const notWritten = (name, why) => name + " saved, but not written back to the file you " +
@@ -134,15 +134,21 @@
 
     // A click on input (a file input) picks through the browser's picker instead, where the
     // page may write what is picked; open(file, target) then opens it (file: a File).
+    // A picker the browser refuses (not one the user cancelled) leaves the file input its own.
     function pickInstead(input, open) {
       if (!canWrite(window)) return;
+      let usable = true;
       input.addEventListener("click", async (event) => {
+        if (!usable) return;
         event.preventDefault();
         let handle;
         try {
           [handle] = await window.showOpenFilePicker();
         } catch (error) {
-          if (error && error.name !== "AbortError") say(reason(error));
+          if (error && error.name === "AbortError") return;
+          usable = false;
+          say("The browser's file picker failed (" + reason(error) + "): pick the campaign " +
+              "again, and S will download it.");
           return;
         }
         const target = Object.assign({ handle }, await askToWrite(handle));

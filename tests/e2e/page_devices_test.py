@@ -395,8 +395,8 @@ class NoFileSystemTest(WebCase):
         self.open_site()
         self.open_file(CAMP, bytes(default_campaign()))
         self.assertEqual(self.page.text_of("save-note"),
-                         "S downloads camp.chl under its name: the page cannot write to the "
-                         "file you opened in this browser, which stays as it was.")
+                         "S downloads camp.chl under its name: the browser gave the page no "
+                         "way to write to the file you opened, which stays as it was.")
         self.page.press(EDIT_POINTS)
         self.page.press(["'S'"], settle=False)
         self.page.wait_view("start")

@@ -135,8 +135,8 @@ test("what S does is said before the first save", () => {
     [{ handle: {}, granted: false, why: "permission refused" }, false,
      "S downloads camp.chl: the browser did not let the page write to the file you opened " +
      "(permission refused), which stays as it was."],
-    [null, false, "S downloads camp.chl under its name: the page cannot write to the file " +
-     "you opened in this browser, which stays as it was."],
+    [null, false, "S downloads camp.chl under its name: the browser gave the page no way to " +
+     "write to the file you opened, which stays as it was."],
     [null, true, "S downloads camp.chl: a new campaign has no file to write back to."],
   ];
   for (const [target, isNew, words] of cases) {
@@ -150,4 +150,37 @@ test("what S does is said before the first save", () => {
 test("the browser's picker is used only where it can give a file to write", () => {
   assert.equal(saveBack.canWrite({ showOpenFilePicker() {} }), true);
   assert.equal(saveBack.canWrite({}), false);
+});
+
+test("a click on the file input picks through the browser's picker, asking to write", async () => {
+  const said = [];
+  let answer = async () => [handle({ permission: "prompt", answer: "granted" })];
+  const window = { showOpenFilePicker: () => answer(), indexedDB: undefined, document: {} };
+  const page = saveBack.forPage({ window, say: (t) => said.push(t), forget() {}, showKept() {},
+                                  running: () => null });
+  const input = new EventTarget();
+  const opened = [];
+  page.pickInstead(input, (file, target) => opened.push([file, target]));
+  const click = async () => {
+    const event = new Event("click", { cancelable: true });
+    input.dispatchEvent(event);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    return event.defaultPrevented;
+  };
+  assert.equal(await click(), true);
+  assert.equal(opened.length, 1);
+  const [file, target] = opened[0];
+  assert.deepEqual(new Uint8Array(await file.arrayBuffer()), bytes(1, 2, 3));
+  assert.deepEqual([target.granted, target.handle.log], [true, ["query readwrite", "request readwrite"]]);
+  // Cancelled: nothing opened, nothing said.
+  answer = async () => { throw Object.assign(new Error("The user aborted a request."), { name: "AbortError" }); };
+  assert.equal(await click(), true);
+  assert.deepEqual([opened.length, said], [1, []]);
+  // Refused by the browser: said, and the file input is the browser's own from then on.
+  answer = async () => { throw Object.assign(new Error("Not allowed here."), { name: "SecurityError" }); };
+  assert.equal(await click(), true);
+  assert.deepEqual(said, ["The browser's file picker failed (Not allowed here): pick the " +
+                          "campaign again, and S will download it."]);
+  assert.equal(await click(), false);
+  assert.equal(opened.length, 1);
 });
