@@ -1,9 +1,9 @@
-// Typing on a touch device with no keyboard: a button that brings up the system's on-screen
-// keyboard (it focuses a field of the page's, #type-in), whose characters arrive as input
-// events (beforeinput, input; their keydowns carry keyCode 229 and are no key: quib.console),
-// sent to the editor as the keys that type them; the row of special keys the page shows on
-// such devices (#touch-keys) is wired with the others (views.js). On a touch device the file
-// inputs take a campaign of whatever type the system gives it.
+// Typing on a touch device with no keyboard: a button (and a tap on the screen) that brings up
+// the system's on-screen keyboard (it focuses a field of the page's, #type-in), whose
+// characters arrive as input events (beforeinput, input; their keydowns carry keyCode 229 and
+// are no key: quib.console), sent to the editor as the keys that type them; the row of special
+// keys the page shows on such devices (#touch-keys) is wired with the others (views.js). On a
+// touch device the file inputs take a campaign of whatever type the system gives it.
 // A classic script: sets quib.touchKeys (also under Node, for its test).
 "use strict";
 (function (quib) {
@@ -72,6 +72,9 @@
     }
     TypeIn(input, (name) => sendKey(quib.console.keyOfName(name)));
     keyboard.addEventListener("click", () => input.focus());
+    // On a touch device a tap on the screen brings the on-screen keyboard up too.
+    const screen = document.getElementById("terminal");
+    if (screen) screen.addEventListener("click", () => { if (isTouch(window)) input.focus(); });
     // The editor's end takes the on-screen keyboard away.
     new window.MutationObserver(() => {
       if (document.body.dataset.view !== "editor" && document.activeElement === input) input.blur();

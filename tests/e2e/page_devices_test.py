@@ -116,6 +116,12 @@ class FitTest(WebCase):
             g = self.geometry()
             self.assert_cells(g, where)
             self.assert_whole_width(g, where)
+            self.assertEqual(len(g["keys"]), 2, where + ": no row of touch keys")
+            if height >= 1000:    # a tablet upright: the screen and both rows of keys in sight
+                self.assertLessEqual(g["bottom"], height, where)
+                for top, bottom in g["keys"]:
+                    self.assertLessEqual(bottom, height, where + ": the keys below the fold")
+                    self.assertGreaterEqual(top, g["bottom"], where + ": keys over the screen")
 
     def test_a_phone_upright_pans_the_screen_keeps_the_cursor_in_sight_and_asks_to_turn(self):
         self.page.emulate(390, 844)
@@ -149,7 +155,8 @@ class FitTest(WebCase):
 
 
 class TouchTest(WebCase):
-    """A touch device with no keyboard: the on-screen keyboard's text arrives through
+    """A touch device with no keyboard: the on-screen keyboard's text (the keyboard brought up
+    by the page's button or a tap on the screen) arrives through
     Input.insertText, every other key is a tap on the page's row of keys."""
 
     def start_touch(self, width, height, name=CAMP, data=None):
@@ -177,7 +184,14 @@ class TouchTest(WebCase):
         self.start_touch(390, 844)
         term = self.start_terminal(CAMP)
         self.type_both(term, ["'1'", "'9'"], "to the mission text")
-        self.page.keyboard_up()
+        self.page.eval("document.getElementById('type-in').blur()")
+        self.page.cdp("Input.dispatchTouchEvent", type="touchStart",   # a tap on the screen
+                      touchPoints=[{"x": 200, "y": self.page.eval(
+                          "document.getElementById('screen').getBoundingClientRect().top + 40")}])
+        self.page.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.page.wait_stable()
+        self.assertEqual(self.page.eval("document.activeElement.id"), "type-in",
+                         "a tap on the screen brings no keyboard up")
         frames = self.page.frames()
         for kind in ("rawKeyDown", "keyUp"):
             self.page.cdp("Input.dispatchKeyEvent", type=kind, windowsVirtualKeyCode=229,
