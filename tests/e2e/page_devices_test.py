@@ -156,8 +156,8 @@ class FitTest(WebCase):
 
 class TouchTest(WebCase):
     """A touch device with no keyboard: the on-screen keyboard's text (the keyboard brought up
-    by the page's button or a tap on the screen) arrives through
-    Input.insertText, every other key is a tap on the page's row of keys."""
+    by the page's button, or by a tap on the screen) arrives through Input.insertText, every
+    other key is a tap on the page's row of keys."""
 
     def start_touch(self, width, height, name=CAMP, data=None):
         self.page.emulate(width, height)
