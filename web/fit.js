@@ -95,8 +95,8 @@
       if (size.rowsFit) body.dataset.rowsFit = "";
       else delete body.dataset.rowsFit;
       const touchKeys = $("touch-keys");
-      body.style.setProperty("--under-keys",
-                             (shown(touchKeys) ? touchKeys.getBoundingClientRect().height : 0) + "px");
+      const under = shown(touchKeys) ? touchKeys.getBoundingClientRect().height : 0;
+      body.style.setProperty("--under-keys", under + "px");
       terminal.style.fontSize = size.font + "px";
       terminal.style.setProperty("--row", size.row + "px");
       const turn = $("turn-note");
@@ -125,9 +125,8 @@
     if (window.ResizeObserver) {
       // What stands above the screen or must show below it changed its height.
       const watched = new window.ResizeObserver(refit);
-      for (const id of ["message", "save-note", "turn-note", "storage-note", "keys", "touch-keys"]) {
-        if ($(id)) watched.observe($(id));
-      }
+      const ids = ["message", "save-note", "turn-note", "storage-note", "keys", "touch-keys"];
+      for (const id of ids) if ($(id)) watched.observe($(id));
       const header = document.querySelector("header");
       if (header) watched.observe(header);
     }
