@@ -15,11 +15,15 @@
   }
 
   // A keydown as the console takes it. An Alt letter or digit is told by the key's place
-  // (code), as a Mac's Option key composes a character in key.
+  // (code), as a Mac's Option key composes a character in key (a dead key: keyCode 229). null
+  // for any other keydown of an input method (keyCode 229: an on-screen keyboard's, a
+  // composition's), whose characters come as input events.
   function keyOfEvent(event) {
     let keyCode = event.keyCode;
     const place = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code || "");
-    if (event.altKey && place) keyCode = (place[1] || place[2]).charCodeAt(0);
+    const altPlace = event.altKey && place;
+    if ((keyCode === 229 || event.isComposing) && !altPlace) return null;
+    if (altPlace) keyCode = (place[1] || place[2]).charCodeAt(0);
     let character = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
     // Ctrl with a letter types its control code, as a Windows console gives it.
     if (event.ctrlKey && !event.altKey) {

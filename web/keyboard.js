@@ -95,6 +95,7 @@
       const wasDeadAlt = afterDeadAlt;
       afterDeadAlt = event.altKey && event.key === "Dead";
       let packed = consoleKey(event);
+      if (packed === null) return null;  // an input method's: no key
       if (event.altKey && !event.ctrlKey) {
         const vk = altVirtualKey(event, layout);
         if (vk !== null) packed = ((packed & ~mask) | vk) >>> 0;

@@ -4,6 +4,9 @@
                                                      in place of @SCREEN_FONT@
   site_files.py wasm-script NAME MODULE.wasm OUT.js  the wasm as base64 in a script that
                                                      sets quibWasm[NAME] (for file://)
+  site_files.py script IN.js OUT.js                  the page's script without its lines of
+                                                     comment (those whose first characters
+                                                     are //): the page's bytes are budgeted
 """
 import base64
 import sys
@@ -26,6 +29,12 @@ def main(argv):
             data = base64.b64encode(f.read()).decode("ascii")
         with open(out, "w", encoding="ascii") as f:
             f.write(f'(window.quibWasm = window.quibWasm || {{}})["{name}"] = "{data}";\n')
+    elif len(argv) == 4 and argv[1] == "script":
+        _, _, script, out = argv
+        with open(script, encoding="utf-8") as f:
+            lines = [line for line in f if not line.lstrip().startswith("//")]
+        with open(out, "w", encoding="utf-8") as f:
+            f.writelines(lines)
     else:
         sys.exit(__doc__)
 

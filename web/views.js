@@ -37,6 +37,9 @@
     const store = keptEdits.openStore(() => window.localStorage);
     const channel = "BroadcastChannel" in window ? new window.BroadcastChannel(CHANNEL) : null;
     const locks = window.navigator.locks || null;
+    // Saving back to the file opened, where the browser lets the page write it.
+    const back = quib.saveBack.forPage({ window, say, forget, showKept,
+                                         running: () => (session ? session.id : null) });
 
     function say(text) {
       $("message").textContent = text;
@@ -86,6 +89,7 @@
     }
     function forget(id) {
       store.remove(id);
+      back.forget(id);
       told();
     }
 
@@ -183,6 +187,7 @@
         }
         list.appendChild(item);
       }
+      await back.decorate(list, new Map(store.list().map((r) => [r.id, r])));
     }
     function button(className, text, record) {
       const b = document.createElement("button");
@@ -202,7 +207,8 @@
         say("These edits of " + record.name + " are open in another tab.");
         return showKept();
       }
-      runEditor(record.name, record.bytes, { id, from: record.from, before: record, release });
+      runEditor(record.name, record.bytes,
+                { id, from: record.from, before: record, release, target: await back.reopen(id) });
     }
 
     // --- The screen and the keys. ---------------------------------------------------------------
@@ -232,13 +238,16 @@
         keyboard.leave();
       }
       if (where !== "editor") return;
+      const packed = keyboard.keyOfEvent(event);
+      if (packed === null) return;  // an input method's: its characters come as input events
       event.preventDefault();
-      sendKey(keyboard.keyOfEvent(event));
+      sendKey(packed);
     });
     for (const key of document.querySelectorAll("button.key")) {
       key.addEventListener("mousedown", (event) => event.preventDefault());  // keeps focus
       key.addEventListener("click", () => sendKey(quib.console.keyOfName(key.dataset.key)));
     }
+    quib.touchKeys.attach(window, sendKey);  // the on-screen keyboard's characters
 
     function setView(view) {
       document.body.dataset.view = view;
@@ -266,8 +275,9 @@
     }
 
     // Runs the editor on name (as picked): bytes as opened, or null for a new campaign. kept:
-    // the kept record it continues ({ id, from, before, release }), else a new run.
-    async function runEditor(name, bytes, kept = null) {
+    // the kept record it continues ({ id, from, before, release, target }), else a new run;
+    // target: the file a save is written back to (quib.saveBack), null where it downloads.
+    async function runEditor(name, bytes, kept = null, target = null) {
       if (session !== null) return;
       const id = kept ? kept.id : keptEdits.newRunId();
       const release = kept ? kept.release : await hold(id);
@@ -275,12 +285,14 @@
       const run = {
         id, name, file, from: kept ? kept.from : bytes, before: kept ? kept.before : null,
         release: release || (async () => {}), keys: [], waiter: null, unsaved: false, stored: null,
-        kept: true, module: null, watched: null,
+        kept: true, module: null, watched: null, target: kept ? kept.target : target,
       };
       session = run;
       setView("editor");
       keyboard.focusScreen();
       say("");
+      back.remember(id, run.target);
+      $("save-note").textContent = quib.saveBack.before(name, run.target, bytes === null);
       let first = true;
       const page = {
         draw: (texts, column, row) => screen.draw(texts, column, row),
@@ -335,10 +347,12 @@
                                     bytes: result.saved, from: run.from });
         const keptSaid = $("message").textContent;  // copies dropped, or this one not kept
         setCurrent(run.name, result.saved);
-        files.download(run.name, result.saved);
-        line = (kept ? run.name + " saved: the download is offered; the saved copy stays in " +
-            "this browser (Download again) until you dismiss it." : "") +
-            (kept && keptSaid ? "\n" : "") + keptSaid;
+        if (!back.save(run, result.saved)) {
+          files.download(run.name, result.saved);
+          line = (kept ? run.name + " saved: the download is offered; the saved copy stays in " +
+              "this browser (Download again) until you dismiss it." : "") +
+              (kept && keptSaid ? "\n" : "") + keptSaid;
+        }
       } else if (result.keptByModule !== null) {
         keep(run.id, { name: run.name, state: "unsaved", time: Date.now(),
                        bytes: result.keptByModule.bytes, from: run.from });
@@ -545,10 +559,12 @@
     });
 
     // --- Opening a campaign. ------------------------------------------------------------------
-    async function openFile(file) {
+    // target: the file to write a save back to (quib.saveBack), null where S downloads.
+    async function openFile(file, target = null) {
       if (session !== null || busy || !file) return;
-      runEditor(file.name, await files.bytesOf(file));
+      runEditor(file.name, await files.bytesOf(file), null, target);
     }
+    back.pickInstead($("campaign-file"), openFile);
     $("campaign-file").addEventListener("change", () => {
       const file = $("campaign-file").files[0];
       $("campaign-file").value = "";

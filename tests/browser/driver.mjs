@@ -17,7 +17,10 @@
 //                             Home End IC DC BSpace Enter Escape Tab F1..F12, M-x for Alt+x)
 //                             or one character, or {"text": "..."} for literal characters,
 //                             each sent as real keyboard
-//                             events; with wait, each key then waits until #screen's
+//                             events; {"tap": selector}, a touch on that element, and
+//                             {"insert": "..."}, text as an on-screen keyboard gives it
+//                             (CDP's Input.insertText: input events, no keydown);
+//                             with wait, each key then waits until #screen's
 //                             data-frames passes the count it had before the key, and then
 //                             for a frame of the browser and a task after it      -> screen
 //   screen                    -> rows (25 strings), row, col, frames, view
@@ -35,6 +38,9 @@
 //                             asked for), failed (URL and reason: a network error or an HTTP
 //                             status of 400 or more), dialogs (beforeunload and the like)
 //   eval expression           the expression's value in the page (awaited)   -> value
+//   cdp method [params]       a Chrome DevTools Protocol command on the page's session (a
+//                             device's size and touch: Emulation.setDeviceMetricsOverride,
+//                             Emulation.setTouchEmulationEnabled)             -> result
 //   screenshot path           a PNG of the page
 //   pdf path [format]         the page printed to PDF, format A4 (default) or Letter
 //   cdp method [params]       a DevTools protocol command on the page's own session (e.g.
@@ -249,6 +255,15 @@ class PuppeteerDriver {
 
   async sendKey(key) {
     const keyboard = this.needPage().keyboard;
+    // A touch device's keys (Chromium): a tap on an element, or text from the on-screen keyboard.
+    if (typeof key === 'object' && key !== null && typeof key.tap === 'string') {
+      const target = await this.needPage().$(key.tap);
+      if (!target) throw new Error('nothing to tap at ' + key.tap);
+      return target.tap();
+    }
+    if (typeof key === 'object' && key !== null && typeof key.insert === 'string') {
+      return keyboard.sendCharacter(key.insert);
+    }
     for (const stroke of keyStrokes(key)) {
       if (stroke.alt === undefined) {
         await keyboard.press(stroke.key);

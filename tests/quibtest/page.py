@@ -65,6 +65,16 @@ The page's own verbs:
         page.cdp(method, **params)                 a DevTools protocol command on the page
         page.viewport(width, height)               the viewport resized, in CSS pixels
 
+A touch device (Chromium's device emulation over CDP, before page.open):
+
+        page.emulate(width, height, mobile=True, touch=True)   the viewport, touch on or off
+        page.touch_typing = True             press() then types as a touch device with no
+                                             keyboard: literal text through Input.insertText
+                                             (the on-screen keyboard's field focused first by
+                                             a tap on #keyboard), every other key a tap on the
+                                             page's on-screen key for it (TOUCH_KEYS)
+        page.keyboard_up()                   that field focused (by that tap, if it is not)
+
     StaticServer(folder, head_script=None)  a context manager: the folder over HTTP on
                              127.0.0.1 on a free port (the standard library's server in a
                              thread; .wasm as application/wasm); .origin, .url(name="");
@@ -285,6 +295,14 @@ def _quoted(key):
     return len(key) >= 2 and key[0] == key[-1] == "'"
 
 
+# The page's on-screen key (its data-key) for each key name press() takes, on a touch device.
+TOUCH_KEYS = dict({"Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right",
+                   "PageUp": "PgUp", "PageDown": "PgDn", "Home": "Home", "End": "End",
+                   "IC": "Ins", "DC": "Del", "BSpace": "Backspace", "Enter": "Enter",
+                   "Escape": "Esc", "M-n": "M-n", "M-m": "M-m", "M-b": "M-b"},
+                  **{"F%d" % n: "F%d" % n for n in range(1, 11)})
+
+
 class Page:
     key_timeout = 5.0   # seconds press() waits for a key's frame, as Terminal waits for a change
 
@@ -296,6 +314,7 @@ class Page:
         if self._tab is not None:
             fields["tab"] = self._tab
         return self._browser.command(cmd, **fields)
+        self.touch_typing = False
 
     # -- looking ------------------------------------------------------------------------------
 
@@ -380,11 +399,17 @@ class Page:
         items = []
         for key in keys:
             if _quoted(key):
-                items += [{"text": c} for c in key[1:-1]]
+                items += [{"insert" if self.touch_typing else "text": c} for c in key[1:-1]]
+            elif self.touch_typing:
+                if key not in TOUCH_KEYS:
+                    raise PageError("no on-screen key for %s" % key)
+                items.append({"tap": 'button.key[data-key="%s"]' % TOUCH_KEYS[key]})
             else:
                 items.append(key)
         if not items:
             return self.screen()
+        if any("insert" in item for item in items if isinstance(item, dict)):
+            self.keyboard_up()
         try:
             return _rows(self._cmd("keys", keys=items, wait=settle,
                                    timeout_ms=int(self.key_timeout * 1000))["screen"])
@@ -392,6 +417,25 @@ class Page:
             if settle and "never passed" in str(e):
                 raise TimeoutError(str(e)) from None
             raise
+
+    # -- a touch device -----------------------------------------------------------------------
+
+    def emulate(self, width, height, mobile=True, touch=True):
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                 deviceScaleFactor=3 if mobile else 1, mobile=mobile)
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch,
+                 **({"maxTouchPoints": 5} if touch else {}))
+
+    def cdp(self, method, **params):
+        return self._cmd("cdp", method=method, params=params)["result"]
+
+    def keyboard_up(self):
+        """The on-screen keyboard's field focused, by a tap on the page's button for it."""
+        focused = "document.activeElement && document.activeElement.id"
+        if self.eval(focused) != "type-in":
+            self._cmd("keys", keys=[{"tap": "#keyboard"}])
+            if self.eval(focused) != "type-in":
+                raise PageError("a tap on #keyboard focused no #type-in")
 
     # -- the page's own verbs -----------------------------------------------------------------
 
@@ -484,9 +528,6 @@ class Page:
 
     def eval(self, expression, timeout=10.0):
         return self._cmd("eval", timeout_ms=int(timeout * 1000), expression=expression)["value"]
-
-    def cdp(self, method, **params):
-        return self._cmd("cdp", method=method, params=params)["result"]
 
     def screenshot(self, path):
         """A PNG of the whole page (skips the test where the driver takes only the window)."""

@@ -30,6 +30,18 @@ test("keydowns pack as the console takes them", () => {
   }
 });
 
+test("an input method's keydowns are no key: their characters come as input events", () => {
+  const cases = [
+    ["an on-screen keyboard's letter", { keyCode: 229, code: "", key: "Unidentified" }],
+    ["its Backspace", { keyCode: 229, code: "", key: "Process" }],
+    ["a composition's letter", { keyCode: 65, code: "KeyA", key: "a", isComposing: true }],
+    ["Alt with no letter's place", { keyCode: 229, code: "Comma", key: "Dead", altKey: true }],
+  ];
+  for (const [what, fields] of cases) assert.equal(keyOfEvent(event(fields)), null, what);
+  assert.equal(keyOfEvent(event({ keyCode: 229, code: "KeyM", key: "Dead", altKey: true,
+                                  isComposing: true })), 77 | ALT, "Option+M composing");
+});
+
 test("the on-screen keys' names", () => {
   const cases = [
     ["Esc", 27], ["PgUp", 33], ["PgDn", 34], ["End", 35], ["Home", 36], ["Ins", 45], ["Del", 46],
