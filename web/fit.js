@@ -14,17 +14,25 @@
   // A row's height, in whole pixels, for a font of size px: never taller than ROW_RATIO
   // of it, so that the box-drawing glyphs (taller than that) still meet.
   const rowOf = (font) => Math.floor(font * ROW_RATIO + 1e-9);
+  // The smallest cell the screen takes to leave room for the tools beside it (style.css's
+  // #tools: 20em and a gap of 1em); a smaller one and the tools go below the screen.
+  const BESIDE_CELL = 10;
 
   // The size that fits. room: { width, height } of the window; cellRatio: a cell's width in
   // the font's size; margin: the page's margin on either side; padding: the screen's on
   // either side; top: the screen's top in the page; below: the height of what must show
-  // under it. Returns { mode, cell, font, row, rowsFit }: mode "fit" (within the margins),
+  // under it. Returns { mode, cell, font, row, rowsFit, beside }: mode "fit" (within the margins),
   // "tight" (the screen across the whole width, no margin, no padding) or "pan" (MIN_CELL px
   // cells in a box narrower than the screen); rowsFit, whether the rows and what is below
   // them fit the height (else the cells are MIN_CELL px, or the widest, if narrower).
-  function cellFor({ width, height, cellRatio, margin, padding, top, below }) {
+  // beside: the room the tools take beside the screen (their width and the gap), given where a
+  // screen of BESIDE_CELL px cells still fits beside them; 0 puts them below.
+  function cellFor({ width, height, cellRatio, margin, padding, top, below, beside = 0 }) {
     let mode = "fit";
     let widest = Math.floor((width - 2 * margin - 2 * padding) / COLUMNS);
+    const besideCell = Math.floor((width - 2 * margin - 2 * padding - beside) / COLUMNS);
+    const besides = beside > 0 && besideCell >= BESIDE_CELL;
+    if (besides) widest = besideCell;
     if (widest < MIN_CELL) {
       mode = "tight";
       padding = 0;
@@ -36,7 +44,7 @@
     const fits = (c) => ROWS * rowOf(c / cellRatio) <= tall;
     while (cell > MIN_CELL && !fits(cell)) --cell;
     const font = cell / cellRatio;
-    return { mode, cell, font, row: rowOf(font), rowsFit: fits(cell) };
+    return { mode, cell, font, row: rowOf(font), rowsFit: fits(cell), beside: besides };
   }
 
   // Where a box of width view scrolled to left shows the cell at x (px in the box, cell
@@ -84,6 +92,7 @@
         width: root.clientWidth, height: window.innerHeight, cellRatio: cellAt(100) / 100 || 0.6,
         margin: px(body, "marginLeft"), padding: 4,
         top: terminal.getBoundingClientRect().top + window.scrollY, below: below(),
+        beside: 21 * px(root, "fontSize"),
       });
       // A font's advance is rounded at each size: the size nudged so that a cell is whole.
       for (let tries = 0; tries < 3; ++tries) {
@@ -92,6 +101,8 @@
         size.font *= size.cell / width;
       }
       body.dataset.fit = size.mode;
+      if (size.beside) body.dataset.beside = "";
+      else delete body.dataset.beside;
       if (size.rowsFit) body.dataset.rowsFit = "";
       else delete body.dataset.rowsFit;
       const touchKeys = $("touch-keys");
@@ -133,7 +144,7 @@
     fit();
   }
 
-  quib.fit = { MIN_CELL, ROW_RATIO, cellFor, follow, attach };
+  quib.fit = { MIN_CELL, BESIDE_CELL, ROW_RATIO, cellFor, follow, attach };
 })(globalThis.quib = globalThis.quib || {});
 if (typeof document !== "undefined" && document.getElementById("terminal")) {
   globalThis.quib.fit.attach(window);

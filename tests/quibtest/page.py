@@ -309,12 +309,12 @@ class Page:
     def __init__(self, browser, tab=None):
         self._browser = browser
         self._tab = tab   # None while the page is its context's only one
+        self.touch_typing = False
 
     def _cmd(self, cmd, **fields):
         if self._tab is not None:
             fields["tab"] = self._tab
         return self._browser.command(cmd, **fields)
-        self.touch_typing = False
 
     # -- looking ------------------------------------------------------------------------------
 

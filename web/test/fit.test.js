@@ -23,6 +23,12 @@ test("the widest whole cell whose rows fit the height", () => {
     ["a phone upright", room(390, 844), { mode: "pan", cell: 8, row: 15, rowsFit: true }],
     // Too low for 25 rows of 15: the cells stay at 8, and the rows do not all fit.
     ["a phone sideways", room(844, 390), { mode: "fit", cell: 8, row: 15, rowsFit: false }],
+    // The tools (336 px) beside the screen: 904 / 80 gives 11 (at least 10): rows of 21.
+    ["the tools beside", { ...room(1280, 2000), beside: 336 },
+     { mode: "fit", cell: 11, row: 21, rowsFit: true }],
+    // 624 / 80 is under 10: the tools go below, and the screen takes the width: 960 / 80, 12.
+    ["the tools below", { ...room(1000, 2000), beside: 336 },
+     { mode: "fit", cell: 12, row: 23, rowsFit: true }],
   ];
   for (const [what, given, want] of cases) {
     const got = fit.cellFor(given);
