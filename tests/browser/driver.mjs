@@ -157,8 +157,10 @@ class PuppeteerDriver {
     page.on('requestfailed', (r) => {
       // A download ends its navigation request aborted (net::ERR_ABORTED in Chromium,
       // NS_BINDING_ABORTED in Firefox): not a failure.
+      // Nor is the icon Firefox asks for itself, for a document naming none (a text file),
+      // aborted when the page moves on.
       const reason = r.failure()?.errorText ?? 'failed';
-      if (!(/ABORTED/.test(reason) && /^blob:|^data:/.test(r.url())))
+      if (!(/ABORTED/.test(reason) && /^blob:|^data:|\/favicon\.ico$/.test(r.url())))
         this.failed.push({ url: r.url(), reason });
     });
     page.on('response', (r) => {
@@ -367,6 +369,7 @@ class PuppeteerDriver {
                                     printBackground: true, timeout });
         return {};
       case 'cdp': {
+        if (this.engine !== 'chromium') throw new Error(engines.describe(this.engine).cannot.cdp);
         const page = this.needPage();
         if (!this.pageSessions) this.pageSessions = new WeakMap();
         if (!this.pageSessions.has(page)) this.pageSessions.set(page, await page.createCDPSession());
