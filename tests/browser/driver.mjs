@@ -148,7 +148,10 @@ class PuppeteerDriver {
     const page = this.page;
     if (init) await page.evaluateOnNewDocument(init);
     page.on('console', (m) => {
-      if (m.type() !== 'error') return;
+      // Firefox's word on the icon it asks for itself (the request dropped below) is not the
+      // page's.
+      if (m.type() !== 'error' || /^Failed to load ‘[^’]*\/favicon\.ico’/.test(m.text()))
+        return;
       const where = m.location()?.url;
       this.consoleErrors.push(m.text() + (where ? ' (' + where + ')' : ''));
     });

@@ -19,6 +19,9 @@ const CAPABILITIES = {
   pdf: "print a page to PDF",
   pdf_named_links: "print links to a page's anchors by name (it writes a page and a position)",
   full_page_screenshot: "take a screenshot of the whole page (only of the window)",
+  tab_keys: "type into a second tab (MiniBrowser's second window never answers key actions)",
+  dot_download_names: "receive a download named . or .. (WebKit drops it unwritten)",
+  srcdoc_hashchange: "see a link's move within a srcdoc frame as a hashchange (WebKit fires none)",
   cdp: "send a DevTools protocol command (the app's manifest and installability, network " +
        "emulation, a key event of a code and key a US keyboard never pairs)",
 };

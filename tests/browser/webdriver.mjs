@@ -278,6 +278,22 @@ export class WebDriverDriver {
     return got.screen;
   }
 
+  // Whether the element came (and its attribute passed above) within ms, in this document.
+  waitIn(sel, attr, above, ms) {
+    return this.scriptAsync(`
+      const [sel, attr, above, ms] = arguments;
+      const holds = () => {
+        const e = document.querySelector(sel);
+        return e !== null && (attr == null || Number(e.getAttribute(attr)) > above);
+      };
+      const finish = (ok) => { observer.disconnect(); clearTimeout(timer); done(ok); };
+      const observer = new MutationObserver(() => { if (holds()) finish(true); });
+      const timer = setTimeout(() => finish(holds()), ms);
+      observer.observe(document, { attributes: true, childList: true, subtree: true,
+                                   characterData: true });
+      if (holds()) finish(true);`, sel, attr, above, ms);
+  }
+
   async sendKey(key) {
     const actions = [];
     const stroke = (value) => actions.push({ type: 'keyDown', value }, { type: 'keyUp', value });
@@ -327,18 +343,22 @@ export class WebDriverDriver {
         return { screen: await this.waitFrames(command.above ?? -1, timeout) };
       case 'wait_for': {
         const where = selectorOf(command);
-        const ok = await this.scriptAsync(`
-          const [sel, attr, above, ms] = arguments;
-          const holds = () => {
-            const e = document.querySelector(sel);
-            return e !== null && (attr == null || Number(e.getAttribute(attr)) > above);
-          };
-          const finish = (ok) => { observer.disconnect(); clearTimeout(timer); done(ok); };
-          const observer = new MutationObserver(() => { if (holds()) finish(true); });
-          const timer = setTimeout(() => finish(holds()), ms);
-          observer.observe(document, { attributes: true, childList: true, subtree: true,
-                                       characterData: true });
-          if (holds()) finish(true);`, where, command.attr ?? null, command.above ?? 0, timeout);
+        // A document the page itself replaces (a reload) ends the wait in it: it goes on in
+        // the next document, the catcher installed there.
+        const deadline = Date.now() + timeout;
+        let ok;
+        for (;;) {
+          try {
+            ok = await this.waitIn(where, command.attr ?? null, command.above ?? 0,
+                                   Math.max(0, deadline - Date.now()));
+            break;
+          } catch (e) {
+            if (!/unload|no such frame|no such window/.test(e.message) || Date.now() > deadline)
+              throw e;
+            await sleep(20);
+            await this.navigated().catch(() => {});
+          }
+        }
         if (!ok) {
           throw new Error(where + (command.attr ? ' ' + command.attr + ' never passed ' +
                           command.above : ' never appeared') + ' within ' + timeout + ' ms');
