@@ -377,6 +377,10 @@ export class WebDriverDriver {
       case 'click': {
         const element = await this.find(command);
         if (!element) throw new Error('no such element');
+        // Brought into the window first: WebKit's own scrolling into view can leave the click
+        // off a control below the fold.
+        await this.script("arguments[0].scrollIntoView({ block: 'center' });",
+                          { [ELEMENT]: element });
         await this.http('POST', this.at('/element/' + element + '/click'), {});
         return {};
       }
