@@ -161,13 +161,14 @@ class PuppeteerDriver {
       // A download ends its navigation request aborted (net::ERR_ABORTED in Chromium,
       // NS_BINDING_ABORTED in Firefox): not a failure.
       // Nor is the icon Firefox asks for itself, for a document naming none (a text file),
-      // aborted when the page moves on.
+      // aborted when the page moves on (or, answered, missing: below).
       const reason = r.failure()?.errorText ?? 'failed';
       if (!(/ABORTED/.test(reason) && /^blob:|^data:|\/favicon\.ico$/.test(r.url())))
         this.failed.push({ url: r.url(), reason });
     });
     page.on('response', (r) => {
-      if (r.status() >= 400) this.failed.push({ url: r.url(), reason: 'HTTP ' + r.status() });
+      if (r.status() >= 400 && !/\/favicon\.ico$/.test(r.url()))
+        this.failed.push({ url: r.url(), reason: 'HTTP ' + r.status() });
     });
     page.on('dialog', (d) => {
       this.dialogs.push({ type: d.type(), message: d.message() });

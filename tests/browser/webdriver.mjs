@@ -140,7 +140,10 @@ export class WebDriverDriver {
   }
 
   async newSession() {
-    if (this.session) await this.http('DELETE', this.at('')).catch(() => {});
+    if (this.session) {
+      await withTimeout(this.http('DELETE', this.at('')), 5000, 'closing the session')
+        .catch(() => {});
+    }
     this.session = null;
     const made = await this.http('POST', '/session', { capabilities: { alwaysMatch: {
       'webkitgtk:browserOptions': { args: ['--automation'] },

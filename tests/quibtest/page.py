@@ -210,7 +210,8 @@ class Browser:
         """A fresh page; init, a script, runs in each of its documents before the page's."""
         if init:
             self.need("init")
-        self.command("page", **({"init": init} if init else {}))
+        # A new browser, for WebKit's driver, which a busy machine starts slowly.
+        self.command("page", timeout_ms=30000, **({"init": init} if init else {}))
         self._page = Page(self)
         return self._page
 
