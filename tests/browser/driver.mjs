@@ -154,7 +154,10 @@ class PuppeteerDriver {
     const page = this.page;
     if (init) await page.evaluateOnNewDocument(init);
     page.on('console', (m) => {
-      if (m.type() !== 'error') return;
+      // Firefox's word on the icon it asks for itself (the request dropped below) is not the
+      // page's.
+      if (m.type() !== 'error' || /^Failed to load ‘[^’]*\/favicon\.ico’/.test(m.text()))
+        return;
       const where = m.location()?.url;
       this.consoleErrors.push(m.text() + (where ? ' (' + where + ')' : ''));
     });
@@ -163,12 +166,15 @@ class PuppeteerDriver {
     page.on('requestfailed', (r) => {
       // A download ends its navigation request aborted (net::ERR_ABORTED in Chromium,
       // NS_BINDING_ABORTED in Firefox): not a failure.
+      // Nor is the icon Firefox asks for itself, for a document naming none (a text file),
+      // aborted when the page moves on (or, answered, missing: below).
       const reason = r.failure()?.errorText ?? 'failed';
-      if (!(/ABORTED/.test(reason) && /^blob:|^data:/.test(r.url())))
+      if (!(/ABORTED/.test(reason) && /^blob:|^data:|\/favicon\.ico$/.test(r.url())))
         this.failed.push({ url: r.url(), reason });
     });
     page.on('response', (r) => {
-      if (r.status() >= 400) this.failed.push({ url: r.url(), reason: 'HTTP ' + r.status() });
+      if (r.status() >= 400 && !/\/favicon\.ico$/.test(r.url()))
+        this.failed.push({ url: r.url(), reason: 'HTTP ' + r.status() });
     });
     page.on('dialog', (d) => {
       this.dialogs.push({ type: d.type(), message: d.message() });
@@ -382,6 +388,7 @@ class PuppeteerDriver {
                                     printBackground: true, timeout });
         return {};
       case 'cdp': {
+        if (this.engine !== 'chromium') throw new Error(engines.describe(this.engine).cannot.cdp);
         const page = this.needPage();
         if (!this.pageSessions) this.pageSessions = new WeakMap();
         if (!this.pageSessions.has(page)) this.pageSessions.set(page, await page.createCDPSession());

@@ -19,6 +19,11 @@ const CAPABILITIES = {
   pdf: "print a page to PDF",
   pdf_named_links: "print links to a page's anchors by name (it writes a page and a position)",
   full_page_screenshot: "take a screenshot of the whole page (only of the window)",
+  tab_keys: "type into a second tab (MiniBrowser's second window never answers key actions)",
+  dot_download_names: "receive a download named . or .. (WebKit drops it unwritten)",
+  srcdoc_hashchange: "see a link's move within a srcdoc frame as a hashchange (WebKit fires none)",
+  cdp: "send a DevTools protocol command (the app's manifest and installability, network " +
+       "emulation, a key event of a code and key a US keyboard never pairs)",
 };
 
 const ALL = Object.keys(CAPABILITIES);
@@ -29,7 +34,7 @@ const ENGINES = {
   // Headless Firefox ESR over WebDriver BiDi (puppeteer-core): downloads land in a folder of
   // each page's own and are found there; a repeated name becomes NAME(1).EXT on disk.
   firefox: { protocol: "bidi",
-             can: ALL.filter((c) => !["file_requests", "pdf_named_links"].includes(c)),
+             can: ALL.filter((c) => !["file_requests", "pdf_named_links", "cdp"].includes(c)),
              leaveText: "This page is asking you to confirm that you want to leave \u2014 " +
                         "information you\u2019ve entered may not be saved." },
   // WebKitGTK's MiniBrowser under a virtual X server, over classic W3C WebDriver

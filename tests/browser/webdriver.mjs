@@ -8,7 +8,9 @@
 //   - no events: console errors are those a catcher installed after each load saw, requests
 //     are the documents' resource timing, failed requests and dialogs are never seen (WebDriver
 //     accepts a leave dialog itself);
-//   - no script before the page's, no PDF, screenshots of the window only.
+//   - no script before the page's, no PDF, screenshots of the window only;
+//   - a tab is a new window of the session (New Window), acted on after Switch To Window; the
+//     viewport is the window's rect less what the window's frame takes.
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -138,7 +140,10 @@ export class WebDriverDriver {
   }
 
   async newSession() {
-    if (this.session) await this.http('DELETE', this.at('')).catch(() => {});
+    if (this.session) {
+      await withTimeout(this.http('DELETE', this.at('')), 5000, 'closing the session')
+        .catch(() => {});
+    }
     this.session = null;
     const made = await this.http('POST', '/session', { capabilities: { alwaysMatch: {
       'webkitgtk:browserOptions': { args: ['--automation'] },
@@ -146,6 +151,8 @@ export class WebDriverDriver {
       timeouts: { script: 120000, pageLoad: 60000, implicit: 0 } } } });
     this.session = made.sessionId;
     this.version = made.capabilities.browserVersion;
+    this.tabs = [await this.http('GET', this.at('/window'))];
+    this.current = 0;
     await this.http('POST', this.at('/window/rect'), { width: 1280, height: 900 }).catch(() => {});
   }
 
@@ -158,6 +165,48 @@ export class WebDriverDriver {
   scriptAsync(body, ...args) {
     return this.http('POST', this.at('/execute/async'), {
       script: 'const done = arguments[arguments.length - 1];\n' + body, args });
+  }
+
+  // A second window of the session (a tab), the one acted on from now.
+  async newTab() {
+    const made = await this.http('POST', this.at('/window/new'), { type: 'tab' });
+    this.tabs.push(made.handle);
+    await this.useTab(this.tabs.length - 1);
+    return { tab: this.tabs.length - 1 };
+  }
+
+  async useTab(index) {
+    const handle = this.tabs?.[index];
+    if (!handle) throw new Error('no open tab ' + index);
+    if (index !== this.current) {
+      await this.http('POST', this.at('/window'), { handle });
+      this.current = index;
+    }
+  }
+
+  async closeTab(index) {
+    await this.useTab(index);
+    await this.http('DELETE', this.at('/window'));
+    this.tabs[index] = null;
+    const open = this.tabs.findIndex((h) => h !== null);
+    if (open >= 0) {
+      await this.http('POST', this.at('/window'), { handle: this.tabs[open] });
+      this.current = open;
+    }
+  }
+
+  // The viewport made width x height: the window's rect set, then grown by what its frame
+  // takes (the rect is the window's outer size), until the inner size is the one asked for.
+  async viewport(width, height) {
+    let outer = { width, height };
+    for (let tries = 0; tries < 4; tries++) {
+      await this.http('POST', this.at('/window/rect'), outer);
+      const inner = await this.script('return [innerWidth, innerHeight];');
+      if (inner[0] === width && inner[1] === height) return {};
+      outer = { width: outer.width + width - inner[0], height: outer.height + height - inner[1] };
+    }
+    const inner = await this.script('return [innerWidth, innerHeight];');
+    throw new Error('the viewport is ' + inner.join('x') + ', not ' + width + 'x' + height);
   }
 
   call(fn, ...args) {
@@ -232,6 +281,22 @@ export class WebDriverDriver {
     return got.screen;
   }
 
+  // Whether the element came (and its attribute passed above) within ms, in this document.
+  waitIn(sel, attr, above, ms) {
+    return this.scriptAsync(`
+      const [sel, attr, above, ms] = arguments;
+      const holds = () => {
+        const e = document.querySelector(sel);
+        return e !== null && (attr == null || Number(e.getAttribute(attr)) > above);
+      };
+      const finish = (ok) => { observer.disconnect(); clearTimeout(timer); done(ok); };
+      const observer = new MutationObserver(() => { if (holds()) finish(true); });
+      const timer = setTimeout(() => finish(holds()), ms);
+      observer.observe(document, { attributes: true, childList: true, subtree: true,
+                                   characterData: true });
+      if (holds()) finish(true);`, sel, attr, above, ms);
+  }
+
   async sendKey(key) {
     const actions = [];
     const stroke = (value) => actions.push({ type: 'keyDown', value }, { type: 'keyUp', value });
@@ -252,6 +317,7 @@ export class WebDriverDriver {
 
   async run(command) {
     const timeout = command.timeout ?? 10000;
+    if (command.tab !== undefined && command.cmd !== 'tab_close') await this.useTab(command.tab);
     switch (command.cmd) {
       case 'page':
         return this.newPage(command.init);
@@ -280,18 +346,22 @@ export class WebDriverDriver {
         return { screen: await this.waitFrames(command.above ?? -1, timeout) };
       case 'wait_for': {
         const where = selectorOf(command);
-        const ok = await this.scriptAsync(`
-          const [sel, attr, above, ms] = arguments;
-          const holds = () => {
-            const e = document.querySelector(sel);
-            return e !== null && (attr == null || Number(e.getAttribute(attr)) > above);
-          };
-          const finish = (ok) => { observer.disconnect(); clearTimeout(timer); done(ok); };
-          const observer = new MutationObserver(() => { if (holds()) finish(true); });
-          const timer = setTimeout(() => finish(holds()), ms);
-          observer.observe(document, { attributes: true, childList: true, subtree: true,
-                                       characterData: true });
-          if (holds()) finish(true);`, where, command.attr ?? null, command.above ?? 0, timeout);
+        // A document the page itself replaces (a reload) ends the wait in it: it goes on in
+        // the next document, the catcher installed there.
+        const deadline = Date.now() + timeout;
+        let ok;
+        for (;;) {
+          try {
+            ok = await this.waitIn(where, command.attr ?? null, command.above ?? 0,
+                                   Math.max(0, deadline - Date.now()));
+            break;
+          } catch (e) {
+            if (!/unload|no such frame|no such window/.test(e.message) || Date.now() > deadline)
+              throw e;
+            await sleep(20);
+            await this.navigated().catch(() => {});
+          }
+        }
         if (!ok) {
           throw new Error(where + (command.attr ? ' ' + command.attr + ' never passed ' +
                           command.above : ' never appeared') + ' within ' + timeout + ' ms');
@@ -310,6 +380,10 @@ export class WebDriverDriver {
       case 'click': {
         const element = await this.find(command);
         if (!element) throw new Error('no such element');
+        // Brought into the window first: WebKit's own scrolling into view can leave the click
+        // off a control below the fold.
+        await this.script("arguments[0].scrollIntoView({ block: 'center' });",
+                          { [ELEMENT]: element });
         await this.http('POST', this.at('/element/' + element + '/click'), {});
         return {};
       }
@@ -332,12 +406,14 @@ export class WebDriverDriver {
                  failed: [], dialogs: [] };
       }
       case 'eval': {
-        // The expression is the script's own text, not eval's: a page whose policy forbids
-        // eval (the report's) still answers.
+        // An expression is the script's own text, not eval's: a page whose policy forbids
+        // eval (the report's) still answers. Text that is no expression (statements) is a
+        // program, its value its last statement's, through eval.
+        const body = isExpression(command.expression) ? '(\n' + command.expression + '\n)'
+          : '(0, eval)(' + JSON.stringify(command.expression) + ')';
         const got = await this.scriptAsync(`
-          Promise.resolve().then(() => (
-${command.expression}
-          )).then((value) => done({ value: value === undefined ? null : value }),
+          Promise.resolve().then(() => ${body})
+            .then((value) => done({ value: value === undefined ? null : value }),
                   (e) => done({ error: String(e && e.stack || e) }));`);
         if (got.error) throw new Error(got.error);
         return { value: got.value };
@@ -349,11 +425,29 @@ ${command.expression}
       }
       case 'pdf':
         throw new Error(describe('pdf'));
+      case 'cdp':
+        throw new Error(describe('cdp'));
+      case 'viewport':
+        return this.viewport(command.width, command.height);
+      case 'tab':
+        return this.newTab();
+      case 'tab_close':
+        await this.closeTab(command.tab);
+        return {};
       case 'close':
         return { closing: true };
       default:
         throw new Error('unknown command ' + JSON.stringify(command.cmd));
     }
+  }
+}
+
+function isExpression(text) {
+  try {
+    new Function('return (\n' + text + '\n);');   // parsed, never run
+    return true;
+  } catch {
+    return false;
   }
 }
 

@@ -262,6 +262,7 @@ class BrowserKeysTest(AccessCase):
                       windowsVirtualKeyCode=vk, modifiers=modifiers)
 
     def test_zoom_keys_reach_the_browser(self):
+        self.browser.need("cdp")   # the keys as a keyboard sends them
         self.open_site()
         self.open_file(CAMP, bytes(default_campaign()))
         # Which keydowns the page cancelled, seen after its own handler.
@@ -322,6 +323,7 @@ class BrowserKeysTest(AccessCase):
                    "Enter", "'6'"] + ["BSpace"] * 9 + ["'zyqwam'", "Enter", "'Q'"])
 
     def layout_walk(self, layout, with_map, mac):
+        self.browser.need("cdp")   # a layout's key and code pairs
         self.page = self.browser.page(init=self.layout_init(layout if with_map else None))
         self.open_site()
         self.open_file(CAMP, bytes(loaded_file()))
@@ -386,10 +388,16 @@ class AppTest(AccessCase):
 
     def test_installable_with_its_manifest_and_icons(self):
         self.open_app()
-        manifest = self.page.cdp("Page.getAppManifest")
-        self.assertEqual(manifest["errors"], [])
-        self.assertEqual(manifest["url"], self.server.url("manifest.webmanifest"))
-        data = json.loads(manifest["data"])
+        if pages.able(self, "cdp"):
+            manifest = self.page.cdp("Page.getAppManifest")
+            self.assertEqual(manifest["errors"], [])
+            self.assertEqual(manifest["url"], self.server.url("manifest.webmanifest"))
+            data = json.loads(manifest["data"])
+        else:   # the manifest the page names, as the page's own fetch gets it
+            self.assertEqual(self.page.eval("document.querySelector('link[rel=manifest]').href"),
+                             self.server.url("manifest.webmanifest"))
+            data = self.page.eval("fetch(document.querySelector('link[rel=manifest]').href)"
+                                  ".then((r) => r.json())")
         self.assertEqual(data["name"], "Quibstrike challenge tools")
         sizes = self.page.eval(
             "Promise.all(%s.map((icon) => fetch(icon.src).then((r) => r.blob())"
@@ -397,8 +405,10 @@ class AppTest(AccessCase):
             % json.dumps(data["icons"]))
         self.assertEqual(sizes, [["192x192", "192x192"], ["512x512", "512x512"]])
         # The test's browser context is an incognito one, which no browser installs from.
-        errors = self.page.cdp("Page.getInstallabilityErrors")["installabilityErrors"]
-        self.assertEqual([e["errorId"] for e in errors if e["errorId"] != "in-incognito"], [])
+        if pages.able(self, "cdp"):
+            errors = self.page.cdp("Page.getInstallabilityErrors")["installabilityErrors"]
+            self.assertEqual([e["errorId"] for e in errors if e["errorId"] != "in-incognito"],
+                             [])
 
     def test_a_manifest_without_icons_is_not_installable(self):
         # The check above can fail: the same site with its manifest's icons left out.
@@ -415,9 +425,10 @@ class AppTest(AccessCase):
     def test_after_the_first_visit_it_works_with_no_network(self):
         self.open_app()
         self.server.close()
-        self.page.cdp("Network.enable")
-        self.page.cdp("Network.emulateNetworkConditions", offline=True, latency=0,
-                      downloadThroughput=-1, uploadThroughput=-1)
+        if pages.able(self, "cdp"):   # else no server is the only network gone
+            self.page.cdp("Network.enable")
+            self.page.cdp("Network.emulateNetworkConditions", offline=True, latency=0,
+                          downloadThroughput=-1, uploadThroughput=-1)
         self.page.reload()
         self.page.wait_view("start")
         self.open_file(CAMP, bytes(default_campaign()))

@@ -335,6 +335,8 @@ class TwoTabsTest(WebCase):
         self.assertIn("open in another tab", b.text_of_selector(".kept-about"))
         self.assertFalse(b.element(selector=".drop-kept")["exists"], "Discard offered")
         self.assertTrue(b.eval("document.querySelector('.open-kept').disabled"))
+        if not self.able("tab_keys"):
+            return
         # B opens a camp.chl of its own and edits it otherwise.
         b.upload("campaign-file", self.path(CAMP))
         b.wait_view("editor")
@@ -476,8 +478,10 @@ class NamesTest(WebCase):
                 self.page.wait_view("start")
                 expected = bytearray(points_edited())
                 expected[password(3):password(3) + 8] = b"NEWPW   "
-                [(_, data)] = self.page.downloads(1)   # Chromium names such a download itself
-                self.assertEqual(data, bytes(expected))
+                if self.able("dot_download_names"):
+                    # Chromium names such a download itself
+                    [(_, data)] = self.page.downloads(1)
+                    self.assertEqual(data, bytes(expected))
                 self.assertEqual(self.page.wait_element(selector=".download-kept")
                                  ["attributes"]["data-name"], name)
                 self.assertNotIn("stopped", self.page.text_of("message"))
@@ -741,9 +745,13 @@ class ToolboxTest(WebCase):
                 status, text = self.page.run("report")
                 self.assertEqual(status, 0, text)
                 asked = len(self.page.requests())
-                self.assertEqual(self.page.eval(self.FOLLOW_LINK),
-                                 ["moved", "about:srcdoc#mission-3", "mission-3",
-                                  "Campaign 'camp.chl'"])
+                what, *where = self.page.eval(self.FOLLOW_LINK)
+                self.assertEqual(where, ["about:srcdoc#mission-3", "mission-3",
+                                         "Campaign 'camp.chl'"])
+                if self.able("srcdoc_hashchange"):
+                    self.assertEqual(what, "moved")
+                else:   # moved, and no new document loaded
+                    self.assertEqual(what, "nothing")
                 self.assertEqual(self.page.requests()[asked:], [], "the link loaded something")
 
     def game(self):

@@ -205,7 +205,8 @@ class TabsTest(StubCase):
         self.assertTrue(tab.element(selector=".open-kept")["exists"], "the storage not shared")
         self.assertEqual(first.view(), "editor", "a command on the first page went to the tab")
         first.close()   # its leave prompt answered
-        self.assertEqual([d["type"] for d in tab.log()["dialogs"]], ["beforeunload"])
+        if pages.able(self, "leave_dialog"):
+            self.assertEqual([d["type"] for d in tab.log()["dialogs"]], ["beforeunload"])
         with self.assertRaises(pages.PageError):
             first.view()
         self.page = tab

@@ -17,7 +17,7 @@ browser.cannot(capability) (None, or the reason, naming the engine and what its 
 do), browser.need(capability) (raises unittest.SkipTest with that reason); able(test, capability)
 (False, after a skipped subtest saying why, where the step it guards cannot run). A verb that needs
 what the engine's driver cannot do skips the test that way by itself: page(init=...) (init),
-page.pdf() (pdf), page.screenshot() (full_page_screenshot). Where the driver sees no console
+page.pdf() (pdf), page.screenshot() (full_page_screenshot), page.cdp() (cdp). Where the driver sees no console
 (console) or request events (requests), log() gives what it can see instead (engines.cjs).
 
 The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script runs on both:
@@ -63,6 +63,7 @@ The page's own verbs:
                                                    failed one
         page.eval(expression), page.screenshot(path), page.pdf(path, format="A4")
         page.cdp(method, **params)                 a DevTools protocol command on the page
+                                                   (Chromium's alone)
         page.viewport(width, height)               the viewport resized, in CSS pixels
 
 A touch device (Chromium's device emulation over CDP, before page.open):
@@ -219,7 +220,8 @@ class Browser:
         """A fresh page; init, a script, runs in each of its documents before the page's."""
         if init:
             self.need("init")
-        self.command("page", **({"init": init} if init else {}))
+        # A new browser, for WebKit's driver, which a busy machine starts slowly.
+        self.command("page", timeout_ms=30000, **({"init": init} if init else {}))
         self._page = Page(self)
         return self._page
 
@@ -427,6 +429,8 @@ class Page:
                  **({"maxTouchPoints": 5} if touch else {}))
 
     def cdp(self, method, **params):
+        """A DevTools protocol command's result (skips the test where the driver has none)."""
+        self._browser.need("cdp")
         return self._cmd("cdp", method=method, params=params)["result"]
 
     def keyboard_up(self):
