@@ -189,7 +189,11 @@ class TouchTest(WebCase):
                       touchPoints=[{"x": 200, "y": self.page.eval(
                           "document.getElementById('screen').getBoundingClientRect().top + 40")}])
         self.page.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
-        self.page.wait_stable()
+        # The tap's click comes after the touch's end: waited for, within a bound.
+        deadline = time.monotonic() + 5
+        while (self.page.eval("document.activeElement.id") != "type-in"
+               and time.monotonic() < deadline):
+            time.sleep(0.05)
         self.assertEqual(self.page.eval("document.activeElement.id"), "type-in",
                          "a tap on the screen brings no keyboard up")
         frames = self.page.frames()
