@@ -2,10 +2,10 @@
 # does not exist). make test: build everything from nothing and run every test, again under
 # the sanitizers, and the fuzz targets for a short while, and the libraries' unit tests built to
 # WebAssembly under Node, side by side, then the Windows build's tests; the plain build's tests
-# include the browser page's in headless Chromium. make fuzz [SECONDS=90]: the fuzz targets at
+# include the web page's in headless Chromium. make fuzz [SECONDS=90]: the fuzz targets at
 # once, each for SECONDS from the end of its own build. make windows: the three programs as
 # Windows programs (WINDOWS_BUILD/bin/*.exe, cross-built with MinGW-w64). make web: the browser
-# edition, one static page in WEB_BUILD/site/ (open its index.html, or make serve [PORT=8000]
+# edition, one static page in WEB_BUILD/page/ (open its index.html, or make serve [PORT=8000]
 # to serve it on 127.0.0.1). make dist: what a user downloads, into dist/: quibstrike-tools-VERSION-win64.zip,
 # quibstrike-tools_VERSION_amd64.deb and quibstrike-tools-VERSION-web.zip.
 #
@@ -92,12 +92,12 @@ test: setup-tests
 BUILD_JOBS ?=
 BUILD_PARALLEL = $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 
-# The plain build's tests include the browser page's, on the site web-build makes: the plain
+# The plain build's tests include the web page's, on the page web-build makes: the plain
 # build is configured once the page's folder is (its index.html must be there), then each is
 # built (at once under make -j).
 plain-build: setup-tests web-configure
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DBUILD_TESTING=ON -DQUIB_WEB_SITE=$(abspath $(WEB_BUILD))/site >/dev/null
+	  -DBUILD_TESTING=ON -DQUIB_WEB_PAGE=$(abspath $(WEB_BUILD))/page >/dev/null
 	@cmake --build $(BUILD) $(BUILD_PARALLEL)
 
 test-plain: plain-build web-build
@@ -158,21 +158,21 @@ windows-tests-build: setup-tests
 test-windows: windows-tests-build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
-# The browser edition with Debian's emscripten (tests off: only the page and its modules;
+# The web edition with Debian's emscripten (tests off: only the page and its modules;
 # Release, for size: cmake/emscripten-wasm.cmake).
 web-configure: setup-web
 	@cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WEB_TOOLCHAIN) \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 
 web-build: web-configure
-	@cmake --build $(WEB_BUILD) $(BUILD_PARALLEL) --target site
+	@cmake --build $(WEB_BUILD) $(BUILD_PARALLEL) --target page
 
 web: web-build
-	@echo "The page: $(WEB_BUILD)/site/index.html (open it, or make serve)"
+	@echo "The page: $(WEB_BUILD)/page/index.html (open it, or make serve)"
 
 serve: web
-	@echo "Serving $(WEB_BUILD)/site at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
-	@cd $(WEB_BUILD)/site && exec python3 -m http.server --bind 127.0.0.1 $(PORT)
+	@echo "Serving $(WEB_BUILD)/page at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	@cd $(WEB_BUILD)/page && exec python3 -m http.server --bind 127.0.0.1 $(PORT)
 
 # The libraries' unit tests built to WebAssembly with emscripten, each test program run once
 # under Node over the browser's in-memory file system (the page, web-build's, and the

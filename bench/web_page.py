@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""What the browser edition costs in each browser engine (Chromium, Firefox, WebKit: the tests'
+"""What the web edition costs in each browser engine (Chromium, Firefox, WebKit: the tests'
 own, quibtest.page), side by side in one run of one browser against one local server
 (127.0.0.1), engine after engine:
 
-  - load: a blank page's load event (when it fires) next to the site's, and the site's first
-    drawn editor screen (#new clicked at the load event, the first frame of the editor view;
+  - load: a blank page's load event (when it fires) next to the page's, and the page's first
+    drawn editor screen (#new clicked at the load event, the first drawn screen of the editor view;
     the editor's start runs inside that event's dispatch, so the event's end would count it
     as load), all measured
     inside the page from the start of its navigation (median and worst of RUNS fresh pages),
     and the first screen's median against 3 times the blank page's; the probe is put first in
     each page's <head> by the server (WebKit's driver runs no script before the page's);
-  - keys: from a keydown to the frame's DOM update (#screen's data-frames changed), measured
+  - keys: from a keydown to the drawn screen's DOM update (#screen's data-frames changed), measured
     inside the page (performance.now() in a capturing keydown listener and a MutationObserver,
     both installed before the page's own script) over KEYS real keyboard events, Up on the
     mission change, each waited for: median, 99th percentile and worst, against 2 ms and one
@@ -21,8 +21,8 @@ own, quibtest.page), side by side in one run of one browser against one local se
 
 Prints figures; it is no test.
 
-Usage: web_page.py SITE [KEYS] [RUNS] [--engine ENGINE]...
-       SITE: the built site (build-web/site); each --engine (chromium, firefox, webkit) in
+Usage: web_page.py PAGE [KEYS] [RUNS] [--engine ENGINE]...
+       PAGE: the built page (build-web/page); each --engine (chromium, firefox, webkit) in
        turn, by default every one installed
 """
 
@@ -39,9 +39,9 @@ from quibtest.page import ENGINES, Browser, StaticServer, file_url, missing  # n
 BUDGET = 300 * 1000  # bytes, gzip -9, everything the page loads
 LOAD_RATIO = 3.0     # the first editor screen within this many times the blank page's load
 KEY_MEDIAN_MS = 2.0  # a key to its redrawn screen
-KEY_WORST_MS = 16.7  # one frame at 60 Hz
+KEY_WORST_MS = 16.7  # one frame of the display at 60 Hz
 
-# Installed in each document before the page's scripts: the first editor frame's time, and per
+# Installed in each document before the page's scripts: the first editor drawn screen's time, and per
 # key the time from its keydown to the next data-frames change.
 PROBE = r"""
 (() => {
@@ -115,7 +115,7 @@ def main():
         del args[at:at + 2]
     if not args:
         sys.exit(__doc__)
-    site = os.path.abspath(args[0])
+    page_folder = os.path.abspath(args[0])
     keys = int(args[1]) if len(args) > 1 else 1000
     runs = int(args[2]) if len(args) > 2 else 15
     for engine in engines or ENGINES:
@@ -125,7 +125,7 @@ def main():
                 sys.exit(why)
             print("%s: not measured: %s\n" % (engine, why))
             continue
-        bench(engine, site, keys, runs)
+        bench(engine, page_folder, keys, runs)
         print()
 
 
@@ -133,13 +133,13 @@ def verdict(ok):
     return "within" if ok else "OVER"
 
 
-def bench(engine, site, keys, runs):
-    with tempfile.TemporaryDirectory(prefix="quibweb-bench-") as root, \
+def bench(engine, page_folder, keys, runs):
+    with tempfile.TemporaryDirectory(prefix="quib-web-bench-") as root, \
             Browser(engine) as browser:
-        # One server for both pages: the blank one beside a link to the site.
+        # One server for both pages: the blank one beside a link to the page.
         with open(os.path.join(root, "blank.html"), "w") as f:
             f.write(BLANK)
-        os.symlink(site, os.path.join(root, "site"))
+        os.symlink(page_folder, os.path.join(root, "page_folder"))
         with StaticServer(root, head_script=PROBE) as server, \
                 StaticServer(root, head_script=START_AT_LOAD + PROBE) as starting:
             print("%s %s, %s, %d runs, %d keys" % (engine, browser.version, server.origin,
@@ -150,11 +150,11 @@ def bench(engine, site, keys, runs):
                 page.open(server.url("blank.html"))
                 blank.append(load_event(page))
                 page = browser.page()
-                page.open(starting.url("site/index.html"))
+                page.open(starting.url("page_folder/index.html"))
                 loads.append(load_event(page))
                 screens.append(first_screen(page))
             print("load, blank page:           " + spread(blank))
-            print("load, the site:             " + spread(loads))
+            print("load, the page:             " + spread(loads))
             print("first editor screen:        " + spread(screens) + "   (from navigation)")
             ratio = statistics.median(screens) / max(statistics.median(blank), 0.001)
             print("first screen / blank load:  %.1fx (medians %.1f / %.1f ms): %s %.0fx"
@@ -168,26 +168,26 @@ def bench(engine, site, keys, runs):
                 page.press(["Up"])
             times = page.eval("window.__probe.keys")
             times.sort()
-            print("key to frame (%d keys):     %s   p99 %.2f ms"
+            print("key to screen (%d keys):     %s   p99 %.2f ms"
                   % (len(times), spread(times), times[int(len(times) * 0.99) - 1]))
             print("key budget:                 median %s %.1f ms, worst %s %.1f ms"
                   % (verdict(statistics.median(times) < KEY_MEDIAN_MS), KEY_MEDIAN_MS,
                      verdict(times[-1] < KEY_WORST_MS), KEY_WORST_MS))
             page.press(["Enter"])
             use_toolbox(page)
-            report_bytes("over HTTP", page.requests(), until_screen, starting.url("site/"),
-                         site)
+            report_bytes("over HTTP", page.requests(), until_screen, starting.url("page_folder/"),
+                         page_folder)
 
         if browser.cannot("init"):
             print("from file://: not measured (%s)" % browser.cannot("init"))
             return
         page = browser.page(init=START_AT_LOAD + PROBE)
-        page.open(file_url(site, "index.html"))
+        page.open(file_url(page_folder, "index.html"))
         first = first_screen(page)
         until_screen = len(page.requests())
         use_toolbox(page)
         if not browser.cannot("file_requests"):
-            report_bytes("from file://", page.requests(), until_screen, file_url(site), site)
+            report_bytes("from file://", page.requests(), until_screen, file_url(page_folder), page_folder)
         print("from file://, first editor screen: %.1f ms (one run)" % first)
 
 
@@ -199,9 +199,9 @@ def use_toolbox(page):
         page.run("check", timeout=20)
 
 
-def report_bytes(how, requests, until_screen, prefix, site):
-    first = local_files(requests[:until_screen], prefix, site)
-    every = local_files(requests, prefix, site)
+def report_bytes(how, requests, until_screen, prefix, page_folder):
+    first = local_files(requests[:until_screen], prefix, page_folder)
+    every = local_files(requests, prefix, page_folder)
     for label, files in (("to the first screen", first), ("with the toolbox", every)):
         raw, packed = sizes(files)
         against = ""
@@ -212,7 +212,7 @@ def report_bytes(how, requests, until_screen, prefix, site):
               % (how, label, len(files), raw, packed, against))
     for path in every:
         one_raw, one_packed = sizes([path])
-        print("    %-24s %9d  gzip %8d" % (os.path.relpath(path, site), one_raw, one_packed))
+        print("    %-24s %9d  gzip %8d" % (os.path.relpath(path, page_folder), one_raw, one_packed))
 
 
 if __name__ == "__main__":

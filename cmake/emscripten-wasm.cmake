@@ -1,4 +1,4 @@
-# Cross build to WebAssembly with Debian's emscripten (the browser edition, and the libraries'
+# Cross build to WebAssembly with Debian's emscripten (the web edition, and the libraries'
 # unit tests under Node):
 #   cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten-wasm.cmake
 # C++ exceptions on (emscripten leaves them off by default); its link steps run Node scripts

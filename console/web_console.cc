@@ -1,4 +1,4 @@
-// The console in the browser page: the grid drawn into the page's 25 rows of 80 characters
+// The console in the web page: the grid drawn into the page's 25 rows of 80 characters
 // (code page 437 glyphs) with the cursor whenever a key is awaited, and the key then awaited
 // from the page (ASYNCIFY suspends the editor's loop meanwhile). The page hands over each
 // keydown as the Win32 console's fields, so its key rule (console_keys.h) applies as it is.

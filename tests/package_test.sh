@@ -6,7 +6,7 @@
 # holds the three programs, each needing only Windows' own DLLs, and its texts in CR LF. The
 # web zip holds the page with the licence and the font's licence, and the page unzipped
 # opens from file:// in headless Chromium: its first screen, a key, a save's download, a
-# wrong-size file refused, an install into a copy (tests/browser/page_smoke.js). SHA256SUMS
+# wrong-size file refused, an install into a copy (tests/web/page_smoke.js). SHA256SUMS
 # names the three and sha256sum -c finds each one's sum right.
 #
 # The private root is a fresh folder whose dpkg database starts as a copy of this machine's
@@ -137,6 +137,6 @@ done
 unzip -q "$web_zip" -d "$work"
 grep -q "quibtask $version<" "$work/quibstrike-tools-$version-web/index.html" ||
   fail "the web zip's page names no version $version"
-node tests/browser/page_smoke.js "$work/quibstrike-tools-$version-web" >/dev/null ||
+node tests/web/page_smoke.js "$work/quibstrike-tools-$version-web" >/dev/null ||
   fail "the web zip's page does not work opened from its folder"
 echo "package test: $deb, $zip and $web_zip pass"

@@ -1,4 +1,4 @@
-// What a screen reader is told of the editor's screen: after each frame, the rows that changed
+// What a screen reader is told of the editor's screen: after each drawn screen, the rows that changed
 // and the row with the cursor, in words (box-drawing lines read as nothing, a run of blanks as
 // one), never the whole screen again; the editor redraws whole screens, so the page tells the
 // difference. The rows stay text in #screen for reading at leisure. A classic script: sets
@@ -30,12 +30,12 @@
     return parts.join("\n");
   }
 
-  // Tells live (an aria-live element) the difference each frame of screen (#screen: its rows as
-  // children, the cursor in data-col and data-row, one more data-frames a frame) makes.
+  // Tells live (an aria-live element) the difference each drawn screen of screen (#screen: its rows as
+  // children, the cursor in data-col and data-row, one more data-frames a drawn screen) makes.
   function Announcer(screen, live, MutationObserver) {
     let before = null;
     let last = "";
-    function frame() {
+    function drawn() {
       const after = Array.from(screen.children, (child) => child.textContent);
       let text = difference(before, after, Number(screen.dataset.col), Number(screen.dataset.row));
       before = after;
@@ -45,9 +45,9 @@
       last = text;
       live.textContent = text;
     }
-    const observer = new MutationObserver(frame);
+    const observer = new MutationObserver(drawn);
     observer.observe(screen, { attributes: true, attributeFilter: ["data-frames"] });
-    return { frame, stop: () => observer.disconnect() };
+    return { drawn, stop: () => observer.disconnect() };
   }
 
   quib.announce = { spoken, difference, Announcer };

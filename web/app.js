@@ -1,5 +1,5 @@
 // The page as an installable app, served over HTTP from localhost or HTTPS: its manifest, the
-// service worker that keeps the whole site (service_worker.js) so that it opens and works with
+// service worker that keeps the whole page_folder (service_worker.js) so that it opens and works with
 // no network after the first visit, and the offer of a new version, taken only while no editor
 // runs in any of the page's tabs (each run holds a Web Lock named LOCK_PREFIX + its id). From
 // file:// there is none of it. Everywhere, the browser is asked once to keep the page's storage

@@ -2,8 +2,8 @@
 """The installable app's generated files (web/CMakeLists.txt):
   app_files.py icon SIZE OUT.png                  the app's icon, SIZE pixels square: the
                                                   editor's double-lined frame and its cursor
-  app_files.py worker TEMPLATE OUT SITE FILE...   the service worker: TEMPLATE with the FILEs
-                                                  (names in the SITE folder) and their digest
+  app_files.py worker TEMPLATE OUT PAGE FILE...   the service worker: TEMPLATE with the FILEs
+                                                  (names in the PAGE folder) and their digest
 """
 import hashlib
 import json
@@ -25,7 +25,7 @@ def icon_pixels(size):
         return (round(x0 * unit), round(y0 * unit), round(x1 * unit), round(y1 * unit))
     screen = box(2, 2, 30, 30)
     lines = []
-    for inset in (5, 7):   # the frame's two lines, each one unit wide
+    for inset in (5, 7):   # the border's two lines, each one unit wide
         x0, y0, x1, y1 = inset, inset, 32 - inset, 32 - inset
         lines += [box(x0, y0, x1, y0 + 1), box(x0, y1 - 1, x1, y1),
                   box(x0, y0, x0 + 1, y1), box(x1 - 1, y0, x1, y1)]
@@ -67,13 +67,13 @@ def main(argv):
         with open(argv[3], "wb") as f:
             f.write(png(icon_pixels(int(argv[2]))))
     elif len(argv) >= 6 and argv[1] == "worker":
-        _, _, template, out, site, *files = argv
+        _, _, template, out, page_folder, *files = argv
         digest = hashlib.sha256()
         with open(template, encoding="utf-8") as f:
             text = f.read()
         digest.update(text.encode("utf-8"))
         for name in files:
-            with open(site + "/" + name, "rb") as f:
+            with open(page_folder + "/" + name, "rb") as f:
                 data = f.read()
             digest.update(name.encode("utf-8") + b"\0" + str(len(data)).encode() + b"\0" + data)
         for field in ("@VERSION@", "@FILES@"):

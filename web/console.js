@@ -1,6 +1,6 @@
 // The console on the page: keys packed as the browser's console unpacks them
 // (console/page_keys.h, through quib.constants), and the screen, rows of text and a cursor,
-// drawn from the editor's frames. A classic script: sets quib.console (also under Node).
+// drawn from the editor's draws. A classic script: sets quib.console (also under Node).
 "use strict";
 (function (quib) {
   const keys = quib.constants.keys;
@@ -46,7 +46,7 @@
     return null;
   }
 
-  // The rows' texts of a frame: heap16 holds ROWS x COLUMNS UTF-16 glyphs from index first.
+  // The rows' texts of a drawn screen: heap16 holds ROWS x COLUMNS UTF-16 glyphs from index first.
   function frameRows(heap16, first) {
     const texts = [];
     for (let r = 0; r < ROWS; ++r) {
@@ -57,7 +57,7 @@
   }
 
   // The screen in screen (an element of ROWS rows) and its cursor element; draw() counts
-  // frames in screen's data-frames.
+  // draws in screen's data-frames.
   function Screen(screen, cursor, document) {
     const rows = [];
     for (let r = 0; r < ROWS; ++r) {
@@ -66,9 +66,9 @@
       screen.appendChild(row);
       rows.push(row);
     }
-    let frames = 0;
+    let draws = 0;
     // restartBlink: the blink starts again where the cursor lands (which lays the page out at
-    // once; not before the first frame, so that laying out waits for the page to load).
+    // once; not before the first drawn screen, so that laying out waits for the page to load).
     function place(column, row, restartBlink = true) {
       screen.dataset.col = String(column);
       screen.dataset.row = String(row);
@@ -85,8 +85,8 @@
         texts.forEach((text, r) => { if (rows[r].textContent !== text) rows[r].textContent = text; });
         place(column, row);
       },
-      // Counted once the frame's work (the kept edits' too) is done.
-      counted() { screen.dataset.frames = String(++frames); },
+      // Counted once the drawn screen's work (the kept edits' too) is done.
+      counted() { screen.dataset.frames = String(++draws); },
     };
   }
 

@@ -125,7 +125,7 @@
 
     // Runs the editor on file (a name in its folder, /campaign, holding bytes; null: none, a
     // new campaign) given as argument. page: { draw(texts, column, row), key() -> packed key,
-    // frame(run) after each frame's drawing }. Resolves, once the editor ends, to
+    // drawn(run) after each drawn screen's drawing }. Resolves, once the editor ends, to
     //   { status, text, saved, keptByModule, unsaved }
     // saved: the file's bytes when a save put them there, else null; keptByModule: { name,
     // bytes } of the kept edits the editor wrote itself, else null. Rejects with a ModuleAbort.
@@ -141,7 +141,7 @@
         draw(glyphs, column, row) {
           page.draw(quib.console.frameRows(run.module.HEAPU16, glyphs >> 1), column, row);
           run.unsaved = run.module._quib_page_unsaved() !== 0;
-          page.frame(run);
+          page.drawn(run);
         },
         key: () => page.key(),
         watch(campaign, asLoaded, size) {

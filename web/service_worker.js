@@ -1,13 +1,13 @@
-// The page's service worker: keeps every file of the site as this build made it (FILES, their
+// The page's service worker: keeps every file of the page as this build made it (FILES, their
 // digest in VERSION) in a cache of that version and answers the page from it, so that the page
 // opens and works with no network after its first visit. A new version (a new digest: the
 // browser sees this script change) installs beside the old and waits until the page asks for
 // it with "take-update" (the page asks only while no editor runs); it then drops the old cache.
-// The build fills in FILES and VERSION (web/site_files.py worker).
+// The build fills in FILES and VERSION (web/page_files.py worker).
 "use strict";
 const VERSION = "@VERSION@";
 const FILES = [@FILES@];
-const PREFIX = "quibtask-site-";
+const PREFIX = "quibtask-page_folder-";
 const CACHE = PREFIX + VERSION;
 
 self.addEventListener("install", (event) => {
@@ -30,7 +30,7 @@ self.addEventListener("message", (event) => {
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
-  // The site's folder itself is its index.html.
+  // The page_folder's folder itself is its index.html.
   const asked = request.url === self.registration.scope ? "index.html" : request;
   event.respondWith(caches.open(CACHE)
     .then((cache) => cache.match(asked, { ignoreSearch: true }))

@@ -19,9 +19,9 @@
     return ["Unsaved edits of " + record.name + " kept: open them", about];
   }
 
-  // A report as its frame shows it: its links within it (#mission-N) resolved against the
-  // frame's own document, about:srcdoc, not the tools page's address, which would load the
-  // page into the frame. The downloaded report is quibchl's bytes, unchanged.
+  // A report as its view shows it: its links within it (#mission-N) resolved against the
+  // view's own document, about:srcdoc, not the tools page's address, which would load the
+  // page into the view. The downloaded report is quibchl's bytes, unchanged.
   const FRAME_BASE = '<base href="about:srcdoc">';
   function reportInFrame(html) {
     const head = /<head(\s[^>]*)?>/i.exec(html);
@@ -300,7 +300,7 @@
           if (run.keys.length > 0) resolve(run.keys.shift());
           else run.waiter = resolve;
         }),
-        frame(r) {
+        drawn(r) {
           if (first) {
             first = false;
             setCurrent(name, bytes !== null ? bytes : modules.asLoadedOf(r));
@@ -513,7 +513,7 @@
       args.push(arg(camp.file), path);
       const result = await quibchl(args, given, [path]);
       showOutput(result.text, result.status);
-      // The frame is made with the first report: a frame in the page costs its load a document.
+      // The report's view is made with the first report: an iframe in the page costs its load a document.
       let view = $("report-view");
       if (result.status === 0 && result.files[path]) {
         files.download(name, result.files[path]);

@@ -1,14 +1,14 @@
-"""The browser edition's page as an installable offline app, and for a screen reader and the
+"""The web edition's page as an installable offline app, and for a screen reader and the
 keyboard alone, in headless Chromium.
 
-The app (over HTTP, from a copy of the site on a server of the test's own): the manifest
+The app (over HTTP, from a copy of the page on a server of the test's own): the manifest
 parses, its icons load, Chromium finds it installable; after the first visit the page reloads,
 edits, runs the toolbox and saves with the server gone and the network off; a new version
 while a campaign is open is offered, never taken under the editor, and taken once it has
 ended; from file:// there is no worker and no manifest; lasting storage is asked for once, a
 refusal said.
 
-Access: axe-core (pinned in tests/browser) finds no violation on any view of the page nor on
+Access: axe-core (pinned in tests/web) finds no violation on any view of the page nor on
 the report; after a key the live region says the rows that changed and the cursor's row; the
 leave key (F12) reaches no screen on any screen of the shared key scripts and takes the focus to
 the controls and back; every control is reached with Tab and used with Enter; zoom keys are
@@ -16,7 +16,7 @@ left to the browser; AZERTY and QWERTZ keydowns (the key and code pairs those la
 with and without Chromium's layout map) type what the terminal editor gets from the same
 letters; edits stay kept when a browser key leaves the page.
 
-Usage: page_access_test.py QUIBTASK QUIBCHL QUIBPATCH SITE
+Usage: page_access_test.py QUIBTASK QUIBCHL QUIBPATCH PAGE
 """
 
 import json
@@ -168,7 +168,7 @@ class AnnounceTest(AccessCase):
 
 class LeaveKeyTest(AccessCase):
     """F12 reaches no screen: on every screen of every walk it takes the focus to the
-    controls, the screen and the frames unchanged, and back; the walk, typed into the terminal
+    controls, the screen and the draws unchanged, and back; the walk, typed into the terminal
     editor too, stays the same cell for cell."""
 
     def test_the_leave_key_is_none_a_key_script_sends(self):
@@ -268,7 +268,7 @@ class BrowserKeysTest(AccessCase):
         # Which keydowns the page cancelled, seen after its own handler.
         self.page.eval("window.cancelled = []; window.addEventListener('keydown', (e) => "
                        "window.cancelled.push(e.key + ':' + e.defaultPrevented))")
-        frames = self.page.frames()
+        draws = self.page.draws()
         for key, code, vk, modifiers in [("=", "Equal", 187, CTRL), ("+", "Equal", 187, CTRL | SHIFT),
                                          ("-", "Minus", 189, CTRL), ("0", "Digit0", 48, CTRL),
                                          ("+", "NumpadAdd", 107, CTRL), ("-", "Minus", 189, META)]:
@@ -276,9 +276,9 @@ class BrowserKeysTest(AccessCase):
         self.page.wait_stable()
         self.assertEqual(self.page.eval("window.cancelled"),
                          ["=:false", "+:false", "-:false", "0:false", "+:false", "-:false"])
-        self.assertEqual(self.page.frames(), frames, "a zoom key reached the editor")
+        self.assertEqual(self.page.draws(), draws, "a zoom key reached the editor")
         self.key("x", "KeyX", 88, text="x")
-        self.page.wait_element("screen", attr="data-frames", above=frames)
+        self.page.wait_element("screen", attr="data-frames", above=draws)
         self.assertEqual(self.page.eval("window.cancelled.slice(-1)"), ["x:true"])
 
     # The layouts' keys: (the letter typed, its code, its virtual key) where they differ
@@ -300,7 +300,7 @@ class BrowserKeysTest(AccessCase):
                 term.send_text(key[1:-1])
             else:
                 term.send_key(key)
-            frames = self.page.frames()
+            draws = self.page.draws()
             if key.startswith("M-"):
                 letter = key[2]
                 code = layout.get(letter, "Key" + letter.upper())
@@ -313,7 +313,7 @@ class BrowserKeysTest(AccessCase):
             else:
                 self.page.press([key])
                 continue
-            self.page.wait_element("screen", attr="data-frames", above=frames)
+            self.page.wait_element("screen", attr="data-frames", above=draws)
             self.page.wait_stable()
             self.assert_same(term, "%s typed" % key)
 
@@ -366,13 +366,13 @@ class BrowserKeysTest(AccessCase):
 
 
 class AppTest(AccessCase):
-    """The app over HTTP from a copy of the site on a server of the test's own, so that the
-    server can go away and the site can change."""
+    """The app over HTTP from a copy of the page on a server of the test's own, so that the
+    server can go away and the page can change."""
 
     def setUp(self):
         super().setUp()
-        self.copy = os.path.join(self.dir, "site")
-        shutil.copytree(self.site, self.copy)
+        self.copy = os.path.join(self.dir, "page_folder")
+        shutil.copytree(self.page_folder, self.copy)
         self.server = StaticServer(self.copy)
 
     def tearDown(self):
@@ -411,7 +411,7 @@ class AppTest(AccessCase):
                              [])
 
     def test_a_manifest_without_icons_is_not_installable(self):
-        # The check above can fail: the same site with its manifest's icons left out.
+        # The check above can fail: the same page_folder with its manifest's icons left out.
         path = os.path.join(self.copy, "manifest.webmanifest")
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
@@ -444,7 +444,7 @@ class AppTest(AccessCase):
         self.assertEqual(saved, self.get(CAMP))
 
     def new_version(self):
-        """The site as a new build would leave it: its page marked, its worker's version new."""
+        """The page_folder as a new build would leave it: its page marked, its worker's version new."""
         index = os.path.join(self.copy, "index.html")
         with open(index, encoding="utf-8") as f:
             text = f.read()
@@ -487,7 +487,7 @@ class AppTest(AccessCase):
         self.assertIsNotNone(self.page.wait_element(selector="#kept > li"))
         caches = self.page.eval("caches.keys()")
         self.assertEqual(len(caches), 1, "the old version's cache stays: %r" % caches)
-        self.assertTrue(caches[0].startswith("quibtask-site-new-"), caches)
+        self.assertTrue(caches[0].startswith("quibtask-page_folder-new-"), caches)
 
     def test_lasting_storage_is_asked_for_once(self):
         for granted in (False, True):

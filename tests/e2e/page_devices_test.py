@@ -1,4 +1,4 @@
-"""The browser edition on other devices and with the user's own file: the screen fitted to
+"""The web edition on other devices and with the user's own file: the screen fitted to
 laptop windows, tablets and phones (whole cells, the cursor on its cell, nothing cut off; a
 phone held upright pans and is asked to turn); every walk of the shared key scripts typed as a
 touch device with no keyboard types it (the on-screen keyboard's text through CDP's
@@ -10,7 +10,7 @@ copy kept until the write has succeeded, a failed write, a changed file and a re
 permission said and nothing lost, kept edits written back to their file after a reload, and
 where the browser has no such API, S downloading under the file's name, said before the save.
 
-Usage: page_devices_test.py QUIBTASK QUIBCHL QUIBPATCH SITE
+Usage: page_devices_test.py QUIBTASK QUIBCHL QUIBPATCH PAGE
 """
 
 import base64
@@ -196,12 +196,12 @@ class TouchTest(WebCase):
             time.sleep(0.05)
         self.assertEqual(self.page.eval("document.activeElement.id"), "type-in",
                          "a tap on the screen brings no keyboard up")
-        frames = self.page.frames()
+        draws = self.page.draws()
         for kind in ("rawKeyDown", "keyUp"):
             self.page.cdp("Input.dispatchKeyEvent", type=kind, windowsVirtualKeyCode=229,
                           key="a", code="KeyA")
         self.page.wait_stable()
-        self.assertEqual(self.page.frames(), frames, "the keydown reached the screen")
+        self.assertEqual(self.page.draws(), draws, "the keydown reached the screen")
         self.type_both(term, ["'a'", "Enter"], "the character as input")
 
     def test_a_campaign_of_any_name_opens_and_downloads_under_it(self):

@@ -2,12 +2,12 @@
 quibtask writes, a wrong-size file refused with quibtask's words (the way to a new campaign the
 page's own), a new campaign under a name, the install into a stand-in game against quibpatch's
 bytes, every toolbox button against quibchl's output for the same files, the report's links
-within its frame, unsaved edits kept per run over reloads and in two tabs, saves kept as saved,
+within its view, unsaved edits kept per run over reloads and in two tabs, saves kept as saved,
 a refused or full storage, picked and dropped names, a module's abort, the tools beside or
 below the screen, the page from file://, and the version. Every test ends with no console error
 and no request off the local server.
 
-Usage: page_files_test.py QUIBTASK QUIBCHL QUIBPATCH SITE
+Usage: page_files_test.py QUIBTASK QUIBCHL QUIBPATCH PAGE
 """
 
 import base64
@@ -423,7 +423,7 @@ class StorageFullTest(WebCase):
                          r"its storage is full \(.+\)\. Save with S to download them, and "
                          r"discard kept edits you no longer need\.$")
         self.assertEqual(stored_runs(self.page), before)
-        # Room made (another site's data cleared, say): the next change is kept.
+        # Room made (another page_folder's data cleared, say): the next change is kept.
         self.page.eval("Object.keys(localStorage).filter(k => k.startsWith('filler:'))"
                        ".slice(0, 8).forEach(k => localStorage.removeItem(k))")
         self.page.press(MISSION_3 + NEW_PASSWORD_3)
@@ -704,7 +704,7 @@ class ToolboxTest(WebCase):
         self.assertEqual(self.page.run("report"), (status, text))
         [(name, data)] = self.page.downloads(1)
         self.assertEqual((name, data), ("camp.html", self.get("camp.html")))
-        # Shown as it is, its own links resolved against its frame.
+        # Shown as it is, its own links resolved against its view.
         shown = self.page.eval("document.getElementById('report-view').srcdoc")
         self.assertEqual(shown, data.decode("utf-8").replace(
             "<head>", '<head><base href="about:srcdoc">', 1))

@@ -1,4 +1,4 @@
-"""The browser harness on its own stand-in page (tests/browser/stub), over HTTP and from
+"""The browser harness on its own stand-in page (tests/web/stub), over HTTP and from
 file://: every key name reaching the page as the key the page's contract decodes, waits by
 frame count that end and never hang, uploads, clicks, downloads with their bytes, a reload
 answered by beforeunload and the kept edits offered again, a second tab on the same storage and
@@ -60,7 +60,7 @@ class StubCase(unittest.TestCase):
 
     def setUp(self):
         self.page = self.browser.page()
-        self.dir = tempfile.TemporaryDirectory(prefix="quibweb-")
+        self.dir = tempfile.TemporaryDirectory(prefix="quib-web-")
         self.addCleanup(self.dir.cleanup)
 
     def tearDown(self):
@@ -93,19 +93,19 @@ class KeysTest(StubCase):
         self.new()
         for key, codes in KEY_CODES:
             with self.subTest(key=key):
-                before = self.page.frames()
+                before = self.page.draws()
                 screen = self.page.press([key])
-                self.assertGreater(self.page.frames(), before)
+                self.assertGreater(self.page.draws(), before)
                 self.assertTrue(screen[2].endswith(" " + codes) or screen[2] == codes,
                                 screen[2])
 
     def test_text_is_one_key_per_character_each_waited_for(self):
         self.open()
         self.new()
-        before = self.page.frames()
+        before = self.page.draws()
         screen = self.page.press(["'ab'", "'c'"])
         self.assertEqual(screen[2], "97 98 99")
-        self.assertEqual(self.page.frames(), before + 3)
+        self.assertEqual(self.page.draws(), before + 3)
         self.assertEqual(self.page.cursor(), (9, 3))
 
     def test_escape_leaves_and_a_key_nobody_draws_for_times_out(self):
@@ -123,7 +123,7 @@ class KeysTest(StubCase):
         self.assertLess(time.monotonic() - started, 5)
         self.assertEqual(self.page.wait_stable(), [""] * 25)
 
-    def test_wait_change_and_wait_for_follow_frames(self):
+    def test_wait_change_and_wait_for_follow_draws(self):
         self.open()
         self.new()
         before = self.page.screen()

@@ -1,10 +1,10 @@
-"""The browser edition's editor against the terminal editor: every walk of the shared key
+"""The web edition's editor against the terminal editor: every walk of the shared key
 scripts (quibtest.key_scripts) typed into quibtask in tmux at 80x25 and into the page, the
 screen and the cursor compared cell for cell after every key, on every screen; then S in both,
 and the page's download compared byte for byte with the file quibtask saved. Q and Esc leave
 both without a save.
 
-Usage: page_screens_test.py QUIBTASK QUIBCHL QUIBPATCH SITE
+Usage: page_screens_test.py QUIBTASK QUIBCHL QUIBPATCH PAGE
 """
 
 import os
@@ -74,9 +74,9 @@ class OnScreenKeysTest(WebCase):
                 self.type_both(term, [typed], typed)
                 continue
             term.send_key(typed)
-            frames = self.page.frames()
+            draws = self.page.draws()
             self.page.click(selector='button.key[data-key="%s"]' % clicked)
-            self.page.wait_element("screen", attr="data-frames", above=frames)
+            self.page.wait_element("screen", attr="data-frames", above=draws)
             self.assert_same(term, "after the on-screen %s" % clicked)
 
 

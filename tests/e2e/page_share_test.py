@@ -1,4 +1,4 @@
-"""The browser edition's share codes against quibchl's: the page's Share button gives the code
+"""The web edition's share codes against quibchl's: the page's Share button gives the code
 quibchl share prints for the same file, as a link to the page (the code alone from file://),
 copied where the browser lets the page copy and said where not, and quibchl unshare writes it
 back byte for byte; a code quibchl made opens in the page from a link's fragment or the paste
@@ -6,7 +6,7 @@ field, byte for byte, offered beside the running editor without touching its edi
 the kept edits after a reload; a cut, mistyped or newer code shows quibchl's own line. Every
 test ends with no console error and no request off the local server.
 
-Usage: page_share_test.py QUIBTASK QUIBCHL QUIBPATCH SITE
+Usage: page_share_test.py QUIBTASK QUIBCHL QUIBPATCH PAGE
 """
 
 import os
@@ -202,7 +202,7 @@ class OfferTest(ShareCase):
                 self.put("made.chl", data)
                 code = self.quibchl_share("made.chl")
                 page = (self.server.url("index.html") if over == "http"
-                        else file_url(self.site, "index.html"))
+                        else file_url(self.page_folder, "index.html"))
                 if how == "fragment":
                     self.page.open(page + "#" + code)
                 else:
@@ -283,7 +283,7 @@ class OfferTest(ShareCase):
             with self.subTest(what, over=over):
                 self.new_page()
                 page = (self.server.url("index.html") if over == "http"
-                        else file_url(self.site, "index.html"))
+                        else file_url(self.page_folder, "index.html"))
                 if how == "fragment":
                     self.page.open(page + "#" + bad)
                 else:

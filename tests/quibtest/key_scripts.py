@@ -1,5 +1,5 @@
 """Key scripts for the editor: the keys a suite types, in Terminal.press's form (tmux key
-names; 'quoted' items are literal text), one copy for the tmux suites and the browser page's.
+names; 'quoted' items are literal text), one copy for the tmux suites and the web page's.
 
 Each constant is one step a suite types between two looks at the screen; SCRIPTS strings them
 into whole walks that start on the main menu of an existing campaign and end on it again,

@@ -1,5 +1,5 @@
-"""The browser edition's page for end-to-end tests: a browser run by the browser driver
-(tests/browser/driver.mjs, under node), a page in it, and a local server for the site.
+"""The web edition's page for end-to-end tests: a browser run by the browser driver
+(tests/web/driver.mjs, under node), a page in it, and a local server for the page.
 
     shared_browser()                     the process's one Browser, closed at its exit
     with Browser() as browser:          one driver and one browser of the engine QUIB_BROWSER
@@ -12,7 +12,7 @@
                                          storage, locks, downloads and logs; tab.close()
         page.open(url)
 
-What each engine's driver can do is tests/browser/engines.cjs's table: browser.engine,
+What each engine's driver can do is tests/web/engines.cjs's table: browser.engine,
 browser.cannot(capability) (None, or the reason, naming the engine and what its driver cannot
 do), browser.need(capability) (raises unittest.SkipTest with that reason); able(test, capability)
 (False, after a skipped subtest saying why, where the step it guards cannot run). A verb that needs
@@ -37,12 +37,12 @@ The key-script API is Terminal's (tests/quibtest/terminal.py), so a key script r
         page.press(keys, settle=True) -> each item a name or 'quoted text'; with settle, each
                                     key (each character of a text) waits for data-frames to
                                     pass the count it had before it: every key the editor
-                                    handles draws a frame, and then for a frame of the browser
+                                    handles draws a screen, and then for a frame of the browser
                                     and a task after it. Returns the screen.
 
 The page's own verbs:
 
-        page.frames(), page.view()                 data-frames; body's data-view
+        page.draws(), page.view()                 data-frames; body's data-view
         page.wait_view(view)                       until data-view is view
         page.upload(id, path), page.click(id=... or selector=...)
         page.element(id=... or selector=...)       -> {"exists", "text", "attributes", "value"}
@@ -85,7 +85,7 @@ A touch device (Chromium's device emulation over CDP, before page.open):
 
 All waits raise TimeoutError with the last screen in the message; a driver error is a
 PageError. The driver needs node, the engine's programs (engines.cjs: chromium or
-QUIB_CHROMIUM; firefox-esr; WebKitWebDriver and Xvfb) and tests/browser/node_modules;
+QUIB_CHROMIUM; firefox-esr; WebKitWebDriver and Xvfb) and tests/web/node_modules;
 missing(engine=None) says which is absent, for a suite that skips. chromium_command(profile)
 is the command line of Chromium itself, for a caller that starts it without the driver.
 """
@@ -110,7 +110,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BROWSER_FOLDER = os.path.join(HERE, "..", "browser")
 DRIVER = os.path.join(BROWSER_FOLDER, "driver.mjs")
 WAIT_MS = 10000      # the driver's bound on one wait
-ENGINES = ("chromium", "firefox", "webkit")   # as tests/browser/engines.cjs lists them
+ENGINES = ("chromium", "firefox", "webkit")   # as tests/web/engines.cjs lists them
 ANSWER_SLACK = 10.0  # seconds past a command's own bound before the driver counts as hung
 
 
@@ -120,7 +120,7 @@ class PageError(RuntimeError):
 
 def chromium_command(profile):
     """The command line that starts the system's Chromium on profile, a new empty folder:
-    [executable, flag...], as tests/browser/chromium.cjs (the one place that says where Chromium
+    [executable, flag...], as tests/web/chromium.cjs (the one place that says where Chromium
     is and how every browser test starts it) gives it. Raises PageError with the reason where
     there is no Chromium, or no node to ask."""
     if shutil.which("node") is None:
@@ -156,7 +156,7 @@ class Browser:
         self.engine = engine_named(engine)
         self._stderr = tempfile.TemporaryFile()
         # The browser's profile and the downloads: removed by close(), the driver killed or not.
-        self._scratch = tempfile.mkdtemp(prefix="quibweb-")
+        self._scratch = tempfile.mkdtemp(prefix="quib-web-")
         self._process = subprocess.Popen(
             ["node", DRIVER, "--engine", self.engine, "--scratch", self._scratch], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=self._stderr, cwd=BROWSER_FOLDER, text=True, encoding="utf-8")
@@ -337,8 +337,8 @@ class Page:
         """(screen(), cursor()) read at once."""
         return self._state(self._raw())
 
-    def frames(self):
-        return self._raw()["frames"]
+    def draws(self):
+        return self._raw()["draws"]
 
     def view(self):
         return self._raw()["view"]
@@ -356,8 +356,8 @@ class Page:
             if left <= 0:
                 raise TimeoutError("%s:\n%s" % (what, "\n".join(_rows(raw))))
             try:
-                raw = self._cmd("wait_frames", timeout_ms=int(left * 1000) + 1,
-                                above=raw["frames"] if raw["frames"] is not None else -1)["screen"]
+                raw = self._cmd("wait_draws", timeout_ms=int(left * 1000) + 1,
+                                above=raw["draws"] if raw["draws"] is not None else -1)["screen"]
             except PageError:
                 raw = self._raw()
                 if not done(raw):
@@ -397,7 +397,7 @@ class Page:
 
     def press(self, keys, settle=True):
         """Sends keys one by one (a key in quotes is literal text, each character a key); with
-        settle, each waits for the frame it draws. Returns the screen."""
+        settle, each waits for the drawn screen it draws. Returns the screen."""
         items = []
         for key in keys:
             if _quoted(key):

@@ -1,9 +1,9 @@
-"""A test case for the browser edition beside the terminal editor: one browser for the whole
-run (quibtest.page.shared_browser) and one local server of the built site per test class, a fresh page and a fresh folder per test, and the
+"""A test case for the web edition beside the terminal editor: one browser for the whole
+run (quibtest.page.shared_browser) and one local server of the built page per test class, a fresh page and a fresh folder per test, and the
 checks every such test ends with (no console error, nothing asked of any place but the local
 server, file:// or the page's own blob: and data: URLs).
 
-    class MyTest(WebCase):               WebCase.site: the built site's folder, set by the
+    class MyTest(WebCase):               WebCase.page_folder: the built page's folder, set by the
         def test_x(self):                suite's main from its command line
             self.open_site()             index.html over HTTP (or over="file")
             self.open_file("camp.chl", data)    picked in #campaign-file; waits for the menu
@@ -16,7 +16,7 @@ server, file:// or the page's own blob: and data: URLs).
     the end's checks look at what the driver can see (no console or request events in
     WebKit: the errors after each load and the resource timing instead).
 
-    main()   a page suite's entry point: its command line is QUIBTASK QUIBCHL QUIBPATCH SITE
+    main()   a page suite's entry point: its command line is QUIBTASK QUIBCHL QUIBPATCH PAGE
              then suite.main's options (--shard I/N); exits 77 (skipped) where no browser is
              (of the engine QUIB_BROWSER names)
 """
@@ -61,15 +61,15 @@ def side_by_side(terminal, page):
 
 
 class WebCase(FolderCase):
-    site = None            # the built site's folder (build-web/site)
+    page_folder = None            # the built page's folder (build-web/page)
     programs = {}          # "quibtask", "quibchl", "quibpatch": their paths
-    folder_prefix = "quibweb-"
+    folder_prefix = "quib-web-"
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.browser = pages.shared_browser()
-        cls.server = StaticServer(cls.site)
+        cls.server = StaticServer(cls.page_folder)
 
     @classmethod
     def tearDownClass(cls):
@@ -104,7 +104,7 @@ class WebCase(FolderCase):
 
     def open_site(self, over="http"):
         url = (self.server.url("index.html") if over == "http"
-               else file_url(self.site, "index.html"))
+               else file_url(self.page_folder, "index.html"))
         self.page.open(url)
         self.page.wait_view("start")
 
@@ -176,7 +176,7 @@ class WebCase(FolderCase):
 def main():
     WebCase.programs = dict(zip(("quibtask", "quibchl", "quibpatch"),
                                 map(os.path.abspath, sys.argv[1:4])))
-    WebCase.site = os.path.abspath(sys.argv[4])
+    WebCase.page_folder = os.path.abspath(sys.argv[4])
     del sys.argv[1:5]
     why = pages.missing()
     if why:

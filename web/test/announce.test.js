@@ -1,4 +1,4 @@
-// What a screen reader is told after a frame: the rows that changed and the cursor's row, in
+// What a screen reader is told after a drawn screen: the rows that changed and the cursor's row, in
 // words, on screens written out by hand.
 "use strict";
 const test = require("node:test");
@@ -35,12 +35,12 @@ test("only the rows that changed are said, then where the cursor is", () => {
   }
 });
 
-test("the first frame says every row that is not blank", () => {
+test("the first drawn screen says every row that is not blank", () => {
   assert.equal(difference(null, ["╔══╗", " Quibstrike ", "", " Enter Option :"], 16, 4),
                "Quibstrike\nEnter Option :\nCursor on row 4, column 16.");
 });
 
-test("the announcer says each frame, and a frame like the last one again", () => {
+test("the announcer says each drawn screen, and a drawn screen like the last one again", () => {
   const rows = ["a", "b"].map((text) => ({ textContent: text }));
   const screen = { children: rows, dataset: { col: "1", row: "1" } };
   const live = { textContent: "" };

@@ -51,7 +51,7 @@ test("the on-screen keys' names", () => {
   for (const [name, packed] of cases) assert.equal(keyOfName(name), packed, name);
 });
 
-test("a frame's rows are read from the module's memory row by row", () => {
+test("a drawn screen's rows are read from the module's memory row by row", () => {
   const { rows, columns } = quib.constants.screen;
   const heap = new Uint16Array(7 + rows * columns);
   heap.fill(0x20);

@@ -102,7 +102,7 @@ test("an abort in the toolbox rejects with a ModuleAbort holding what it printed
   }
 });
 
-// An editor module: main draws a frame, awaits one key, then acts on it: "S" saves (the file
+// An editor module: main draws a screen, awaits one key, then acts on it: "S" saves (the file
 // written, saved() told), "K" writes kept edits itself, anything else quits.
 function editorLoader(seen) {
   const { rows, columns } = quib.constants.screen;
@@ -155,7 +155,7 @@ function editorLoader(seen) {
   };
 }
 
-test("the editor's run: the frame drawn, the module's word on what happened", async () => {
+test("the editor's run: the screen drawn, the module's word on what happened", async () => {
   const cases = [
     ["a save", "S", [9, 9, 9, 9], null],
     ["kept edits of its own", "K", null, { name: "-camp.chl.save", bytes: [7] }],
@@ -164,18 +164,18 @@ test("the editor's run: the frame drawn, the module's word on what happened", as
   for (const [what, key, saved, kept] of cases) {
     const seen = {};
     const modules = quib.modules.Modules(editorLoader(seen));
-    const frames = [];
+    const draws = [];
     const run = {};
     const page = {
-      draw: (texts, column, row) => frames.push([texts[0].slice(0, 2), column, row]),
+      draw: (texts, column, row) => draws.push([texts[0].slice(0, 2), column, row]),
       key: async () => key,
-      frame: (r) => frames.push(["unsaved", r.unsaved, Array.from(modules.campaignOf(r))]),
+      drawn: (r) => draws.push(["unsaved", r.unsaved, Array.from(modules.campaignOf(r))]),
     };
     const result = await modules.editor({
       file: "-camp.chl", argument: quib.files.argument("-camp.chl"), bytes: new Uint8Array([1]),
       page, run });
     assert.deepEqual(seen.words, ["quibtask", "./-camp.chl"], what);
-    assert.deepEqual(frames, [["AA", 3, 4], ["unsaved", true, [9, 9, 9, 9]]], what);
+    assert.deepEqual(draws, [["AA", 3, 4], ["unsaved", true, [9, 9, 9, 9]]], what);
     assert.deepEqual(result.saved && Array.from(result.saved), saved, what);
     assert.deepEqual(result.keptByModule &&
                      { name: result.keptByModule.name, bytes: Array.from(result.keptByModule.bytes) },

@@ -16,8 +16,8 @@ test("the link is the page's address with the code after #; from file:// the cod
     ["https://example.org/quib/index.html#QS1old", "https://example.org/quib/index.html#" + CODE],
     ["https://example.org/quib/#", "https://example.org/quib/#" + CODE],
     ["https://example.org/quib/?lang=en#x", "https://example.org/quib/?lang=en#" + CODE],
-    ["file:///home/me/site/index.html", CODE],
-    ["file:///C:/site/index.html#QS1old", CODE],
+    ["file:///home/me/page_folder/index.html", CODE],
+    ["file:///C:/page_folder/index.html#QS1old", CODE],
   ];
   for (const [href, link] of cases) assert.equal(share.linkOf(href, CODE), link, href);
 });

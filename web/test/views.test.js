@@ -1,5 +1,5 @@
 // The start view's words for a kept record: what it is, when it was kept, how it differs, and
-// whether it is open in another tab; a report as its frame shows it.
+// whether it is open in another tab; a report as its view shows it.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -16,7 +16,7 @@ test("a kept record's words", () => {
   assert.equal(views.keptWords(saved, false)[0], "camp.chl saved: download it again");
 });
 
-test("a report in its frame resolves its own links against itself", () => {
+test("a report in its view resolves its own links against itself", () => {
   const base = '<base href="about:srcdoc">';
   const cases = [
     ["<!DOCTYPE html><html><head><title>t</title>", "<!DOCTYPE html><html><head>" + base + "<title>t</title>"],

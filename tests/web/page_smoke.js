@@ -1,5 +1,5 @@
 // A quick look at the built page in headless Chromium, opened from file:// (no server):
-//   node tests/browser/page_smoke.js build-web/site   (puppeteer-core from tests/browser/node_modules,
+//   node tests/web/page_smoke.js build-web/page   (puppeteer-core from tests/web/node_modules,
 //                                                     which tools/setup --tests installs)
 // The editor's first screen, a key, Save & Quit downloading the campaign, a file of the wrong
 // size refused in #message, and an install into a copy of a game downloaded under its name.
@@ -14,7 +14,7 @@ const { chromiumArgs, chromiumPath } = require("./chromium.cjs");
 const CAMPAIGN_SIZE = 15105;
 const GAME_SIZE = 491805;
 
-async function main(site) {
+async function main(page_folder) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "quib-page-smoke-"));
   const downloads = path.join(work, "downloads");
   fs.mkdirSync(downloads);
@@ -25,7 +25,7 @@ async function main(site) {
     const page = await browser.newPage();
     const session = await page.target().createCDPSession();
     await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
-    await page.goto("file://" + path.resolve(site, "index.html"));
+    await page.goto("file://" + path.resolve(page_folder, "index.html"));
     const attribute = (selector, name) => page.$eval(selector, (e, n) => e.dataset[n], name);
     const rows = () => page.$$eval("#screen > div", (divs) => divs.map((d) => d.textContent));
     const waitFor = (test, arg) => page.waitForFunction(test, { timeout: 20000 }, arg);
@@ -43,9 +43,9 @@ async function main(site) {
     let screen = await rows();
     check(screen.length === 25 && screen.every((row) => row.length === 80), "25 rows of 80");
     check(screen.join("\n").includes("S. Save & Quit"), "the main menu: " + screen.join("\n"));
-    const frames = Number(await attribute("#screen", "frames"));
+    const draws = Number(await attribute("#screen", "frames"));
     await page.keyboard.press("2");
-    await waitFor((f) => Number(document.querySelector("#screen").dataset.frames) > f, frames);
+    await waitFor((f) => Number(document.querySelector("#screen").dataset.frames) > f, draws);
     check((await rows()).join("\n").includes("Team Name"), "2 opens the computer team");
     await page.keyboard.press("q");
     await page.keyboard.press("s");
@@ -80,7 +80,7 @@ function check(condition, what) {
   if (!condition) throw new Error(what);
 }
 
-main(process.argv[2] || "build-web/site").catch((error) => {
+main(process.argv[2] || "build-web/page").catch((error) => {
   console.error("page smoke: " + error.message);
   process.exit(1);
 });

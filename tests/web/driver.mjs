@@ -23,8 +23,8 @@
 //                             with wait, each key then waits until #screen's
 //                             data-frames passes the count it had before the key, and then
 //                             for a frame of the browser and a task after it      -> screen
-//   screen                    -> rows (25 strings), row, col, frames, view
-//   wait_frames above         until data-frames > above                             -> screen
+//   screen                    -> rows (25 strings), row, col, draws, view
+//   wait_draws above         until data-frames > above                             -> screen
 //   wait_for selector [above attr]  until the element exists (and, with attr, its attribute
 //                             read as a number is > above)                           -> element
 //   upload id path|paths      the files into <input type=file id=...>
@@ -52,7 +52,7 @@
 //                             tab, its index (the first page is 0)
 //   tab_close tab             closes that tab (its beforeunload dialog, if any, accepted)
 //   Any command with "tab": N acts on that tab, brought to the front (a tab behind runs no
-//                             frames), which stays the one acted on.
+//                             draws), which stays the one acted on.
 //   close                     closes the browser and ends the driver
 //
 // A command the engine's driver cannot do (engines.cjs) answers an error. The ready line, the
@@ -218,7 +218,7 @@ class PuppeteerDriver {
     this.waiters = this.waiters.filter((w) => !w());
   }
 
-  // The tab acted on brought to the front, as a user's would be: a tab behind runs no frames.
+  // The tab acted on brought to the front, as a user's would be: a tab behind runs no draws.
   async useTab(index) {
     const page = this.tabTo(index);
     if (page !== this.page) await page.bringToFront();
@@ -240,8 +240,8 @@ class PuppeteerDriver {
     return this.needPage().evaluate(READ_SCREEN);
   }
 
-  async frames() {
-    return (await this.screen()).frames ?? -1;
+  async draws() {
+    return (await this.screen()).draws ?? -1;
   }
 
   async waitFrames(above, timeout) {
@@ -254,7 +254,7 @@ class PuppeteerDriver {
     } catch (e) {
       const s = await this.screen().catch(() => null);
       throw new Error('data-frames never passed ' + above + ' within ' + timeout + ' ms' +
-                      (s && s.rows ? ' (frames ' + s.frames + '):\n' + s.rows.join('\n') : ''));
+                      (s && s.rows ? ' (draws ' + s.draws + '):\n' + s.rows.join('\n') : ''));
     }
     return this.screen();
   }
@@ -305,7 +305,7 @@ class PuppeteerDriver {
       case 'keys': {
         let screen = null;
         for (const key of command.keys ?? []) {
-          const before = command.wait ? await this.frames() : 0;
+          const before = command.wait ? await this.draws() : 0;
           await this.sendKey(key);
           if (command.wait) {
             await this.waitFrames(before, timeout);
@@ -318,7 +318,7 @@ class PuppeteerDriver {
       }
       case 'screen':
         return { screen: await this.screen() };
-      case 'wait_frames':
+      case 'wait_draws':
         return { screen: await this.waitFrames(command.above ?? -1, timeout) };
       case 'wait_for': {
         const page = this.needPage();
@@ -429,7 +429,7 @@ async function main() {
   // Under the folder named by --scratch (its caller removes it, even after a kill), else
   // under a new temporary folder of the driver's own.
   const named = option('--scratch', null);
-  const scratch = named ?? fs.mkdtempSync(path.join(os.tmpdir(), 'quibweb-driver-'));
+  const scratch = named ?? fs.mkdtempSync(path.join(os.tmpdir(), 'quib-web-driver-'));
   let engine = option('--engine', process.env.QUIB_BROWSER || 'chromium');
   let driver = null;
   try {

@@ -195,7 +195,7 @@ export class WebDriverDriver {
     }
   }
 
-  // The viewport made width x height: the window's rect set, then grown by what its frame
+  // The viewport made width x height: the window's rect set, then grown by what its window's frame
   // takes (the rect is the window's outer size), until the inner size is the one asked for.
   async viewport(width, height) {
     let outer = { width, height };
@@ -254,7 +254,7 @@ export class WebDriverDriver {
     return this.call(READ_SCREEN);
   }
 
-  // Until data-frames > above (or the timeout): the screen, then after a frame and a task.
+  // Until data-frames > above (or the timeout): the screen, then after a frame of the browser and a task.
   async waitFrames(above, timeout, settle = false) {
     const got = await this.scriptAsync(`
       const above = arguments[0], settle = arguments[1];
@@ -276,7 +276,7 @@ export class WebDriverDriver {
     if (!got.ok) {
       const s = got.screen;
       throw new Error('data-frames never passed ' + above + ' within ' + timeout + ' ms' +
-                      (s && s.rows ? ' (frames ' + s.frames + '):\n' + s.rows.join('\n') : ''));
+                      (s && s.rows ? ' (draws ' + s.draws + '):\n' + s.rows.join('\n') : ''));
     }
     return got.screen;
   }
@@ -334,7 +334,7 @@ export class WebDriverDriver {
       case 'keys': {
         let screen = null;
         for (const key of command.keys ?? []) {
-          const before = command.wait ? ((await this.screen()).frames ?? -1) : 0;
+          const before = command.wait ? ((await this.screen()).draws ?? -1) : 0;
           await this.sendKey(key);
           if (command.wait) screen = await this.waitFrames(before, timeout, true);
         }
@@ -342,7 +342,7 @@ export class WebDriverDriver {
       }
       case 'screen':
         return { screen: await this.screen() };
-      case 'wait_frames':
+      case 'wait_draws':
         return { screen: await this.waitFrames(command.above ?? -1, timeout) };
       case 'wait_for': {
         const where = selectorOf(command);

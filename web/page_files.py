@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """The page's generated files (web/CMakeLists.txt):
-  site_files.py style STYLE.css FONT.woff2 OUT.css   the style with the font as a data URL
+  page_files.py style STYLE.css FONT.woff2 OUT.css   the style with the font as a data URL
                                                      in place of @SCREEN_FONT@
-  site_files.py wasm-script NAME MODULE.wasm OUT.js  the wasm as base64 in a script that
+  page_files.py wasm-script NAME MODULE.wasm OUT.js  the wasm as base64 in a script that
                                                      sets quibWasm[NAME] (for file://)
-  site_files.py script IN.js OUT.js                  the page's script without its lines of
+  page_files.py script IN.js OUT.js                  the page's script without its lines of
                                                      comment (those whose first characters
                                                      are //): the page's bytes are budgeted
 """

@@ -61,7 +61,7 @@ export const SETTLE = () => new Promise((resolve) => requestAnimationFrame(() =>
 
 export const READ_SCREEN = () => {
   const screen = document.getElementById('screen');
-  if (!screen) return { rows: null, row: null, col: null, frames: null,
+  if (!screen) return { rows: null, row: null, col: null, draws: null,
                         view: document.body ? document.body.dataset.view ?? null : null };
   const number = (name) => {
     const v = screen.getAttribute(name);
@@ -69,7 +69,7 @@ export const READ_SCREEN = () => {
   };
   return {
     rows: Array.from(screen.children, (child) => child.textContent),
-    row: number('data-row'), col: number('data-col'), frames: number('data-frames'),
+    row: number('data-row'), col: number('data-col'), draws: number('data-frames'),
     view: document.body.dataset.view ?? null,
   };
 };
