@@ -2,13 +2,15 @@
 # one way a suite becomes CTest tests. A long suite runs as several tests side by side, each a
 # shard of its cases.
 #
-#   quib_add_suite(NAME [SHARDS N] [SKIP_RETURN_CODE CODE] COMMAND command...)
+#   quib_add_suite(NAME [SHARDS N] [SKIP_RETURN_CODE CODE] [ENVIRONMENT VAR=VALUE...]
+#                  COMMAND command...)
 #
 # SHARDS 1 (the default): one test NAME, the command as given. SHARDS N: N tests NAME_1_of_N
 # ... NAME_N_of_N, the command with --shard I/N after it; every case runs in one of them.
-# SKIP_RETURN_CODE: the status by which the suite says it cannot run here (77), on every shard.
+# SKIP_RETURN_CODE: the status by which the suite says it cannot run here (77), on every shard;
+# ENVIRONMENT: what every shard runs with.
 function(quib_add_suite name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;SKIP_RETURN_CODE" "COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;SKIP_RETURN_CODE" "COMMAND;ENVIRONMENT")
   if(NOT arg_SHARDS OR arg_SHARDS EQUAL 1)
     set(tests ${name})
     add_test(NAME ${name} COMMAND ${arg_COMMAND})
@@ -22,5 +24,8 @@ function(quib_add_suite name)
   endif()
   if(DEFINED arg_SKIP_RETURN_CODE)
     set_tests_properties(${tests} PROPERTIES SKIP_RETURN_CODE ${arg_SKIP_RETURN_CODE})
+  endif()
+  if(arg_ENVIRONMENT)
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()
 endfunction()
