@@ -97,7 +97,7 @@ BUILD_PARALLEL = $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 # built (at once under make -j).
 plain-build: setup-tests web-configure
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DBUILD_TESTING=ON -DQUIB_WEB_PAGE=$(abspath $(WEB_BUILD))/page >/dev/null
+	  -DBUILD_TESTING=ON -DQUIB_WEB_PAGE_FOLDER=$(abspath $(WEB_BUILD))/page >/dev/null
 	@cmake --build $(BUILD) $(BUILD_PARALLEL)
 
 test-plain: plain-build web-build
