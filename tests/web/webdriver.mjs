@@ -23,7 +23,7 @@ import {
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';   // W3C's key of an element reference
 
-// W3C WebDriver's key values (the spec's table of keys): NAMED_KEYS' names to them.
+// W3C WebDriver's key values (the WebDriver standard's table of keys): NAMED_KEYS' names to them.
 const W3C_KEYS = {
   ArrowUp: '\uE013', ArrowDown: '\uE015', ArrowLeft: '\uE012', ArrowRight: '\uE014',
   PageUp: '\uE00E', PageDown: '\uE00F', Home: '\uE011', End: '\uE010', Insert: '\uE016',
