@@ -50,6 +50,7 @@ const std::vector<std::pair<std::string_view, std::set<std::string_view>>>& Elem
       {"style", {}},
       {"body", {}},
       {"header", {}},
+      {"main", {}},
       {"h1", {}},
       {"h2", {}},
       {"h3", {}},
