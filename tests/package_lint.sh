@@ -46,8 +46,10 @@ grep -qF "terminal of $size or more" <<<"$description" ||
 declare -A words=([new]="new campaigns" [extract]="the game's own campaign" [show]=listings
                   [export]=JSON [import]=JSON [set]="edits by name" [copy]="edits by name"
                   [diff]=diffs [check]=checks [report]=reports
-                  [install]="an install that keeps a backup of the game" [restore]=restore)
-for command in $("$build/bin/quibchl" --help | sed -n '/^Commands:/,$ s/^  \([a-z]*\)  .*/\1/p'); do
+                  [install]="an install that keeps a backup of the game" [restore]=restore
+                  [status]="the game's status" [share]="share codes" [unshare]="share codes"
+                  [merge]="a field-by-field merge for git" [git-setup]="merge for git")
+for command in $("$build/bin/quibchl" --help | sed -n '/^Commands:/,$ s/^  \([a-z-]*\)  .*/\1/p'); do
   [ -n "${words[$command]:-}" ] || fail "the description has no words for quibchl $command"
   grep -qF "${words[$command]}" <<<"$description" ||
     fail "the description leaves out quibchl $command (${words[$command]})"
