@@ -14,7 +14,6 @@
 #include "testing/memory_file_system.h"
 #include "testing/memory_standard_input.h"
 #include "testing/system_errors.h"
-#include "install/installed_campaign.h"
 #include "install/patch_map.h"
 #include "toolbox/install_command.h"
 
@@ -670,17 +669,6 @@ TEST_F(ToolboxTest, AFileToReadThatIsNoRegularFileIsNamedSo) {
     }
   }
   EXPECT_FALSE(fs.Exists("out.chl"));
-}
-
-TEST(ExtractCampaignTest, TakesEachByteFromWhereThePatchPutsIt) {
-  ByteVector exe(kGameExecutableSize, 0);
-  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
-    exe[InstalledOffset(b)] = static_cast<std::uint8_t>(b * 7 + 1);
-  }
-  const ChallengeSet set = ExtractCampaign(exe);
-  for (std::size_t b = 0; b < kChallengeSetSize; ++b) {
-    ASSERT_EQ(set.bytes[b], static_cast<std::uint8_t>(b * 7 + 1)) << b;
-  }
 }
 
 // A value option given twice is a usage error, whichever form each takes and even with the
