@@ -97,7 +97,8 @@ BUILD_PARALLEL = $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 # built (at once under make -j).
 plain-build: setup-tests web-configure
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DBUILD_TESTING=ON -DQUIB_WEB_PAGE_FOLDER=$(abspath $(WEB_BUILD))/page >/dev/null
+	  -DBUILD_TESTING=ON -DQUIB_TOOLS_REQUIRED=ON \
+	  -DQUIB_WEB_PAGE_FOLDER=$(abspath $(WEB_BUILD))/page >/dev/null
 	@cmake --build $(BUILD) $(BUILD_PARALLEL)
 
 test-plain: plain-build web-build
@@ -106,7 +107,7 @@ test-plain: plain-build web-build
 # AddressSanitizer and UndefinedBehaviorSanitizer over the same suites; any report fails.
 sanitize-build: setup-tests
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DBUILD_TESTING=ON -DQUIB_SANITIZE=ON >/dev/null
+	  -DBUILD_TESTING=ON -DQUIB_SANITIZE=ON -DQUIB_TOOLS_REQUIRED=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) $(BUILD_PARALLEL)
 
 test-sanitize: sanitize-build

@@ -7,8 +7,11 @@
 #
 # SHARDS 1 (the default): one test NAME, the command as given. SHARDS N: N tests NAME_1_of_N
 # ... NAME_N_of_N, the command with --shard I/N after it; every case runs in one of them.
-# SKIP_RETURN_CODE: the status by which the suite says it cannot run here (77), on every shard;
-# ENVIRONMENT: what every shard runs with.
+# SKIP_RETURN_CODE: the status by which the suite says it cannot run here (77), on every shard,
+# for want of a tool (a browser, its driver, a library); with QUIB_TOOLS_REQUIRED (make test, after
+# tools/setup --tests has installed them all) that status fails the test instead, so that a tool
+# missed or a wrong path to it never passes for a skip. ENVIRONMENT: what every shard runs with.
+option(QUIB_TOOLS_REQUIRED "Every tool the tests use is installed: a suite that would skip for want of one fails" OFF)
 function(quib_add_suite name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;SKIP_RETURN_CODE" "COMMAND;ENVIRONMENT")
   if(NOT arg_SHARDS OR arg_SHARDS EQUAL 1)
@@ -22,7 +25,7 @@ function(quib_add_suite name)
                COMMAND ${arg_COMMAND} --shard ${index}/${arg_SHARDS})
     endforeach()
   endif()
-  if(DEFINED arg_SKIP_RETURN_CODE)
+  if(DEFINED arg_SKIP_RETURN_CODE AND NOT QUIB_TOOLS_REQUIRED)
     set_tests_properties(${tests} PROPERTIES SKIP_RETURN_CODE ${arg_SKIP_RETURN_CODE})
   endif()
   if(arg_ENVIRONMENT)

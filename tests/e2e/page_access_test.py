@@ -35,7 +35,7 @@ from quibtest.web_case import WebCase, menu_shown  # noqa: E402
 from text_screens_test import loaded_file  # noqa: E402
 
 CAMP = "camp.chl"
-AXE = os.path.join(pages.BROWSER_FOLDER, "node_modules", "axe-core", "axe.min.js")
+AXE = os.path.join(pages.WEB_FOLDER, "node_modules", "axe-core", "axe.min.js")
 # What the page says when the browser will not promise to keep its storage (web/app.js).
 PERSIST_REFUSED = ("This browser keeps no promise to hold the page's storage: when it runs "
                    "short of space it may clear the kept edits. Save with S to keep a campaign.")

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from quibtest import page as pages  # noqa: E402
 from quibtest import suite  # noqa: E402
 
-STUB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser", "stub")
+STUB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", "stub")
 SIZE = 15105
 
 # tmux key name -> the codes the editor is given (0 and a PC scan code for a special key).

@@ -107,8 +107,8 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BROWSER_FOLDER = os.path.join(HERE, "..", "browser")
-DRIVER = os.path.join(BROWSER_FOLDER, "driver.mjs")
+WEB_FOLDER = os.path.join(HERE, "..", "web")
+DRIVER = os.path.join(WEB_FOLDER, "driver.mjs")
 WAIT_MS = 10000      # the driver's bound on one wait
 ENGINES = ("chromium", "firefox", "webkit")   # as tests/web/engines.cjs lists them
 ANSWER_SLACK = 10.0  # seconds past a command's own bound before the driver counts as hung
@@ -125,7 +125,7 @@ def chromium_command(profile):
     there is no Chromium, or no node to ask."""
     if shutil.which("node") is None:
         raise PageError("node is not installed")
-    asked = subprocess.run(["node", os.path.join(BROWSER_FOLDER, "chromium.cjs"), profile],
+    asked = subprocess.run(["node", os.path.join(WEB_FOLDER, "chromium.cjs"), profile],
                            capture_output=True, text=True, encoding="utf-8")
     if asked.returncode != 0:
         raise PageError(asked.stderr.strip() or "chromium.cjs failed")
@@ -142,11 +142,11 @@ def missing(engine=None):
     engine = engine_named(engine)
     if shutil.which("node") is None:
         return "node is not installed"
-    asked = subprocess.run(["node", os.path.join(BROWSER_FOLDER, "engines.cjs"), engine],
+    asked = subprocess.run(["node", os.path.join(WEB_FOLDER, "engines.cjs"), engine],
                            capture_output=True, text=True, encoding="utf-8")
     if asked.returncode != 0:
         return "%s: %s" % (engine, asked.stderr.strip() or "engines.cjs failed")
-    if not os.path.isdir(os.path.join(BROWSER_FOLDER, "node_modules", "puppeteer-core")):
+    if not os.path.isdir(os.path.join(WEB_FOLDER, "node_modules", "puppeteer-core")):
         return "the browser driver is not installed (tools/setup --tests)"
     return None
 
@@ -159,7 +159,7 @@ class Browser:
         self._scratch = tempfile.mkdtemp(prefix="quib-web-")
         self._process = subprocess.Popen(
             ["node", DRIVER, "--engine", self.engine, "--scratch", self._scratch], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=self._stderr, cwd=BROWSER_FOLDER, text=True, encoding="utf-8")
+            stderr=self._stderr, cwd=WEB_FOLDER, text=True, encoding="utf-8")
         self._buffer = ""
         ready = self._answer(40.0)
         if "error" in ready:
