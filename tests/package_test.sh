@@ -130,7 +130,7 @@ for program in quibtask quibpatch quibchl; do
 done
 web_zip=$dist/quibstrike-tools-$version-web.zip
 listing=$(unzip -Z1 "$web_zip")
-for name in index.html constants.js files.js console.js kept_edits.js modules.js save_back.js touch_keys.js views.js fit.js style.css quibtask.js quibtask.wasm quibtask.wasm.js quibchl.js \
+for name in index.html page.js style.css quibtask.js quibtask.wasm quibtask.wasm.js quibchl.js \
             quibchl.wasm quibchl.wasm.js LICENSE.txt LICENSE-font.txt; do
   grep -qx "quibstrike-tools-$version-web/$name" <<<"$listing" || fail "$name not in the web zip"
 done

@@ -67,17 +67,15 @@
       rows.push(row);
     }
     let draws = 0;
-    // restartBlink: the blink starts again where the cursor lands (which lays the page out at
-    // once; not before the first drawn screen, so that laying out waits for the page to load).
+    let blinks = 0;
+    // restartBlink: the blink starts again where the cursor lands: the style sheet's two blinks
+    // (blink, blink-again) taken in turn, as a new animation starts from its beginning.
     function place(column, row, restartBlink = true) {
       screen.dataset.col = String(column);
       screen.dataset.row = String(row);
       cursor.style.left = (Math.min(Math.max(column, 1), COLUMNS) - 1) + "ch";
       cursor.style.top = "calc(" + (Math.min(Math.max(row, 1), ROWS) - 1) + " * var(--row))";
-      if (!restartBlink) return;
-      cursor.style.animation = "none";
-      void cursor.offsetWidth;
-      cursor.style.animation = "";
+      if (restartBlink) cursor.style.animationName = ++blinks % 2 ? "blink-again" : "blink";
     }
     place(1, 1, false);
     return {

@@ -67,39 +67,59 @@
     const px = (element, property) =>
       element ? parseFloat(window.getComputedStyle(element)[property]) || 0 : 0;
     const shown = (element) => element && element.getClientRects().length > 0;
+    const editorView = () => body.dataset.view === "editor";
     // What must show under the screen: the rows of keys.
     const below = () => ["keys", "touch-keys"].map($).filter(shown).reduce(
         (sum, e) => sum + e.getBoundingClientRect().height + px(e, "marginTop") +
             px(e, "marginBottom"), 0) + px(body, "marginBottom");
 
-    // A cell's width in px at a font size, measured in the screen's own font.
+    // A cell's width in px at a font size, measured in the screen's own font (shown or not:
+    // the start view measures ahead, while it waits).
     function cellAt(font) {
       const probe = document.createElement("span");
       probe.textContent = "0".repeat(COLUMNS);
       probe.style.cssText = "position:absolute;visibility:hidden;white-space:pre;font-size:" +
-          font + "px";
-      terminal.appendChild(probe);
+          font + "px;font-family:" + window.getComputedStyle(terminal).fontFamily;
+      body.appendChild(probe);
       const width = probe.getBoundingClientRect().width / COLUMNS;
       probe.remove();
       return width;
     }
+    // The font's measures, kept until its fonts change: a cell's width in the font's size, and
+    // for each whole cell the font size that draws it (a font's advance is rounded at each
+    // size: the size nudged so that a cell is whole).
+    let ratio = null;
+    const fonts = new Map();
+    function cellRatio() {
+      if (ratio === null) ratio = cellAt(100) / 100 || 0.6;
+      return ratio;
+    }
+    function fontFor(cell, font) {
+      if (fonts.has(cell)) return fonts.get(cell);
+      for (let tries = 0; tries < 3; ++tries) {
+        const width = cellAt(font);
+        if (!(width > 0) || Math.abs(width - cell) < 0.001) break;
+        font *= cell / width;
+      }
+      fonts.set(cell, font);
+      return font;
+    }
+    function fontsChanged() {
+      ratio = null;
+      fonts.clear();
+    }
 
     let size = null;
     function fit() {
-      if (!shown(terminal)) return;
+      if (!editorView() || !shown(terminal)) return;
       const root = document.documentElement;
       size = cellFor({
-        width: root.clientWidth, height: window.innerHeight, cellRatio: cellAt(100) / 100 || 0.6,
+        width: root.clientWidth, height: window.innerHeight, cellRatio: cellRatio(),
         margin: px(body, "marginLeft"), padding: 4,
         top: terminal.getBoundingClientRect().top + window.scrollY, below: below(),
         beside: 21 * px(root, "fontSize"),
       });
-      // A font's advance is rounded at each size: the size nudged so that a cell is whole.
-      for (let tries = 0; tries < 3; ++tries) {
-        const width = cellAt(size.font);
-        if (!(width > 0) || Math.abs(width - size.cell) < 0.001) break;
-        size.font *= size.cell / width;
-      }
+      size.font = fontFor(size.cell, size.font);
       body.dataset.fit = size.mode;
       if (size.beside) body.dataset.beside = "";
       else delete body.dataset.beside;
@@ -122,6 +142,7 @@
                                    (column - 1) * size.cell, size.cell);
     }
 
+    // Fitted in the next frame, before it is drawn: laying the page out waits for that frame.
     let queued = false;
     function refit() {
       if (queued) return;
@@ -130,8 +151,19 @@
     }
     window.addEventListener("resize", refit);
     window.addEventListener("orientationchange", refit);
-    if (document.fonts && document.fonts.ready) document.fonts.ready.then(refit);
-    new window.MutationObserver(fit).observe(body, { attributeFilter: ["data-view"] });
+    if (document.fonts) {
+      document.fonts.addEventListener("loadingdone", () => { fontsChanged(); refit(); });
+      // The style sheet's fonts (the screen's) read and measured while the start view waits
+      // for a campaign, not when the editor's view first shows.
+      const faces = typeof document.fonts.forEach === "function" ? [] : null;
+      if (faces) document.fonts.forEach((face) => faces.push(face.load()));
+      Promise.all(faces || []).then(() => {
+        const measure = () => { if (!editorView()) cellRatio(); };
+        if (window.requestIdleCallback) window.requestIdleCallback(measure, { timeout: 1000 });
+        else window.setTimeout(measure, 0);
+      }, () => {});
+    }
+    new window.MutationObserver(refit).observe(body, { attributeFilter: ["data-view"] });
     new window.MutationObserver(keepCursor).observe(screen, { attributeFilter: ["data-col"] });
     if (window.ResizeObserver) {
       // What stands above the screen or must show below it changed its height.

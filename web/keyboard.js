@@ -57,7 +57,7 @@
   //   route(event)       as route above, the focus read from the document
   //   leave()            the focus to the page's controls (the last one the keyboard was on),
   //                      or from them back to the screen
-  //   focusScreen()
+  //   focusScreen()      the focus to the screen now; focusScreenSoon() in the next frame
   function Keyboard(window, screen, controls) {
     const document = window.document;
     const { packKey, keyOfEvent: consoleKey } = quib.console;
@@ -108,12 +108,21 @@
       return packed;
     }
 
+    // Between focusScreenSoon() and the next frame the keys are the editor's already.
+    let focusing = false;
     function onControl() {
-      return isControl(document.activeElement) && byKeyboard;
+      return !focusing && isControl(document.activeElement) && byKeyboard;
     }
 
     function focusScreen() {
+      focusing = false;
       screen.focus({ preventScroll: true });
+    }
+    // The focus to the screen in the next frame, once the page has laid out the view that shows
+    // it (a focus now would lay it out at once).
+    function focusScreenSoon() {
+      focusing = true;
+      window.requestAnimationFrame(() => { if (focusing) focusScreen(); });
     }
 
     // A control the focus can go to: in the document, shown, not disabled.
@@ -121,6 +130,7 @@
       return element && element.isConnected && !element.disabled && element.getClientRects().length > 0;
     }
     function leave() {
+      if (focusing) focusScreen();
       if (isControl(document.activeElement)) return focusScreen();
       let to = usable(lastControl) ? lastControl : null;
       if (to === null) {
@@ -133,7 +143,8 @@
       byKeyboard = true;
     }
 
-    return { keyOfEvent, route: (event) => route(event, onControl()), leave, focusScreen };
+    return { keyOfEvent, route: (event) => route(event, onControl()), leave, focusScreen,
+             focusScreenSoon };
   }
 
   quib.keyboard = { LEAVE_KEY, isZoom, route, altVirtualKey, uncomposed, Keyboard };

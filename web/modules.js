@@ -1,52 +1,13 @@
 // Running a module on the page: the editor (a fresh instance per run, suspended in its key
-// wait between keys) and the toolbox (a fresh instance per command, never the editor's). Each
-// module is compiled once: over HTTP its .wasm is fetched; from file://, where nothing can be
-// fetched, a script of its own holds it as base64 (window.quibWasm[script]). The modules'
-// script and factory names come from quib.constants; what happened in a run the module says.
+// wait between keys; the next run's instance made ahead while the page waits, so that a run
+// starts with its main) and the toolbox (a fresh instance per command, never the editor's).
+// Each module is compiled once, by the page's loader (quib.loader). The modules' script and
+// factory names come from quib.constants; what happened in a run the module says.
 // A classic script: sets quib.modules (also under Node, with a loader of the test's own).
 "use strict";
 (function (quib) {
   const MODULES = quib.constants.modules;
   const lines = (list) => list.map((line) => line + "\n").join("");
-
-  // The browser's way of loading a module: its script and its compiled wasm.
-  function browserLoader() {
-    const fromFile = location.protocol === "file:";
-    function loadScript(src) {
-      return new Promise((resolve, reject) => {
-        const script = document.createElement("script");
-        script.src = src;
-        script.onload = () => resolve();
-        script.onerror = () => reject(new Error("cannot load " + src));
-        document.head.appendChild(script);
-      });
-    }
-    return {
-      async compile(name) {
-        // The module's script and its wasm come side by side; over HTTP the wasm compiles
-        // while it downloads.
-        const script = loadScript(name + ".js");
-        let module;
-        if (fromFile) {
-          await loadScript(name + ".wasm.js");
-          const bytes = quib.files.fromBase64(window.quibWasm[name]);
-          delete window.quibWasm[name];
-          module = WebAssembly.compile(bytes);
-        } else {
-          module = fetch(name + ".wasm").then((response) => {
-            if (!response.ok) throw new Error("cannot load " + name + ".wasm: " + response.status);
-            // A host that serves .wasm under another type: compiled once it is all here.
-            const copy = response.clone();
-            return WebAssembly.compileStreaming(response).catch(
-              () => copy.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
-          });
-        }
-        await script;
-        return module;
-      },
-      factory: (name) => window[name],
-    };
-  }
 
   // The modules over loader ({ compile(script), factory(name) }).
   function Modules(loader) {
@@ -123,6 +84,36 @@
       return { status, text: lines(out.all), stdout: lines(out.stdout), files: got };
     }
 
+    // An editor instance whose main has not run, its page calls and its abort to be given by
+    // the run that takes it (slot.page, slot.aborted): { module, slot }. An abort before a run
+    // takes it waits in slot.early.
+    function editorInstance() {
+      const slot = { out: { all: [], stdout: [] }, page: null, early: null,
+                     aborted: (error) => { slot.early = error; } };
+      const quibPage = {
+        draw: (glyphs, column, row) => slot.page.draw(glyphs, column, row),
+        key: () => slot.page.key(),
+        watch: (campaign, asLoaded, size) => slot.page.watch(campaign, asLoaded, size),
+        saved: () => slot.page.saved(),
+      };
+      return instantiate("editor", slot.out, { quibPage }, (error) => slot.aborted(error))
+          .then((module) => ({ module, slot }), (error) => { throw slot.early || error; });
+    }
+    // The next run's instance, made at most once ahead (prepare()), taken by the next run.
+    let next = null;
+    function prepare() {
+      if (next === null) {
+        next = editorInstance();
+        next.catch(() => { next = null; });   // the run makes its own, and says why
+      }
+      return next;
+    }
+    function takeInstance() {
+      const made = next || editorInstance();
+      next = null;
+      return made;
+    }
+
     // Runs the editor on file (a name in its folder, /campaign, holding bytes; null: none, a
     // new campaign) given as argument. page: { draw(texts, column, row), key() -> packed key,
     // drawn(run) after each drawn screen's drawing }. Resolves, once the editor ends, to
@@ -130,14 +121,17 @@
     // saved: the file's bytes when a save put them there, else null; keptByModule: { name,
     // bytes } of the kept edits the editor wrote itself, else null. Rejects with a ModuleAbort.
     async function editor({ file, argument, bytes, page, run }) {
-      const out = { all: [], stdout: [] };
       let aborted;
       const abort = new Promise((resolve, reject) => { aborted = reject; });
       abort.catch(() => {});  // answered where the run looks
       let saved = false;
       run.module = null;
       run.watched = null;
-      const quibPage = {
+      const { module, slot } = await Promise.race([takeInstance(), abort]);
+      const out = slot.out;
+      slot.aborted = aborted;
+      if (slot.early !== null) aborted(slot.early);
+      slot.page = {
         draw(glyphs, column, row) {
           page.draw(quib.console.frameRows(run.module.HEAPU16, glyphs >> 1), column, row);
           run.unsaved = run.module._quib_page_unsaved() !== 0;
@@ -149,8 +143,6 @@
         },
         saved() { saved = true; },
       };
-      const module = await Promise.race([
-        instantiate("editor", out, { quibPage }, aborted), abort]);
       run.module = module;
       const fs = module.FS;
       fs.mkdir("/campaign");
@@ -203,7 +195,7 @@
       return w && run.module ? run.module.HEAPU8.slice(w.asLoaded, w.asLoaded + w.size) : null;
     }
 
-    return { compile, toolbox, editor, campaignOf, asLoadedOf };
+    return { compile, prepare, toolbox, editor, campaignOf, asLoadedOf };
   }
 
   // A module that stopped by a fault of its own (an abort: its memory exhausted, a trap).
@@ -230,5 +222,5 @@
   // (a number: a C++ exception).
   const reasonOf = (error) => (error && error.message ? error.message : error);
 
-  quib.modules = { Modules, browserLoader, ModuleAbort };
+  quib.modules = { Modules, ModuleAbort };
 })(globalThis.quib = globalThis.quib || {});

@@ -71,10 +71,15 @@
       }
     }
     TypeIn(input, (name) => sendKey(quib.console.keyOfName(name)));
-    keyboard.addEventListener("click", () => input.focus());
+    // The page stays where it is: the screen in sight, not the field.
+    keyboard.addEventListener("click", () => input.focus({ preventScroll: true }));
     // On a touch device a tap on the screen brings the on-screen keyboard up too.
     const screen = document.getElementById("terminal");
-    if (screen) screen.addEventListener("click", () => { if (isTouch(window)) input.focus(); });
+    if (screen) {
+      screen.addEventListener("click", () => {
+        if (isTouch(window)) input.focus({ preventScroll: true });
+      });
+    }
     // The editor's end takes the on-screen keyboard away.
     new window.MutationObserver(() => {
       if (document.body.dataset.view !== "editor" && document.activeElement === input) input.blur();

@@ -33,7 +33,15 @@
   function start(window) {
     const document = window.document;
     const $ = (id) => document.getElementById(id);
-    const modules = quib.modules.Modules(quib.modules.browserLoader());
+    const modules = quib.modules.Modules(quib.loader.page);
+    // The editor fetched, compiled and its first instance made from the start, so that it is
+    // ready when the first campaign opens; after each run, the next run's.
+    function prepareEditor() {
+      modules.prepare().catch((error) => {
+        if (!(error instanceof quib.modules.ModuleAbort)) say(error.message);
+      });
+    }
+    prepareEditor();
     const store = keptEdits.openStore(() => window.localStorage);
     const channel = "BroadcastChannel" in window ? new window.BroadcastChannel(CHANNEL) : null;
     const locks = window.navigator.locks || null;
@@ -100,11 +108,6 @@
       store.takeOverOld();
     }
 
-    compileEditorEarly();
-    function compileEditorEarly() {
-      // Fetched and compiled from the start, so that it is ready when the first campaign opens.
-      modules.compile("editor").catch((error) => say(error.message));
-    }
 
     // --- The current campaign: the last one opened, created, saved or made. -----------------
     let current = null;  // { name, bytes }
@@ -289,7 +292,7 @@
       };
       session = run;
       setView("editor");
-      keyboard.focusScreen();
+      keyboard.focusScreenSoon();
       say("");
       back.remember(id, run.target);
       $("save-note").textContent = quib.saveBack.before(name, run.target, bytes === null);
@@ -333,6 +336,7 @@
           note("");
         }
         setView("start");
+        prepareEditor();
         await run.release();
         showKept();
       }

@@ -185,7 +185,9 @@ class TouchTest(WebCase):
         term = self.start_terminal(CAMP)
         self.type_both(term, ["'1'", "'9'"], "to the mission text")
         self.page.eval("document.getElementById('type-in').blur()")
-        self.page.cdp("Input.dispatchTouchEvent", type="touchStart",   # a tap on the screen
+        # A tap on the screen where it shows (the tap on the Keyboard button scrolled to it).
+        self.page.eval("document.getElementById('screen').scrollIntoView({block: 'start'})")
+        self.page.cdp("Input.dispatchTouchEvent", type="touchStart",
                       touchPoints=[{"x": 200, "y": self.page.eval(
                           "document.getElementById('screen').getBoundingClientRect().top + 40")}])
         self.page.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])

@@ -1,0 +1,59 @@
+// How the page loads a module: its script and its compiled wasm; over HTTP the wasm is fetched
+// and compiles while it downloads, from file://, where nothing can be fetched, a script of its
+// own holds it as base64 (window.quibWasm[script]). The build puts this script, after the
+// constants, inline in the page's head, where it starts loading the editor at once: its files
+// are asked for with the page's first requests, not once the page's own script has run.
+// A classic script: sets quib.loader.page, the page's loader ({ compile(script), factory(name) }).
+"use strict";
+(function (quib) {
+  function browserLoader(window) {
+    const document = window.document;
+    const fromFile = window.location.protocol === "file:";
+    function loadScript(src) {
+      return new Promise((resolve, reject) => {
+        const script = document.createElement("script");
+        script.src = src;
+        script.onload = () => resolve();
+        script.onerror = () => reject(new Error("cannot load " + src));
+        document.head.appendChild(script);
+      });
+    }
+    function load(name) {
+      // The module's script and its wasm come side by side.
+      const script = loadScript(name + ".js");
+      let module;
+      if (fromFile) {
+        module = loadScript(name + ".wasm.js").then(() => {
+          const bytes = quib.files.fromBase64(window.quibWasm[name]);
+          delete window.quibWasm[name];
+          return WebAssembly.compile(bytes);
+        });
+      } else {
+        module = window.fetch(name + ".wasm").then((response) => {
+          if (!response.ok) throw new Error("cannot load " + name + ".wasm: " + response.status);
+          // A host that serves .wasm under another type: compiled once it is all here.
+          const copy = response.clone();
+          return WebAssembly.compileStreaming(response).catch(
+            () => copy.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
+        });
+      }
+      return Promise.all([script, module]).then(([, compiled]) => compiled);
+    }
+    // Each module loaded once; a load that failed is tried again by the next use.
+    const loaded = {};
+    return {
+      compile(name) {
+        if (!loaded[name]) {
+          loaded[name] = load(name);
+          loaded[name].catch(() => delete loaded[name]);
+        }
+        return loaded[name];
+      },
+      factory: (name) => window[name],
+    };
+  }
+
+  const page = browserLoader(window);
+  page.compile(quib.constants.modules.editor.script).catch(() => {});  // said when it is used
+  quib.loader = { page };
+})(globalThis.quib = globalThis.quib || {});
