@@ -89,11 +89,14 @@ function fakePage(layout) {
   const screen = element("screen");
   const buttons = [element("check"), element("show")];
   const controls = { querySelectorAll: () => buttons };
+  const frames = [];
   const window = {
     document, addEventListener() {},
     navigator: { keyboard: layout ? { getLayoutMap: async () => layout } : undefined },
+    requestAnimationFrame: (callback) => frames.push(callback),
   };
-  return { window, document, screen, buttons, controls, fire };
+  const frame = () => { for (const callback of frames.splice(0)) callback(); };
+  return { window, document, screen, buttons, controls, fire, frame };
 }
 
 test("typed letters on AZERTY and QWERTZ are the letters on the keys", async () => {
@@ -152,4 +155,25 @@ test("the leave key takes the focus to the controls, the last one, and back", ()
   page.screen.focus();
   keyboard.leave();
   assert.equal(page.document.activeElement, page.buttons[0], "a disabled control is passed by");
+});
+
+test("keys are the editor's from the moment its view shows, its screen focused in the next frame", () => {
+  const page = fakePage(null);
+  const keyboard = Keyboard(page.window, page.screen, page.controls);
+  const enter = event({ key: "Enter", code: "Enter", keyCode: 13 });
+  // The keyboard on a control of the start view (the name field, Enter on it opens the run).
+  page.fire("keydown", {});
+  page.buttons[0].focus();
+  assert.equal(keyboard.route(enter), "control");
+  keyboard.focusScreenSoon();
+  assert.equal(page.document.activeElement, page.buttons[0], "no focus before the frame");
+  assert.equal(keyboard.route(enter), "editor", "a key before the frame");
+  page.frame();
+  assert.equal(page.document.activeElement, page.screen, "the screen focused in the frame");
+  // The leave key before the frame leaves the screen, as after it.
+  keyboard.focusScreenSoon();
+  keyboard.leave();
+  assert.equal(page.document.activeElement, page.buttons[0]);
+  page.frame();
+  assert.equal(page.document.activeElement, page.buttons[0], "the frame takes no focus back");
 });

@@ -183,3 +183,40 @@ test("the editor's run: the screen drawn, the module's word on what happened", a
     assert.equal(result.status, 0, what);
   }
 });
+
+test("the next run's editor is made ahead, once, and taken by that run alone", async () => {
+  const made = [];
+  const base = editorLoader({});
+  const counting = { compile: base.compile,
+                     factory: () => (options) => { made.push(options); return base.factory()(options); } };
+  const modules = quib.modules.Modules(counting);
+  const page = { draw() {}, key: async () => "Q", drawn() {} };
+  const run = (name) => modules.editor({ file: name, argument: name, bytes: null, page, run: {} });
+  await modules.prepare();
+  await modules.prepare();
+  assert.equal(made.length, 1, "made ahead once");
+  await run("a.chl");
+  assert.equal(made.length, 1, "the run took the instance made ahead");
+  await run("b.chl");
+  assert.equal(made.length, 2, "the next run, with none made ahead, makes its own");
+});
+
+test("an abort of the editor made ahead is the run's that takes it", async () => {
+  const loader = {
+    compile: async () => ({}),
+    factory: () => (options) => {
+      options.onAbort("OOM");
+      return Promise.reject(new Error("Aborted(OOM)"));
+    },
+  };
+  const modules = quib.modules.Modules(loader);
+  await assert.rejects(modules.prepare(), (error) => error instanceof quib.modules.ModuleAbort);
+  const page = { draw() {}, key: async () => "Q", drawn() {} };
+  await assert.rejects(
+    modules.editor({ file: "a.chl", argument: "a.chl", bytes: null, page, run: {} }),
+    (error) => {
+      assert.ok(error instanceof quib.modules.ModuleAbort);
+      assert.equal(error.words(), "it ran out of memory: the browser gave it no more");
+      return true;
+    });
+});
