@@ -2,20 +2,31 @@
 // and compiles while it downloads, from file://, where nothing can be fetched, a script of its
 // own holds it as base64 (window.quibWasm[script]). The build puts this script, after the
 // constants, inline in the page's head, where it starts loading the editor at once: its files
-// are asked for with the page's first requests, not once the page's own script has run.
+// are asked for with the page's first requests, not once the page's own script has run (the
+// editor's script is named in the head itself).
 // A classic script: sets quib.loader.page, the page's loader ({ compile(script), factory(name) }).
 "use strict";
 (function (quib) {
   function browserLoader(window) {
     const document = window.document;
     const fromFile = window.location.protocol === "file:";
+    // A script the page names in its head (the editor's, deferred: run in order with the
+    // page's, not whenever it arrives) is waited for the first time it is asked for; any other,
+    // or that one again after it failed, is added to the head.
+    const named = new Set(Array.from(document.querySelectorAll("script[src]"),
+                                     (script) => script.getAttribute("src")));
     function loadScript(src) {
       return new Promise((resolve, reject) => {
-        const script = document.createElement("script");
-        script.src = src;
-        script.onload = () => resolve();
-        script.onerror = () => reject(new Error("cannot load " + src));
-        document.head.appendChild(script);
+        let script = null;
+        if (named.delete(src)) script = document.querySelector('script[src="' + src + '"]');
+        const adding = script === null;
+        if (adding) {
+          script = document.createElement("script");
+          script.src = src;
+        }
+        script.addEventListener("load", () => resolve());
+        script.addEventListener("error", () => reject(new Error("cannot load " + src)));
+        if (adding) document.head.appendChild(script);
       });
     }
     function load(name) {

@@ -91,12 +91,21 @@ export class WebDriverDriver {
     const programs = engines.programs(this.engine);
     const { xvfb, display } = await startXvfb(programs.xvfb);
     this.xvfb = xvfb;
+    this.display = display;
+    await this.startDriver();
+    await this.newSession();
+    this.fresh = true;      // the first page may take the session start made
+  }
+
+  // The driver in a process group of its own (it starts a browser per session), on a free port.
+  async startDriver() {
+    const programs = engines.programs(this.engine);
     this.port = await freePort();
     this.base = 'http://127.0.0.1:' + this.port;
     this.server = spawn(programs.driver, ['--host=127.0.0.1', '--port=' + this.port], {
-      env: { ...process.env, DISPLAY: display, HOME: this.home, XDG_DOWNLOAD_DIR: this.home,
+      env: { ...process.env, DISPLAY: this.display, HOME: this.home, XDG_DOWNLOAD_DIR: this.home,
              WAYLAND_DISPLAY: '' },
-      stdio: ['ignore', 'ignore', 'ignore'] });
+      stdio: ['ignore', 'ignore', 'ignore'], detached: true });
     this.pids = [this.server.pid, this.xvfb.pid];
     for (let tries = 0; ; tries++) {
       try {
@@ -107,15 +116,24 @@ export class WebDriverDriver {
         await sleep(25);
       }
     }
-    await this.newSession();
-    this.fresh = true;      // the first page may take the session start made
+  }
+
+  // The driver and the browsers it started killed.
+  killDriver() {
+    try {
+      process.kill(-this.server.pid, 'SIGKILL');
+    } catch {
+      this.server?.kill('SIGKILL');
+    }
+    this.session = null;
   }
 
   async stop() {
     if (this.session) await withTimeout(this.http('DELETE', this.at('')), 5000, 'close')
       .catch(() => {});
     this.session = null;
-    for (const child of [this.server, this.xvfb]) child?.kill('SIGKILL');
+    if (this.server) this.killDriver();
+    this.xvfb?.kill('SIGKILL');
     fs.rmSync(this.home, { recursive: true, force: true });
     fs.rmSync(this.kept, { recursive: true, force: true });
   }
@@ -139,16 +157,31 @@ export class WebDriverDriver {
     return '/session/' + this.session + where;
   }
 
+  // A new session: a new browser with nothing of the last one's. The driver holds one session
+  // at a time: one it cannot close in time, or a session it does not start in time (both seen
+  // on a loaded machine), and the driver is started again.
   async newSession() {
     if (this.session) {
-      await withTimeout(this.http('DELETE', this.at('')), 5000, 'closing the session')
-        .catch(() => {});
+      const closed = await withTimeout(this.http('DELETE', this.at('')), 8000, 'closing the session')
+        .then(() => true, () => false);
+      if (!closed) {
+        this.killDriver();
+        await this.startDriver();
+      }
     }
     this.session = null;
-    const made = await this.http('POST', '/session', { capabilities: { alwaysMatch: {
+    const start = () => withTimeout(this.http('POST', '/session', { capabilities: { alwaysMatch: {
       'webkitgtk:browserOptions': { args: ['--automation'] },
       unhandledPromptBehavior: 'accept',
-      timeouts: { script: 120000, pageLoad: 60000, implicit: 0 } } } });
+      timeouts: { script: 120000, pageLoad: 60000, implicit: 0 } } } }), 10000, 'a new session');
+    let made;
+    try {
+      made = await start();
+    } catch {
+      this.killDriver();
+      await this.startDriver();
+      made = await start();
+    }
     this.session = made.sessionId;
     this.version = made.capabilities.browserVersion;
     this.tabs = [await this.http('GET', this.at('/window'))];
