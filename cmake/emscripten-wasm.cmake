@@ -17,15 +17,16 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${QUIB_NODE};--no-experimental-fetch
 # Release's optimisation level, the one place it is set, for compiling and linking alike (the
 # link takes the compile flags first), one per build kind; a cache default, which
 # -DCMAKE_CXX_FLAGS_RELEASE=... still overrides:
-# - the page (QUIB_WEB_PAGE on, make web): for size, -Os, not CMake's -O3. Its modules are what
-#   a visitor downloads, and ASYNCIFY grows with what the optimiser inlines. Measured with the
-#   report in the toolbox: its wasm 138 KB gzipped at -Os against 180 KB at -O2, the editor's
-#   66 KB against 71 KB.
+# - the page (QUIB_WEB_PAGE on, make web): for size, -Oz with link-time optimisation, not
+#   CMake's -O3. Its modules are what a visitor downloads, and ASYNCIFY grows with what the
+#   optimiser inlines. -flto reaches the link too, which then takes emscripten's own libraries
+#   in their LTO form. Measured (gzip -9): the toolbox's wasm 158 KB at -Os, 156 KB at -Oz,
+#   148 KB at -Os -flto, 147 KB at -Oz -flto; the editor's 76, 75, 66 and 65 KB.
 # - the libraries' unit tests alone (QUIB_WEB_PAGE=OFF, make test-web-units): -O2, which nobody
 #   downloads; the tests run five times faster under Node than at -Os (the install stopped at
 #   each of its operations: 3 s against 16 s).
 if(DEFINED QUIB_WEB_PAGE AND NOT QUIB_WEB_PAGE)
   set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")
 else()
-  set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags of a Release build")
+  set(CMAKE_CXX_FLAGS_RELEASE "-Oz -flto -DNDEBUG" CACHE STRING "Flags of a Release build")
 endif()
