@@ -93,7 +93,7 @@ BUILD_JOBS ?=
 BUILD_PARALLEL = $(if $(BUILD_JOBS),--parallel $(BUILD_JOBS))
 
 # The plain build's tests include the web page's, on the page web-build makes: the plain
-# build is configured once the page's folder is (its index.html must be there), then each is
+# build is configured once the page's folder is (the web build's configure makes it), then each is
 # built (at once under make -j).
 plain-build: setup-tests web-configure
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
