@@ -348,9 +348,10 @@ class BrowserKeysTest(AccessCase):
 
     def test_edits_stay_kept_when_a_browser_key_leaves_the_page(self):
         # Alt+Left and Alt+Home, which some browsers keep for themselves, leave the page:
-        # another document, then back to the page.
+        # another document (one that asks for no icon: a text file makes the browser ask the
+        # server for /favicon.ico, a 404 in the console), then back to the page.
         self.edit_points()
-        self.page.open(self.server.url("LICENSE.txt"))
+        self.page.open("about:blank")
         self.open_site()
         kept = self.page.wait_element(selector="#kept > li")
         self.assertEqual(kept["attributes"]["data-state"], "unsaved")
