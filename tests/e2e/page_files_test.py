@@ -14,6 +14,7 @@ import base64
 import json
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from quibtest.campaign import default_campaign  # noqa: E402
@@ -610,6 +611,11 @@ class WorkbenchTest(WebCase):
         for width, where in ((1000, "below"), (1280, "beside"), (1920, "beside"), (800, "below")):
             with self.subTest(width=width):
                 self.page.viewport(width, 800)
+                # The page fits the screen to a new size in its next frame: waited for.
+                deadline = time.monotonic() + 5
+                while (self.page.eval("'beside' in document.body.dataset") != (where == "beside")
+                       and time.monotonic() < deadline):
+                    time.sleep(0.05)
                 screen, tools = self.page.eval(
                     "['terminal', 'tools'].map((id) => { const r = document.getElementById(id)"
                     ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })")
