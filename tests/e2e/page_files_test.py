@@ -442,11 +442,20 @@ class NamesTest(WebCase):
         "firefox": {" lead.chl": "lead.chl", "tail.chl ": "tail.chl"},
         "webkit": {" lead.chl": "lead.chl", "tail.chl ": "tail.chl"},
     }
-    NAMES = ["-final.chl", "--force.chl", "--help", "-h", "--version", "-", "report", "other"]
+    # Names a program could take for its options, and others; each test in two, a case for
+    # each group, so that no case runs long (each name takes a page of its own).
+    OPTION_LIKE = ["-final.chl", "--force.chl", "--help", "-h", "--version", "-"]
+    OTHERS = ["report", "other"]
 
-    def test_each_name_opens_as_that_file_and_saves_under_it(self):
+    def test_each_name_like_an_option_opens_as_that_file_and_saves_under_it(self):
+        self.opens_and_saves(self.OPTION_LIKE)
+
+    def test_each_other_name_opens_as_that_file_and_saves_under_it(self):
+        self.opens_and_saves(self.OTHERS + [" lead.chl", "tail.chl "])
+
+    def opens_and_saves(self, names):
         edited = points_edited()
-        for name in self.NAMES + [" lead.chl", "tail.chl "]:
+        for name in names:
             with self.subTest(name=name):
                 self.new_page()
                 self.open_site()
@@ -489,9 +498,15 @@ class NamesTest(WebCase):
                 status, text = self.page.run("check")
                 self.assertEqual(status, 0, text)
 
-    def test_each_name_reaches_the_toolbox_as_that_file(self):
+    def test_each_name_like_an_option_reaches_the_toolbox_as_that_file(self):
+        self.reaches_the_toolbox(self.OPTION_LIKE)
+
+    def test_each_other_name_reaches_the_toolbox_as_that_file(self):
+        self.reaches_the_toolbox(self.OTHERS)
+
+    def reaches_the_toolbox(self, names):
         campaign = bytes(default_campaign())
-        for name in self.NAMES:
+        for name in names:
             with self.subTest(name=name):
                 self.new_page()
                 self.open_site()
