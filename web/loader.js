@@ -4,7 +4,8 @@
 // constants, inline in the page's head, where it starts loading the editor at once: its files
 // are asked for with the page's first requests, not once the page's own script has run (the
 // editor's script is named in the head itself).
-// A classic script: sets quib.loader.page, the page's loader ({ compile(script), factory(name) }).
+// A classic script: sets quib.loader: browserLoader(window), and in a page its loader, page
+// ({ compile(script), factory(name) }).
 "use strict";
 (function (quib) {
   function browserLoader(window) {
@@ -64,7 +65,10 @@
     };
   }
 
-  const page = browserLoader(window);
-  page.compile(quib.constants.modules.editor.script).catch(() => {});  // said when it is used
-  quib.loader = { page };
+  quib.loader = { browserLoader };
+  if (typeof window !== "undefined" && window.document) {
+    quib.loader.page = browserLoader(window);
+    // The editor at once; a failure is said where it is used.
+    quib.loader.page.compile(quib.constants.modules.editor.script).catch(() => {});
+  }
 })(globalThis.quib = globalThis.quib || {});
