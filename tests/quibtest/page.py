@@ -110,6 +110,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WEB_FOLDER = os.path.join(HERE, "..", "web")
 DRIVER = os.path.join(WEB_FOLDER, "driver.mjs")
 WAIT_MS = 10000      # the driver's bound on one wait
+RUN_WAIT = 30.0      # a toolbox run's bound, s: its module compiled at its first use, on a loaded machine
 ENGINES = ("chromium", "firefox", "webkit")   # as tests/web/engines.cjs lists them
 ANSWER_SLACK = 10.0  # seconds past a command's own bound before the driver counts as hung
 
@@ -479,13 +480,13 @@ class Page:
         answer.pop("ok", None)
         return answer
 
-    def run(self, button_id, timeout=10.0):
+    def run(self, button_id, timeout=RUN_WAIT):
         """Clicks a toolbox button and waits for its run: (exit status, #output's text)."""
         runs = int(self.element("output")["attributes"].get("data-runs", "0"))
         self.click(button_id)
         return self.wait_run(runs, timeout)
 
-    def wait_run(self, runs_before, timeout=10.0):
+    def wait_run(self, runs_before, timeout=RUN_WAIT):
         found = self.wait_element("output", attr="data-runs", above=runs_before,
                                   timeout=timeout)
         return int(found["attributes"].get("data-status", "-1")), found["text"]
