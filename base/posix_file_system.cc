@@ -24,12 +24,7 @@
 
 namespace quib {
 
-namespace {
-
-Status FromErrno(int error) { return Status::FromErrno(error); }
-Status LastError() { return FromErrno(errno); }
-
-void Describe(const struct stat& st, FileInfo* info) {
+void DescribeStatus(const struct stat& st, FileInfo* info) {
   info->is_regular = S_ISREG(st.st_mode);
   info->is_directory = S_ISDIR(st.st_mode);
   info->is_link = S_ISLNK(st.st_mode);
@@ -43,6 +38,11 @@ void Describe(const struct stat& st, FileInfo* info) {
   info->modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL +
                       st.st_mtim.tv_nsec;
 }
+
+namespace {
+
+Status FromErrno(int error) { return Status::FromErrno(error); }
+Status LastError() { return FromErrno(errno); }
 
 class PosixFile final : public File {
  public:
@@ -97,7 +97,7 @@ class PosixFile final : public File {
   Status Info(FileInfo* info) override {
     struct stat st;
     if (StatusOfOpenFile(fd_, &st) != 0) return LastError();
-    Describe(st, info);
+    DescribeStatus(st, info);
     return Status::Ok();
   }
 
@@ -243,14 +243,14 @@ class PosixFileSystem final : public FileSystem {
   Status Stat(const std::string& path, FileInfo* info) override {
     struct stat st;
     if (StatusOfName(path.c_str(), &st) != 0) return LastError();
-    Describe(st, info);
+    DescribeStatus(st, info);
     return Status::Ok();
   }
 
   Status LinkStat(const std::string& path, FileInfo* info) override {
     struct stat st;
     if (StatusOfLink(path.c_str(), &st) != 0) return LastError();
-    Describe(st, info);
+    DescribeStatus(st, info);
     return Status::Ok();
   }
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/file_status.h"
 #include "base/process.h"
 #include "base/whole_transfer.h"
 
@@ -106,11 +107,7 @@ Status StandardOutputInfo(FileInfo* info) {
   if (closed_at_start[1]) return Status::FromErrno(EBADF);
   struct stat st;
   if (::fstat(1, &st) != 0) return Status::FromErrno(errno);
-  info->is_regular = S_ISREG(st.st_mode);
-  info->is_directory = S_ISDIR(st.st_mode);
-  info->size = static_cast<std::uint64_t>(st.st_size);
-  info->device = static_cast<std::uint64_t>(st.st_dev);
-  info->inode = static_cast<std::uint64_t>(st.st_ino);
+  DescribeStatus(st, info);
   return Status::Ok();
 }
 
