@@ -170,14 +170,7 @@ class TouchTest(WebCase):
         self.start_touch(*size, data=start)
         term = self.start_terminal(CAMP)
         self.type_both(term, SCRIPTS[name], "%dx%d %s" % (size + (name,)))
-        self.assertTrue(menu_shown(self.page.screen()), "the walk ends on the main menu")
-        term.send_text("S")
-        self.assertEqual(term.wait_exit(), 0)
-        self.page.press(["'S'"], settle=False)
-        self.page.wait_view("start")
-        [(saved_name, saved)] = self.page.downloads(1)
-        self.assertEqual(saved_name, CAMP)
-        self.assertEqual(saved, self.get(CAMP), "the download is not the file quibtask saved")
+        self.save_both(term, CAMP)
 
     def test_an_input_methods_keydown_is_no_key(self):
         # An on-screen keyboard's keydown comes with keyCode 229, its character as input.

@@ -30,14 +30,7 @@ class WalkTest(WebCase):
         self.open_file(CAMP, start)
         term = self.start_terminal(CAMP)
         self.type_both(term, SCRIPTS[name], name)
-        self.assertTrue(menu_shown(self.page.screen()), "the walk ends on the main menu")
-        term.send_text("S")
-        self.assertEqual(term.wait_exit(), 0)
-        self.page.press(["'S'"], settle=False)
-        self.page.wait_view("start")
-        [(saved_name, saved)] = self.page.downloads(1)
-        self.assertEqual(saved_name, CAMP)
-        self.assertEqual(saved, self.get(CAMP), "the download is not the file quibtask saved")
+        saved = self.save_both(term, CAMP)
         if name != "main_menu_and_mission":    # the current mission is not stored
             self.assertNotEqual(saved, start, "the walk edited nothing")
 

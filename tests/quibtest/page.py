@@ -438,6 +438,17 @@ class Page:
         """The on-screen keyboard's field focused, by a tap on the page's button for it."""
         focused = "document.activeElement && document.activeElement.id"
         if self.eval(focused) != "type-in":
+            # Tapped where the button stands once the page has fitted its view (in a frame of
+            # its own): a tap where it stood before lands elsewhere.
+            where = "JSON.stringify(document.getElementById('keyboard').getBoundingClientRect())"
+            deadline = time.monotonic() + 5
+            last = None
+            while time.monotonic() < deadline:
+                now = self.eval(where)
+                if now == last:
+                    break
+                last = now
+                time.sleep(0.05)
             self._cmd("keys", keys=[{"tap": "#keyboard"}])
             if self.eval(focused) != "type-in":
                 raise PageError("a tap on #keyboard focused no #type-in")

@@ -172,6 +172,19 @@ class WebCase(FolderCase):
         term.wait_stable()
         self.assert_same(term, what + " at the end", timeout=0.5)
 
+    def save_both(self, term, name):
+        """A walk's end: on the main menu, S in the terminal editor and in the page; the page's
+        one download is name, byte for byte the file quibtask saved."""
+        self.assertTrue(menu_shown(self.page.screen()), "the walk ends on the main menu")
+        term.send_text("S")
+        self.assertEqual(term.wait_exit(), 0)
+        self.page.press(["'S'"], settle=False)
+        self.page.wait_view("start")
+        [(saved_name, saved)] = self.page.downloads(1)
+        self.assertEqual(saved_name, name)
+        self.assertEqual(saved, self.get(name), "the download is not the file quibtask saved")
+        return saved
+
 
 def main():
     WebCase.programs = dict(zip(("quibtask", "quibchl", "quibpatch"),
